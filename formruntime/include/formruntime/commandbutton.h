@@ -1,0 +1,16 @@
+#pragma once
+#include "formruntime/control.h"
+
+namespace fr {
+
+class CommandButton : public Control {
+public:
+    using Control::Control;
+    std::function<void()> onClick;
+
+    std::string caption() const;
+    void setCaption(const std::string& caption);
+    void click(); // as if the user pressed it
+};
+
+} // namespace fr

@@ -1,0 +1,49 @@
+#pragma once
+// A window as data: one Row per control, in the layout table's own column order.
+// Units are twips (15 to a pixel at 96 dpi), fonts are in points, colours are &HnnBBGGRR&.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace fr {
+
+using Color = std::uint32_t; // &HnnBBGGRR&: nn = 00 an RGB colour, nn = 80 a system colour number
+
+enum class Kind { Form, CommandButton, Label, TextBox, Image, ListBox, PictureBox, OptionButton, Frame };
+
+enum FontStyle { Regular = 0, Bold = 1, Italic = 2, BoldItalic = Bold | Italic };
+
+struct Font {
+    const char* name = nullptr; // nullptr: the runtime's default font
+    float size = 0;             // points; 0 with a name: the default size
+    int style = Regular;
+    int charset = 0;            // 204 Cyrillic, 0 default; kept for the record, every font renders Cyrillic
+};
+
+// Properties that a row may set; anything left out keeps the default of its kind.
+struct Props {
+    std::optional<Color> fore;
+    std::optional<Color> back;
+    int alignment = 0;          // 0 left, 1 right, 2 centre
+    bool autoSize = false;      // a label takes the size of its caption
+    int backStyle = 1;          // 0 transparent, 1 opaque
+    int borderStyle = -1;       // -1 the kind's default, 0 none, 1 thin single border
+    bool stretch = false;       // an image scales its picture to its own size
+    bool visible = true;
+    const char* in = nullptr;   // the frame that holds this control; its position counts from there
+};
+
+struct Row {
+    const char* name;     // "Command1", or "Image2(0)" for element 0 of the control array Image2
+    Kind kind;
+    const char* caption;  // caption or initial text
+    int left, top, width, height;
+    Font font;
+    Props props;
+    int tab = -1;         // place in the tab order; -1 where the table gives none
+};
+
+using Layout = std::vector<Row>;
+
+} // namespace fr

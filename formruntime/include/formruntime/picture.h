@@ -1,0 +1,31 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace fr {
+
+class PictureData;
+
+// A loaded picture, or none. Cheap to copy: copies share the picture.
+class Picture {
+public:
+    Picture() = default;
+    explicit Picture(std::shared_ptr<const PictureData> data) : m_data(std::move(data)) {}
+    bool isNone() const { return !m_data; }
+    const std::shared_ptr<const PictureData>& data() const { return m_data; }
+    std::string path() const; // the file it came from; empty for none
+    int width() const;        // pixels, 0 for none
+    int height() const;
+
+private:
+    std::shared_ptr<const PictureData> m_data;
+};
+
+// The BMP or JPEG picture in a file, told apart by content. A relative path counts from the
+// working directory, "\" separates its parts, and a part that does not exist with its exact
+// letter case is matched case-insensitively in its folder. A file that is missing or is no
+// readable picture gives none and one warning line on standard error.
+Picture LoadPicture(std::string_view path);
+
+} // namespace fr

@@ -1,0 +1,35 @@
+#pragma once
+#include <string_view>
+#include "formruntime/layout.h"
+
+namespace fr {
+
+class Canvas;
+
+// Drawing and printing on a form or a picture box. Coordinates are in the current scale
+// (twips until Scale is called); everything drawn is kept until Cls.
+class Surface {
+public:
+    explicit Surface(Canvas* canvas) : m_canvas(canvas) {}
+
+    void Cls();
+    void Print(double value);
+    void Print(float value);
+    void Print(std::string_view text);
+    void Scale(float x1, float y1, float x2, float y2);
+    void Line(float x1, float y1, float x2, float y2);
+    void Line(float x1, float y1, float x2, float y2, Color color);
+    void PSet(float x, float y);
+    void PSet(float x, float y, Color color);
+
+    float currentX() const;
+    float currentY() const;
+    Color foreColor() const;
+    void setForeColor(Color color);
+    Canvas* canvas() const { return m_canvas; }
+
+protected:
+    Canvas* m_canvas;
+};
+
+} // namespace fr

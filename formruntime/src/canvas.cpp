@@ -1,0 +1,177 @@
+#include "canvas.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace fr {
+namespace {
+
+constexpr double kTwipsPerPixel = 15.0;
+
+std::vector<Canvas*>& liveCanvases()
+{
+    static std::vector<Canvas*> all;
+    return all;
+}
+
+qreal screenRatio()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+// A pixel's whole position; far-away points are kept far away instead of overflowing.
+int toWhole(double v)
+{
+    if (!(v > -1e6))
+        return -1000000;
+    if (v > 1e6)
+        return 1000000;
+    return static_cast<int>(std::floor(v));
+}
+
+} // namespace
+
+Canvas::Canvas(QWidget* host, QColor back, QColor fore, QFont font)
+    : m_host(host), m_back(back), m_fore(fore), m_font(std::move(font))
+{
+    liveCanvases().push_back(this);
+}
+
+Canvas::~Canvas()
+{
+    m_painter.reset();
+    auto& all = liveCanvases();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void Canvas::setClientSize(QSize size)
+{
+    m_size = size;
+    const qreal ratio = screenRatio();
+    const QSize needed(std::max(1, int(std::ceil(size.width() * ratio))), std::max(1, int(std::ceil(size.height() * ratio))));
+    if (!m_image.isNull() && m_image.width() >= needed.width() && m_image.height() >= needed.height())
+        return;
+    m_painter.reset();
+    QImage grown(needed.expandedTo(m_image.size()), QImage::Format_RGB32);
+    grown.fill(m_back);
+    if (!m_image.isNull()) {
+        QPainter p(&grown);
+        p.drawImage(0, 0, m_image);
+    }
+    grown.setDevicePixelRatio(ratio);
+    m_image = std::move(grown);
+}
+
+double Canvas::scaleWidth() const { return m_userScale ? m_width : m_size.width() * kTwipsPerPixel; }
+double Canvas::scaleHeight() const { return m_userScale ? m_height : m_size.height() * kTwipsPerPixel; }
+
+QPointF Canvas::toPixel(double x, double y) const
+{
+    return {(x - m_left) * m_size.width() / scaleWidth(), (y - m_top) * m_size.height() / scaleHeight()};
+}
+
+QPainter& Canvas::painter()
+{
+    if (!m_painter) {
+        m_painter = std::make_unique<QPainter>(&m_image);
+        m_painter->setRenderHint(QPainter::Antialiasing, false);
+        m_painter->setFont(m_font);
+    }
+    return *m_painter;
+}
+
+void Canvas::cls()
+{
+    m_painter.reset();
+    m_image.fill(m_back);
+    m_dirty = QRect(QPoint(0, 0), m_size);
+    m_curX = m_left;
+    m_curY = m_top;
+}
+
+void Canvas::print(const QString& text)
+{
+    QPainter& p = painter();
+    const QFontMetrics fm(m_font);
+    const QPointF at = toPixel(m_curX, m_curY);
+    const int x = toWhole(at.x());
+    const int y = toWhole(at.y());
+    p.setPen(m_fore);
+    p.drawText(QPoint(x, y + fm.ascent()), text);
+    m_dirty |= QRect(x, y, fm.horizontalAdvance(text) + 2, fm.height());
+    m_curX = m_left;
+    m_curY += fm.height() * scaleHeight() / std::max(1, m_size.height());
+}
+
+void Canvas::scale(double x1, double y1, double x2, double y2)
+{
+    if (x1 == x2 || y1 == y2)
+        return; // a scale without extent would map everything to infinity
+    m_userScale = true;
+    m_left = x1;
+    m_top = y1;
+    m_width = x2 - x1;
+    m_height = y2 - y1;
+    m_curX = m_left;
+    m_curY = m_top;
+}
+
+void Canvas::line(double x1, double y1, double x2, double y2, QColor color)
+{
+    const QPointF a = toPixel(x1, y1);
+    const QPointF b = toPixel(x2, y2);
+    const QPoint pa(toWhole(a.x()), toWhole(a.y()));
+    const QPoint pb(toWhole(b.x()), toWhole(b.y()));
+    QPainter& p = painter();
+    p.setPen(QPen(color, 0));
+    p.drawLine(pa, pb);
+    p.drawPoint(pb);
+    m_dirty |= QRect(pa, pb).normalized().adjusted(-1, -1, 1, 1);
+    m_curX = x2;
+    m_curY = y2;
+}
+
+void Canvas::pset(double x, double y, QColor color)
+{
+    const QPointF at = toPixel(x, y);
+    m_curX = x;
+    m_curY = y;
+    const int px = toWhole(at.x());
+    const int py = toWhole(at.y());
+    if (px < 0 || py < 0 || px >= m_size.width() || py >= m_size.height())
+        return;
+    painter().fillRect(QRect(px, py, 1, 1), color);
+    m_dirty |= QRect(px, py, 1, 1);
+}
+
+const QImage& Canvas::image()
+{
+    m_painter.reset();
+    return m_image;
+}
+
+void Canvas::paintOn(QPainter& p, QPoint at)
+{
+    m_painter.reset();
+    p.drawImage(at, m_image);
+}
+
+void Canvas::flush()
+{
+    m_painter.reset();
+    if (m_host && !m_dirty.isEmpty())
+        m_host->update(m_dirty.translated(m_host->contentsRect().topLeft()));
+    m_dirty = QRect();
+}
+
+void Canvas::flushAll()
+{
+    for (Canvas* c : liveCanvases())
+        c->flush();
+}
+
+} // namespace fr

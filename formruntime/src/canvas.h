@@ -1,0 +1,61 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+#include <memory>
+
+namespace fr {
+
+// The retained image behind a form or picture box, with its scale, current position and
+// foreground colour. Drawing goes into the image; the host widget only copies it when painted,
+// so nothing is lost when the window is covered, minimised or resized.
+class Canvas {
+public:
+    Canvas(QWidget* host, QColor back, QColor fore, QFont font);
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    void setClientSize(QSize size); // grows the image, keeping what was drawn
+    QSize clientSize() const { return m_size; }
+
+    void cls();
+    void print(const QString& text);
+    void scale(double x1, double y1, double x2, double y2);
+    void line(double x1, double y1, double x2, double y2, QColor color);
+    void pset(double x, double y, QColor color);
+
+    double currentX() const { return m_curX; }
+    double currentY() const { return m_curY; }
+    QColor foreColor() const { return m_fore; }
+    void setForeColor(QColor c) { m_fore = c; }
+
+    const QImage& image();                 // what is drawn, with every pending operation done
+    void paintOn(QPainter& p, QPoint at);  // copies the image; used by the host's paintEvent
+    void flush();                          // ends pending drawing and asks the host to repaint
+    static void flushAll();
+
+private:
+    QPainter& painter();
+    QPointF toPixel(double x, double y) const;
+    double scaleWidth() const;
+    double scaleHeight() const;
+
+    QPointer<QWidget> m_host;
+    QImage m_image;
+    QSize m_size;
+    QColor m_back;
+    QColor m_fore;
+    QFont m_font;
+    std::unique_ptr<QPainter> m_painter;
+    QRect m_dirty;
+    bool m_userScale = false;
+    double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
+    double m_curX = 0, m_curY = 0;
+};
+
+} // namespace fr

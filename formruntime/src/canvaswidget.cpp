@@ -1,0 +1,41 @@
+#include "canvaswidget.h"
+
+#include <QPaintEvent>
+
+namespace fr {
+
+CanvasWidget::CanvasWidget(QWidget* parent, QColor back, QColor fore, QFont font, bool bordered)
+    : QFrame(parent), m_canvas(std::make_unique<Canvas>(this, back, fore, std::move(font)))
+{
+    if (bordered) {
+        setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        setLineWidth(2);
+    }
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, back);
+    setPalette(pal);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CanvasWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    const QRect inner = contentsRect();
+    p.setClipRegion(event->region() & inner);
+    p.fillRect(inner, palette().color(QPalette::Window));
+    m_canvas->paintOn(p, inner.topLeft());
+    p.setClipping(false);
+    p.end();
+    if (frameShape() != QFrame::NoFrame) {
+        QPainter fp(this);
+        drawFrame(&fp);
+    }
+}
+
+void CanvasWidget::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    m_canvas->setClientSize(contentsRect().size());
+}
+
+} // namespace fr

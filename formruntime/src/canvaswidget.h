@@ -1,0 +1,24 @@
+#pragma once
+#include <QFrame>
+#include <memory>
+
+#include "canvas.h"
+
+namespace fr {
+
+// A window's client area or a picture box: paints its retained canvas, nothing else.
+class CanvasWidget : public QFrame {
+    Q_OBJECT
+public:
+    CanvasWidget(QWidget* parent, QColor back, QColor fore, QFont font, bool bordered);
+    Canvas& canvas() { return *m_canvas; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::unique_ptr<Canvas> m_canvas;
+};
+
+} // namespace fr

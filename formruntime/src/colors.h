@@ -1,0 +1,13 @@
+#pragma once
+#include <QColor>
+#include <QPalette>
+
+#include "formruntime/layout.h"
+
+namespace fr {
+
+// &H00BBGGRR& is that RGB colour; &H800000nn& is system colour nn, taken from the palette.
+// Without a palette, system colours come from the application's.
+QColor toQColor(Color color, const QPalette* palette = nullptr);
+
+} // namespace fr

@@ -1,0 +1,19 @@
+#include "formruntime/control.h"
+
+#include "controlprivate.h"
+
+namespace fr {
+
+Control::Control(ControlPrivate* d) : m_d(d) {}
+Control::~Control() = default;
+
+const std::string& Control::name() const { return m_d->name; }
+bool Control::visible() const { return m_d->widget && !m_d->widget->isHidden(); }
+
+void Control::setVisible(bool visible)
+{
+    if (m_d->widget)
+        m_d->widget->setVisible(visible);
+}
+
+} // namespace fr

@@ -1,0 +1,23 @@
+#pragma once
+#include <QFont>
+#include <QPointer>
+#include <QWidget>
+#include <string>
+
+#include "formruntime/layout.h"
+#include "formruntime/picture.h"
+
+namespace fr {
+
+// The runtime's side of a control: its widget and what the table said of it.
+class ControlPrivate {
+public:
+    std::string name;
+    Kind kind = Kind::Label;
+    QPointer<QWidget> widget;
+    QFont baseFont;      // the font of the table; a label may draw smaller to fit
+    bool autoSize = false;
+    Picture picture;     // images only
+};
+
+} // namespace fr

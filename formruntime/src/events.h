@@ -1,0 +1,16 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace fr::events {
+
+// Runs a handler, or queues it while another one runs, so that handlers never nest. A handler
+// that throws stops there; its message goes to standard error and the program goes on.
+void deliver(const std::function<void()>& handler, std::string_view what);
+void requestEnd();
+bool endRequested();
+const std::string& lastError();
+void resetForTesting();
+
+} // namespace fr::events

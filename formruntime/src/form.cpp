@@ -1,0 +1,314 @@
+#include "formruntime/form.h"
+
+#include <QGuiApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "colors.h"
+#include "events.h"
+#include "fonts.h"
+#include "formprivate.h"
+#include "imagewidget.h"
+#include "labelfit.h"
+#include "listwidget.h"
+#include "runtime.h"
+#include "wrapbutton.h"
+
+namespace fr {
+namespace {
+
+constexpr double kTwipsPerPixel = 15.0;
+
+int pixels(int twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+
+QRect geometryOf(const Row& row)
+{
+    return {pixels(row.left), pixels(row.top), pixels(row.width), pixels(row.height)};
+}
+
+// "Image2(3)" is element 3 of the control array Image2.
+bool splitArrayName(const std::string& name, std::string* base, int* index)
+{
+    const auto open = name.find('(');
+    if (open == std::string::npos || name.back() != ')')
+        return false;
+    *base = name.substr(0, open);
+    *index = std::stoi(name.substr(open + 1, name.size() - open - 2));
+    return true;
+}
+
+Qt::Alignment horizontal(int alignment)
+{
+    return alignment == 2 ? Qt::AlignHCenter : alignment == 1 ? Qt::AlignRight : Qt::AlignLeft;
+}
+
+void applyColors(QWidget* w, const Props& props)
+{
+    QPalette pal = w->palette();
+    if (props.fore) {
+        const QColor c = toQColor(*props.fore, &pal);
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            pal.setColor(role, c);
+    }
+    if (props.back) {
+        const QColor c = toQColor(*props.back, &pal);
+        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            pal.setColor(role, c);
+    }
+    w->setPalette(pal);
+}
+
+const char* kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Form: return "Form";
+    case Kind::CommandButton: return "CommandButton";
+    case Kind::Label: return "Label";
+    case Kind::TextBox: return "TextBox";
+    case Kind::Image: return "Image";
+    case Kind::ListBox: return "ListBox";
+    case Kind::PictureBox: return "PictureBox";
+    case Kind::OptionButton: return "OptionButton";
+    case Kind::Frame: return "Frame";
+    }
+    return "control";
+}
+
+} // namespace
+
+FormPrivate::FormPrivate(const Layout& layout)
+{
+    initRuntime();
+    if (layout.empty() || layout.front().kind != Kind::Form)
+        throw std::invalid_argument("a layout table starts with the row of its form");
+    buildWindow(layout.front());
+    for (auto row = layout.begin() + 1; row != layout.end(); ++row)
+        addControl(*row);
+    setTabOrder(layout);
+}
+
+void FormPrivate::buildWindow(const Row& row)
+{
+    const QPalette pal = QGuiApplication::palette();
+    const QColor back = row.props.back ? toQColor(*row.props.back, &pal) : pal.color(QPalette::Window);
+    const QColor fore = row.props.fore ? toQColor(*row.props.fore, &pal) : pal.color(QPalette::WindowText);
+    window = std::make_unique<CanvasWidget>(nullptr, back, fore, makeFont(row.font), false);
+    window->setObjectName(QString::fromUtf8(row.name));
+    window->setAccessibleName(QString::fromUtf8(row.caption));
+    caption = row.caption;
+    window->setWindowTitle(QString::fromUtf8(row.caption));
+    window->setFont(makeFont(row.font));
+    window->resize(pixels(row.width), pixels(row.height));
+    window->canvas().setClientSize(window->size());
+}
+
+void FormPrivate::addControl(const Row& row)
+{
+    if (controls.count(row.name))
+        throw std::invalid_argument(std::string("the layout table names ") + row.name + " twice");
+    QWidget* parent = window.get();
+    if (row.props.in) {
+        const auto frame = controls.find(std::string_view(row.props.in));
+        if (frame == controls.end())
+            throw std::invalid_argument(std::string(row.name) + " is in " + row.props.in + ", which comes later or not at all");
+        parent = frame->second->d()->widget;
+    }
+    auto d = std::make_unique<ControlPrivate>();
+    d->name = row.name;
+    d->kind = row.kind;
+    d->baseFont = makeFont(row.font);
+    d->autoSize = row.props.autoSize;
+    const QString text = QString::fromUtf8(row.caption ? row.caption : "");
+    std::unique_ptr<Control> control;
+    const std::string what = std::string("Click of ") + row.name;
+
+    switch (row.kind) {
+    case Kind::Form:
+        throw std::invalid_argument(std::string("a second form row: ") + row.name);
+    case Kind::CommandButton: {
+        auto* button = new WrapButton(text, parent);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setFocusPolicy(Qt::StrongFocus);
+        auto c = std::make_unique<CommandButton>(d.get());
+        QObject::connect(button, &QPushButton::clicked, button, [p = c.get(), what] { events::deliver(p->onClick, what); });
+        d->widget = button;
+        control = std::move(c);
+        break;
+    }
+    case Kind::Label: {
+        auto* label = new QLabel(text, parent);
+        label->setTextFormat(Qt::PlainText);
+        label->setMargin(0);
+        label->setIndent(0);
+        label->setWordWrap(!row.props.autoSize);
+        label->setAlignment(horizontal(row.props.alignment) | Qt::AlignTop);
+        label->setAutoFillBackground(row.props.backStyle != 0);
+        if (row.props.borderStyle == 1) {
+            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            label->setLineWidth(1);
+        }
+        d->widget = label;
+        control = std::make_unique<Label>(d.get());
+        break;
+    }
+    case Kind::TextBox: {
+        auto* edit = new QLineEdit(text, parent);
+        edit->setAlignment(horizontal(row.props.alignment) | Qt::AlignVCenter);
+        edit->setFrame(row.props.borderStyle != 0);
+        d->widget = edit;
+        control = std::make_unique<TextBox>(d.get());
+        break;
+    }
+    case Kind::Image: {
+        auto* image = new ImageWidget(parent, row.props.stretch, row.props.borderStyle == 1);
+        d->widget = image;
+        control = std::make_unique<Image>(d.get());
+        break;
+    }
+    case Kind::ListBox: {
+        auto* list = new ListWidget(parent);
+        auto c = std::make_unique<ListBox>(d.get());
+        list->clicked = [p = c.get(), what] { events::deliver(p->onClick, what); };
+        d->widget = list;
+        control = std::move(c);
+        break;
+    }
+    case Kind::PictureBox: {
+        const QPalette pal = QGuiApplication::palette();
+        const QColor back = row.props.back ? toQColor(*row.props.back, &pal) : pal.color(QPalette::Button);
+        const QColor fore = row.props.fore ? toQColor(*row.props.fore, &pal) : pal.color(QPalette::WindowText);
+        auto* box = new CanvasWidget(parent, back, fore, d->baseFont, row.props.borderStyle != 0);
+        box->setFocusPolicy(Qt::StrongFocus);
+        d->widget = box;
+        control = std::make_unique<PictureBox>(d.get(), &box->canvas());
+        break;
+    }
+    case Kind::OptionButton: {
+        auto* radio = new QRadioButton(text, parent);
+        radio->setAutoFillBackground(row.props.back.has_value());
+        radio->setFocusPolicy(Qt::StrongFocus);
+        auto c = std::make_unique<OptionButton>(d.get());
+        QObject::connect(radio, &QRadioButton::clicked, radio, [p = c.get(), what] { events::deliver(p->onClick, what); });
+        d->widget = radio;
+        control = std::move(c);
+        break;
+    }
+    case Kind::Frame: {
+        auto* frame = new QGroupBox(text, parent);
+        frame->setFocusPolicy(Qt::NoFocus);
+        d->widget = frame;
+        control = std::make_unique<Control>(d.get());
+        break;
+    }
+    }
+
+    QWidget* w = d->widget;
+    w->setObjectName(QString::fromUtf8(row.name));
+    w->setAccessibleName(row.kind == Kind::Image || row.kind == Kind::PictureBox || row.kind == Kind::TextBox
+                             ? QString::fromUtf8(row.name) : text);
+    w->setFont(d->baseFont);
+    applyColors(w, row.props);
+    w->setGeometry(geometryOf(row));
+    if (row.kind == Kind::PictureBox)
+        static_cast<CanvasWidget*>(w)->canvas().setClientSize(w->contentsRect().size());
+    if (row.kind == Kind::Label)
+        fitLabel(*d);
+    if (!row.props.visible)
+        w->setVisible(false);
+
+    std::string base;
+    int index = 0;
+    if (splitArrayName(row.name, &base, &index))
+        arrays[base][index] = control.get();
+    controls.emplace(row.name, std::move(control));
+    privates.push_back(std::move(d));
+}
+
+void FormPrivate::setTabOrder(const Layout& layout)
+{
+    std::vector<std::pair<int, QWidget*>> order;
+    for (const Row& row : layout) {
+        const auto it = controls.find(std::string_view(row.name));
+        if (row.tab < 0 || it == controls.end())
+            continue;
+        QWidget* w = it->second->d()->widget;
+        if (w->focusPolicy() != Qt::NoFocus)
+            order.emplace_back(row.tab, w);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1].second, order[i].second);
+    for (const auto& [tab, w] : order) {
+        if (!w->isHidden() && w->isEnabled()) {
+            firstFocus = w;
+            break;
+        }
+    }
+}
+
+Form::Form(const Layout& layout) : Surface(nullptr), m_d(std::make_unique<FormPrivate>(layout))
+{
+    m_canvas = &m_d->window->canvas();
+}
+
+Form::~Form() = default;
+
+void Form::show()
+{
+    events::deliver(onLoad, "Load of " + m_d->caption);
+    if (events::endRequested())
+        return;
+    m_d->window->show();
+    if (m_d->firstFocus)
+        m_d->firstFocus->setFocus(Qt::TabFocusReason);
+}
+
+std::string Form::caption() const { return m_d->caption; }
+
+namespace {
+
+template <class T>
+T& find(const FormPrivate& d, std::string_view name, Kind kind)
+{
+    const auto it = d.controls.find(name);
+    T* control = it == d.controls.end() ? nullptr : dynamic_cast<T*>(it->second.get());
+    if (!control || (kind != Kind::Form && it->second->d()->kind != kind))
+        throw std::invalid_argument(d.caption + " has no " + kindName(kind) + " named " + std::string(name));
+    return *control;
+}
+
+template <class T>
+ControlArray<T> findArray(const FormPrivate& d, std::string_view name, Kind kind)
+{
+    const auto it = d.arrays.find(name);
+    if (it == d.arrays.end())
+        throw std::invalid_argument(d.caption + " has no control array named " + std::string(name));
+    std::map<int, T*> elements;
+    for (const auto& [index, control] : it->second) {
+        if (control->d()->kind != kind)
+            throw std::invalid_argument(std::string(name) + " is not an array of " + kindName(kind));
+        elements[index] = static_cast<T*>(control);
+    }
+    return ControlArray<T>(std::string(name), std::move(elements));
+}
+
+} // namespace
+
+CommandButton& Form::button(std::string_view name) const { return find<CommandButton>(*m_d, name, Kind::CommandButton); }
+Label& Form::label(std::string_view name) const { return find<Label>(*m_d, name, Kind::Label); }
+TextBox& Form::textBox(std::string_view name) const { return find<TextBox>(*m_d, name, Kind::TextBox); }
+Image& Form::image(std::string_view name) const { return find<Image>(*m_d, name, Kind::Image); }
+ListBox& Form::listBox(std::string_view name) const { return find<ListBox>(*m_d, name, Kind::ListBox); }
+PictureBox& Form::pictureBox(std::string_view name) const { return find<PictureBox>(*m_d, name, Kind::PictureBox); }
+OptionButton& Form::optionButton(std::string_view name) const { return find<OptionButton>(*m_d, name, Kind::OptionButton); }
+Control& Form::control(std::string_view name) const { return find<Control>(*m_d, name, Kind::Form); }
+ControlArray<Image> Form::imageArray(std::string_view name) const { return findArray<Image>(*m_d, name, Kind::Image); }
+ControlArray<Label> Form::labelArray(std::string_view name) const { return findArray<Label>(*m_d, name, Kind::Label); }
+
+} // namespace fr

@@ -1,0 +1,34 @@
+#pragma once
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvaswidget.h"
+#include "controlprivate.h"
+#include "formruntime/control.h"
+#include "formruntime/layout.h"
+
+namespace fr {
+
+
+// A form's window and its controls, built once from the layout table.
+class FormPrivate {
+public:
+    explicit FormPrivate(const Layout& layout);
+
+    std::unique_ptr<CanvasWidget> window;
+    std::string caption;
+    std::vector<std::unique_ptr<ControlPrivate>> privates;
+    std::map<std::string, std::unique_ptr<Control>, std::less<>> controls;
+    std::map<std::string, std::map<int, Control*>, std::less<>> arrays;
+    QWidget* firstFocus = nullptr;
+
+private:
+    void buildWindow(const Row& row);
+    void addControl(const Row& row);
+    void setTabOrder(const Layout& layout);
+};
+
+} // namespace fr

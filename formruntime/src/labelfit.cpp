@@ -1,0 +1,37 @@
+#include "labelfit.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+
+#include "controlprivate.h"
+
+namespace fr {
+namespace {
+
+constexpr int kSmallestPixels = 6;
+
+bool fits(const QLabel& label, const QFont& font)
+{
+    const QRect box = label.contentsRect();
+    const int flags = int(label.alignment()) | (label.wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect needed = QFontMetrics(font).boundingRect(box, flags, label.text());
+    return needed.width() <= box.width() && needed.height() <= box.height();
+}
+
+} // namespace
+
+void fitLabel(ControlPrivate& d)
+{
+    auto* label = static_cast<QLabel*>(d.widget.data());
+    if (d.autoSize) {
+        label->adjustSize();
+        return;
+    }
+    QFont font = d.baseFont;
+    while (font.pixelSize() > kSmallestPixels && !fits(*label, font))
+        font.setPixelSize(font.pixelSize() - 1);
+    if (font != label->font())
+        label->setFont(font);
+}
+
+} // namespace fr

@@ -1,0 +1,46 @@
+#include "listwidget.h"
+
+#include <QMouseEvent>
+
+namespace fr {
+
+ListWidget::ListWidget(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::itemSelectionChanged, this, [this] {
+        if (clicked)
+            clicked();
+    });
+}
+
+int ListWidget::chosenRow() const
+{
+    const QModelIndexList chosen = selectionModel()->selectedIndexes();
+    return chosen.isEmpty() ? -1 : chosen.first().row();
+}
+
+void ListWidget::mousePressEvent(QMouseEvent* event)
+{
+    m_rowAtPress = indexAt(event->position().toPoint()).isValid() ? chosenRow() : -2;
+    QListWidget::mousePressEvent(event);
+}
+
+void ListWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const bool sameRowAgain = m_rowAtPress >= 0 && at.isValid() && at.row() == m_rowAtPress && chosenRow() == m_rowAtPress;
+    m_rowAtPress = -2;
+    if (sameRowAgain && clicked)
+        clicked();
+}
+
+void ListWidget::focusInEvent(QFocusEvent* event)
+{
+    QListWidget::focusInEvent(event);
+    // Focus alone puts the cursor on row 0 unchosen; the first arrow key must choose row 0, not 1.
+    if (chosenRow() < 0)
+        selectionModel()->clearCurrentIndex();
+}
+
+} // namespace fr

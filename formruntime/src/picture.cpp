@@ -1,0 +1,35 @@
+#include "formruntime/picture.h"
+
+#include <iostream>
+
+#include "picturedata.h"
+#include "picturepath.h"
+
+namespace fr {
+
+std::string Picture::path() const { return m_data ? m_data->file().toStdString() : std::string(); }
+int Picture::width() const { return m_data ? m_data->size().width() : 0; }
+int Picture::height() const { return m_data ? m_data->size().height() : 0; }
+
+void warnPicture(std::string_view path, const QString& why)
+{
+    std::cerr << "warning: cannot load picture \"" << path << "\": " << why.toStdString() << std::endl;
+}
+
+Picture LoadPicture(std::string_view path)
+{
+    const std::optional<QString> file = resolvePicturePath(path);
+    if (!file) {
+        warnPicture(path, QStringLiteral("no such file"));
+        return {};
+    }
+    QString why;
+    std::optional<PictureData> data = PictureData::read(*file, &why);
+    if (!data) {
+        warnPicture(path, why);
+        return {};
+    }
+    return Picture(std::make_shared<const PictureData>(std::move(*data)));
+}
+
+} // namespace fr

@@ -1,0 +1,33 @@
+#include "frtest.h"
+
+#include <iostream>
+
+#include "canvas.h"
+#include "controlprivate.h"
+#include "events.h"
+#include "formprivate.h"
+#include "randomsource.h"
+
+namespace fr::test {
+
+void useOffscreenPlatform() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
+
+void scriptRnd(std::vector<float> values) { scriptRandom(std::move(values)); }
+
+float rndForCard(int card)
+{
+    // The middle of the card's twelfth of [0, 1), so Int(r * 12) + 2 gives card exactly.
+    return (static_cast<float>(card - 2) + 0.5f) / 12.0f;
+}
+
+QWidget* widgetOf(const Control& control) { return control.d()->widget; }
+QWidget* windowOf(const Form& form) { return form.d()->window.get(); }
+QImage imageOf(const Surface& surface) { return surface.canvas()->image(); }
+bool endRequested() { return events::endRequested(); }
+std::string lastHandlerError() { return events::lastError(); }
+void resetEvents() { events::resetForTesting(); }
+
+StderrCapture::StderrCapture() : m_old(std::cerr.rdbuf(m_buffer.rdbuf())) {}
+StderrCapture::~StderrCapture() { std::cerr.rdbuf(m_old); }
+
+} // namespace fr::test

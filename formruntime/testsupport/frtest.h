@@ -1,0 +1,50 @@
+#pragma once
+// What the runtime offers its tests: the offscreen platform, a scripted random sequence, the
+// widgets and retained images behind controls, and the warnings a handler wrote.
+
+#include <QApplication>
+#include <QImage>
+#include <QTest>
+#include <QWidget>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "formruntime/control.h"
+#include "formruntime/form.h"
+#include "formruntime/surface.h"
+
+namespace fr::test {
+
+void useOffscreenPlatform();
+void scriptRnd(std::vector<float> values); // empty: back to the real generator
+float rndForCard(int card);                // the Rnd value whose card draw gives card (2..13)
+QWidget* widgetOf(const Control& control);
+QWidget* windowOf(const Form& form);
+QImage imageOf(const Surface& surface);    // the retained drawing, with all pending work done
+bool endRequested();
+std::string lastHandlerError();
+void resetEvents();
+
+// Collects what is written to standard error while it lives.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    std::string text() const { return m_buffer.str(); }
+
+private:
+    std::ostringstream m_buffer;
+    std::streambuf* m_old;
+};
+
+} // namespace fr::test
+
+#define FR_TEST_MAIN(TestClass)                                                                   \
+    int main(int argc, char** argv)                                                               \
+    {                                                                                             \
+        fr::test::useOffscreenPlatform();                                                         \
+        QApplication app(argc, argv);                                                             \
+        TestClass test;                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                   \
+    }

@@ -1,0 +1,37 @@
+# Shared by ./run and ./test: installs the Debian packages the project needs when they are
+# missing, and builds what changed. Sourced, not run.
+
+FR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+FR_BUILD=${FR_BUILD:-$FR_ROOT/build}
+
+FR_PACKAGES=(
+    cmake make g++ pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev
+    xvfb xauth xdotool x11-utils imagemagick
+    fonts-dejavu-core fonts-liberation2 fonts-oldstandard fonts-ebgaramond fonts-paratype
+)
+
+fr_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+fr_ensure_packages() {
+    local missing=() p
+    for p in "${FR_PACKAGES[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing missing packages: ${missing[*]}"
+    fr_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    fr_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# fr_build [BUILD_DIR [CMAKE_OPTIONS...]]
+fr_build() {
+    local dir=${1:-$FR_BUILD}
+    shift || true
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$FR_ROOT" -B "$dir" "$@" >/dev/null
+    fi
+    cmake --build "$dir" -j "$(nproc)" -- --no-print-directory
+}

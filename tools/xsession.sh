@@ -1,0 +1,59 @@
+# A virtual display for starting a program, clicking it and looking at it. Sourced by ./run
+# and by the end-to-end tests. Coordinates are pixels inside the program's window.
+
+xs_start() {
+    local n
+    for n in $(seq 90 190); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        XS_XVFB=$!
+        export DISPLAY=":$n"
+        local i
+        for i in $(seq 1 50); do
+            xdpyinfo >/dev/null 2>&1 && break
+            sleep 0.1
+        done
+        if kill -0 "$XS_XVFB" 2>/dev/null && xdpyinfo >/dev/null 2>&1; then
+            trap xs_stop EXIT
+            return 0
+        fi
+    done
+    echo "cannot start Xvfb" >&2
+    return 1
+}
+
+# xs_launch BINARY: starts it in the current folder; its standard error goes to $XS_LOG.
+xs_launch() {
+    XS_LOG=${XS_LOG:-$(mktemp)}
+    "$1" 2>"$XS_LOG" >/dev/null &
+    XS_PROGRAM=$!
+    XS_WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
+    if [ -z "$XS_WIN" ]; then
+        echo "no window Form1 appeared" >&2
+        return 1
+    fi
+    sleep 0.5
+}
+
+xs_click() { xdotool mousemove --window "$XS_WIN" "$1" "$2" click 1; sleep 0.4; }
+xs_type() { xdotool type --delay 20 "$1"; sleep 0.2; }
+xs_key() { xdotool key "$@"; sleep 0.3; }
+xs_screenshot() { import -window "$XS_WIN" "$1"; }
+xs_running() { kill -0 "$XS_PROGRAM" 2>/dev/null; }
+
+# xs_count_color FILE X Y W H COLOUR [FUZZ%]: how many pixels of the rectangle have that colour.
+xs_count_color() {
+    convert "$1" -crop "$4x$5+$2+$3" +repage -alpha off -fuzz "${7:-12}%" -fill white -opaque "$6" \
+        -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# xs_colors FILE X Y W H: how many different colours the rectangle holds.
+xs_colors() { convert "$1" -crop "$4x$5+$2+$3" +repage -format '%k' info:; }
+
+xs_stop() {
+    [ -n "${XS_PROGRAM:-}" ] && kill "$XS_PROGRAM" 2>/dev/null
+    [ -n "${XS_XVFB:-}" ] && kill "$XS_XVFB" 2>/dev/null
+    XS_PROGRAM=
+    XS_XVFB=
+    return 0
+}
