@@ -1,0 +1,248 @@
+#include <QAccessible>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "formruntime/form.h"
+#include "frtest.h"
+
+namespace {
+
+// A small window of every kind the programs use, out of tab order on purpose.
+const fr::Layout kLayout = {
+    {"Form1", fr::Kind::Form, "Form1", 60, 345, 6000, 4500, {}, {}, -1},
+    {"Label1", fr::Kind::Label, "Метка", 150, 150, 1500, 450, {"MS Sans Serif", 13.5, fr::Bold, 204}, {.alignment = 2}, 0},
+    {"Text1", fr::Kind::TextBox, "0", 150, 600, 1500, 450, {"Courier New", 20.25, fr::Bold, 204}, {}, 2},
+    {"Command1", fr::Kind::CommandButton, "Первая кнопка", 150, 1200, 1500, 600, {"CyrillicGaramond", 12, fr::BoldItalic, 0}, {}, 1},
+    {"Command2", fr::Kind::CommandButton, "Вторая", 1800, 1200, 1500, 600, {}, {}, 3},
+    {"Image1(0)", fr::Kind::Image, "", 3600, 150, 900, 900, {}, {.borderStyle = 1, .stretch = true}, -1},
+    {"Image1(1)", fr::Kind::Image, "", 4650, 150, 900, 900, {}, {.visible = false}, -1},
+    {"Frame1", fr::Kind::Frame, "Группа", 150, 2100, 3000, 1800, {}, {.fore = 0x00FF0000}, 4},
+    {"Option1", fr::Kind::OptionButton, "Один", 150, 450, 2400, 450, {}, {.fore = 0x000000FF, .back = 0x00C0E0FF, .in = "Frame1"}, 5},
+    {"Option2", fr::Kind::OptionButton, "Два", 150, 1050, 2400, 450, {}, {.in = "Frame1"}, 6},
+    {"Picture1", fr::Kind::PictureBox, "", 3600, 2100, 2250, 1800, {}, {}, 7},
+};
+
+} // namespace
+
+class FormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { fr::test::resetEvents(); }
+    void geometryInPixels_data();
+    void geometryInPixels();
+    void windowCaptionAndClientSize();
+    void fontsAreSubstituted();
+    void colours();
+    void tabOrderAndInitialFocus();
+    void enterAndEscPressNoButton();
+    void optionGroupStartsEmpty();
+    void controlArrays();
+    void wrongNamesAreReported();
+    void handlerErrorsDoNotEscape();
+    void eventsNeverNest();
+    void accessibleRolesAndNames();
+};
+
+void FormTest::geometryInPixels_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("label") << "Label1" << QRect(10, 10, 100, 30);
+    QTest::newRow("text box") << "Text1" << QRect(10, 40, 100, 30);
+    QTest::newRow("image element") << "Image1(0)" << QRect(240, 10, 60, 60);
+    QTest::newRow("option in its frame") << "Option2" << QRect(10, 70, 160, 30);
+    QTest::newRow("picture box") << "Picture1" << QRect(240, 140, 150, 120);
+}
+
+void FormTest::geometryInPixels()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    fr::Form form(kLayout);
+    QCOMPARE(fr::test::widgetOf(form.control(name.toStdString()))->geometry(), geometry);
+}
+
+void FormTest::windowCaptionAndClientSize()
+{
+    fr::Form form(kLayout);
+    QWidget* window = fr::test::windowOf(form);
+    QCOMPARE(window->windowTitle(), QString("Form1"));
+    QCOMPARE(window->size(), QSize(400, 300));
+}
+
+void FormTest::fontsAreSubstituted()
+{
+    fr::Form form(kLayout);
+    const QFont label = fr::test::widgetOf(form.label("Label1"))->font();
+    QCOMPARE(label.family(), QString("Liberation Sans"));
+    QCOMPARE(label.pixelSize(), 18); // 13.5 points at 96 dpi
+    QVERIFY(label.bold());
+    const QFont button = fr::test::widgetOf(form.button("Command1"))->font();
+    QCOMPARE(button.family(), QString("EB Garamond"));
+    QVERIFY(button.bold() && button.italic());
+    QCOMPARE(fr::test::widgetOf(form.textBox("Text1"))->font().family(), QString("Liberation Mono"));
+    // Every substitute must really be installed and carry Cyrillic letters.
+    for (const char* name : {"Label1", "Text1", "Command1", "Command2"}) {
+        const QFontInfo info(fr::test::widgetOf(form.control(name))->font());
+        QCOMPARE(info.family(), fr::test::widgetOf(form.control(name))->font().family());
+        QVERIFY(QFontMetrics(fr::test::widgetOf(form.control(name))->font()).inFont(QChar(0x0416)));
+    }
+}
+
+void FormTest::colours()
+{
+    fr::Form form(kLayout);
+    const QPalette option = fr::test::widgetOf(form.optionButton("Option1"))->palette();
+    QCOMPARE(option.color(QPalette::WindowText), QColor(255, 0, 0));   // &H000000FF& is red
+    QCOMPARE(option.color(QPalette::Window), QColor(255, 224, 192));   // &H00C0E0FF&
+    QCOMPARE(fr::test::widgetOf(form.control("Frame1"))->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+}
+
+void FormTest::tabOrderAndInitialFocus()
+{
+    fr::Form form(kLayout);
+    form.show();
+    QWidget* window = fr::test::windowOf(form);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    // Label1 (0) takes no focus, so the focus starts at Command1 (1).
+    QCOMPARE(QApplication::focusWidget(), fr::test::widgetOf(form.button("Command1")));
+    const std::vector<const char*> order = {"Text1", "Command2", "Option1", "Picture1", "Command1"};
+    for (const char* name : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString(name));
+    }
+    QCOMPARE(fr::test::widgetOf(form.label("Label1"))->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(fr::test::widgetOf(form.control("Frame1"))->focusPolicy(), Qt::NoFocus);
+}
+
+void FormTest::enterAndEscPressNoButton()
+{
+    fr::Form form(kLayout);
+    int clicks = 0;
+    form.button("Command1").onClick = [&] { ++clicks; };
+    form.button("Command2").onClick = [&] { ++clicks; };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(form)));
+    for (const char* name : {"Text1", "Command1"}) {
+        QWidget* w = fr::test::widgetOf(form.control(name));
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Return);
+        QTest::keyClick(w, Qt::Key_Enter);
+        QTest::keyClick(w, Qt::Key_Escape);
+    }
+    QCOMPARE(clicks, 0);
+    QTest::keyClick(fr::test::widgetOf(form.button("Command1")), Qt::Key_Space);
+    QCOMPARE(clicks, 1); // the focused button still answers its own key
+}
+
+void FormTest::optionGroupStartsEmpty()
+{
+    fr::Form form(kLayout);
+    fr::OptionButton& one = form.optionButton("Option1");
+    fr::OptionButton& two = form.optionButton("Option2");
+    QVERIFY(!one.value() && !two.value());
+    one.click();
+    QVERIFY(one.value() && !two.value());
+    two.click();
+    QVERIFY(!one.value() && two.value());
+    two.setValue(false);
+    QVERIFY(!one.value() && !two.value());
+}
+
+void FormTest::controlArrays()
+{
+    fr::Form form(kLayout);
+    const fr::ControlArray<fr::Image> images = form.imageArray("Image1");
+    QCOMPARE(images.count(), 2);
+    QCOMPARE(images(1).name(), std::string("Image1(1)"));
+    QVERIFY(!images(1).visible());
+    QVERIFY(images.contains(0) && !images.contains(2));
+    try {
+        images(2);
+        QFAIL("an element beyond the array was handed out");
+    } catch (const std::out_of_range& e) {
+        QCOMPARE(std::string(e.what()), std::string("control array Image1 has no element 2"));
+    }
+}
+
+void FormTest::wrongNamesAreReported()
+{
+    fr::Form form(kLayout);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, form.button("Command9"));
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, form.label("Text1")); // a text box, not a label
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, form.imageArray("Label1"));
+    fr::Layout twice = kLayout;
+    twice.push_back(kLayout[1]);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fr::Form{twice});
+    fr::Layout orphan = {kLayout[0], {"Option1", fr::Kind::OptionButton, "x", 0, 0, 100, 100, {}, {.in = "Frame9"}, 0}};
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fr::Form{orphan});
+}
+
+void FormTest::handlerErrorsDoNotEscape()
+{
+    fr::Form form(kLayout);
+    const fr::ControlArray<fr::Image> images = form.imageArray("Image1");
+    bool after = false;
+    form.button("Command1").onClick = [&] { images(7).setVisible(true); };
+    form.button("Command2").onClick = [&] { after = true; };
+    fr::test::StderrCapture err;
+    form.button("Command1").click();
+    QCOMPARE(fr::test::lastHandlerError(), std::string("Click of Command1: control array Image1 has no element 7"));
+    QVERIFY(err.text().find("control array Image1 has no element 7") != std::string::npos);
+    form.button("Command2").click(); // the program goes on
+    QVERIFY(after);
+}
+
+void FormTest::eventsNeverNest()
+{
+    fr::Form form(kLayout);
+    std::vector<std::string> trace;
+    form.button("Command1").onClick = [&] {
+        trace.push_back("one begins");
+        form.button("Command2").click(); // runs only once this handler has returned
+        trace.push_back("one ends");
+    };
+    form.button("Command2").onClick = [&] { trace.push_back("two"); };
+    form.button("Command1").click();
+    QCOMPARE(trace, (std::vector<std::string>{"one begins", "one ends", "two"}));
+}
+
+void FormTest::accessibleRolesAndNames()
+{
+    fr::Form form(kLayout);
+    form.show();
+    struct Expected {
+        const char* control;
+        QAccessible::Role role;
+        const char* name;
+    };
+    const Expected expected[] = {
+        {"Label1", QAccessible::StaticText, "Метка"},
+        {"Command1", QAccessible::Button, "Первая кнопка"},
+        {"Option1", QAccessible::RadioButton, "Один"},
+        {"Image1(0)", QAccessible::Graphic, "Image1(0)"},
+        {"Picture1", QAccessible::Canvas, "Picture1"},
+        {"Text1", QAccessible::EditableText, "Text1"},
+    };
+    for (const Expected& e : expected) {
+        QWidget* w = fr::test::widgetOf(form.control(e.control));
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        QVERIFY2(a, e.control);
+        QCOMPARE(a->role(), e.role);
+        QCOMPARE(a->text(QAccessible::Name), QString(e.name));
+        // A screen reader finds each control where it is on the screen.
+        const QRect onScreen(w->mapToGlobal(QPoint(0, 0)), w->size());
+        QVERIFY2(onScreen.contains(a->rect()) && !a->rect().isEmpty(), e.control);
+        if (e.role == QAccessible::Graphic || e.role == QAccessible::Canvas)
+            QCOMPARE(a->rect(), onScreen);
+    }
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(fr::test::widgetOf(form.textBox("Text1")));
+    QCOMPARE(text->text(QAccessible::Value), QString("0"));
+}
+
+FR_TEST_MAIN(FormTest)
+#include "form_test.moc"
