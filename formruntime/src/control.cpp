@@ -1,6 +1,7 @@
 #include "formruntime/control.h"
 
 #include "controlprivate.h"
+#include "labelfit.h"
 
 namespace fr {
 
@@ -12,8 +13,11 @@ bool Control::visible() const { return m_d->widget && !m_d->widget->isHidden(); 
 
 void Control::setVisible(bool visible)
 {
-    if (m_d->widget)
-        m_d->widget->setVisible(visible);
+    if (!m_d->widget)
+        return;
+    m_d->widget->setVisible(visible);
+    if (visible && m_d->fitPending)
+        fitLabel(*m_d);
 }
 
 } // namespace fr

@@ -17,6 +17,7 @@ public:
     QPointer<QWidget> widget;
     QFont baseFont;      // the font of the table; a label may draw smaller to fit
     bool autoSize = false;
+    bool fitPending = false; // a label whose caption changed while it was hidden
     Picture picture;     // images only
 };
 

@@ -217,10 +217,10 @@ void FormPrivate::addControl(const Row& row)
     w->setGeometry(geometryOf(row));
     if (row.kind == Kind::PictureBox)
         static_cast<CanvasWidget*>(w)->canvas().setClientSize(w->contentsRect().size());
-    if (row.kind == Kind::Label)
-        fitLabel(*d);
     if (!row.props.visible)
         w->setVisible(false);
+    if (row.kind == Kind::Label)
+        fitLabel(*d);
 
     std::string base;
     int index = 0;

@@ -27,7 +27,15 @@ void fitLabel(ControlPrivate& d)
         label->adjustSize();
         return;
     }
+    // A hidden label is fitted when it is shown; a blank caption always fits.
+    d.fitPending = label->isHidden() && label->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (d.fitPending)
+        return;
     QFont font = d.baseFont;
+    if (label->text().trimmed().isEmpty()) {
+        label->setFont(font);
+        return;
+    }
     while (font.pixelSize() > kSmallestPixels && !fits(*label, font))
         font.setPixelSize(font.pixelSize() - 1);
     if (font != label->font())

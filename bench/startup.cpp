@@ -1,0 +1,207 @@
+// Start-up of one program's Form1, from creating the form to its first painted frame, and the
+// peak memory of the process, against a bare Qt window made directly with the same controls.
+// Each measurement runs in a child process of its own, the two kinds taking turns.
+//   bench_startup_<program> [RUNS]
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "form1.h"
+#include "form1_layout.h"
+
+namespace {
+
+// Counts down the visible widgets that still wait for their first paint.
+class FirstFrame : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            m_painted.insert(o);
+        return false;
+    }
+    bool done(QWidget* window) const
+    {
+        if (!m_painted.contains(window))
+            return false;
+        const auto children = window->findChildren<QWidget*>();
+        return std::all_of(children.begin(), children.end(),
+                           [&](QWidget* w) { return !w->isVisible() || m_painted.contains(w); });
+    }
+
+private:
+    QSet<QObject*> m_painted;
+};
+
+QFont bareFont(const fr::Font& f)
+{
+    // The same families the runtime picks, set by hand.
+    static const std::vector<std::pair<std::string, QString>> map = {
+        {"MS Sans Serif", "Liberation Sans"}, {"Arial", "Liberation Sans"}, {"Arial Black", "DejaVu Sans"},
+        {"Courier New", "Liberation Mono"}, {"Courier New CYR", "Liberation Mono"}, {"News Gothic MT", "PT Sans"},
+        {"CyrillicGaramond", "EB Garamond"}, {"CyrillicOld", "Old Standard TT"}, {"ArbatC", "PT Sans Narrow"}};
+    QString family = "Liberation Sans";
+    for (const auto& [from, to] : map)
+        if (f.name && from == f.name)
+            family = to;
+    QFont font(family);
+    font.setPixelSize(int(std::lround((f.size > 0 ? f.size : 8.25) * 4 / 3)));
+    font.setBold(f.style & fr::Bold);
+    font.setItalic(f.style & fr::Italic);
+    return font;
+}
+
+// The plain-Qt window: the same rows, turned into stock widgets directly.
+QWidget* bareWindow()
+{
+    auto px = [](int twips) { return int(std::lround(twips / 15.0)); };
+    auto* window = new QWidget;
+    const fr::Row& form = Form1Layout.front();
+    window->setWindowTitle(form.caption);
+    window->resize(px(form.width), px(form.height));
+    std::map<std::string, QWidget*> made;
+    for (auto row = Form1Layout.begin() + 1; row != Form1Layout.end(); ++row) {
+        QWidget* parent = row->props.in ? made[row->props.in] : window;
+        const QString text = QString::fromUtf8(row->caption);
+        QWidget* w = nullptr;
+        switch (row->kind) {
+        case fr::Kind::CommandButton: w = new QPushButton(text, parent); break;
+        case fr::Kind::Label: w = new QLabel(text, parent); break;
+        case fr::Kind::TextBox: w = new QLineEdit(text, parent); break;
+        case fr::Kind::ListBox: w = new QListWidget(parent); break;
+        case fr::Kind::OptionButton: w = new QRadioButton(text, parent); break;
+        case fr::Kind::Frame: w = new QGroupBox(text, parent); break;
+        case fr::Kind::Image: w = new QLabel(parent); break;
+        case fr::Kind::PictureBox: {
+            auto* box = new QLabel(parent);
+            box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            w = box;
+            break;
+        }
+        case fr::Kind::Form: break;
+        }
+        w->setFont(bareFont(row->font));
+        w->setGeometry(px(row->left), px(row->top), px(row->width), px(row->height));
+        w->setVisible(row->props.visible);
+        made[row->name] = w;
+    }
+    return window;
+}
+
+int child(bool ours)
+{
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    FirstFrame frame;
+    app.installEventFilter(&frame);
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_ptr<Form1> form;
+    std::unique_ptr<QWidget> bare;
+    QWidget* window = nullptr;
+    if (ours) {
+        form = std::make_unique<Form1>();
+        form->show();
+        window = QApplication::topLevelWidgets().value(0);
+    } else {
+        bare.reset(bareWindow());
+        bare->show();
+        window = bare.get();
+    }
+    while (!frame.done(window))
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%.3f %ld\n", ms, usage.ru_maxrss);
+    return 0;
+}
+
+struct Sample {
+    double ms;
+    long kib;
+};
+
+Sample runChild(const char* self, const char* kind)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        execl(self, self, "--child", kind, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    char buf[128] = {};
+    const ssize_t n = read(pipeFds[0], buf, sizeof buf - 1);
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Sample s{};
+    if (n <= 0 || std::sscanf(buf, "%lf %ld", &s.ms, &s.kib) != 2) {
+        std::fprintf(stderr, "child %s failed\n", kind);
+        std::exit(1);
+    }
+    return s;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 3 && std::string(argv[1]) == "--child")
+        return child(std::string(argv[2]) == "ours");
+    const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
+    const std::string self = "/proc/self/exe";
+    char path[4096] = {};
+    const ssize_t len = readlink(self.c_str(), path, sizeof path - 1);
+    if (len <= 0)
+        return 1;
+    std::vector<double> oursMs, bareMs, oursKib, bareKib;
+    runChild(path, "ours"); // warm the caches of both before measuring
+    runChild(path, "bare");
+    for (int i = 0; i < runs; ++i) {
+        const Sample o = runChild(path, "ours");
+        const Sample b = runChild(path, "bare");
+        oursMs.push_back(o.ms);
+        bareMs.push_back(b.ms);
+        oursKib.push_back(double(o.kib));
+        bareKib.push_back(double(b.kib));
+    }
+    const double tOurs = median(oursMs), tBare = median(bareMs);
+    const double mOurs = median(oursKib), mBare = median(bareKib);
+    std::printf("%s start-up, median of %d runs each (platform %s)\n", PROGRAM_NAME, runs,
+                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "xcb" : qgetenv("QT_QPA_PLATFORM").constData());
+    std::printf("  first frame: Form1 %.2f ms, bare Qt window %.2f ms, ratio %.3f (target <= 1.15)\n", tOurs, tBare, tOurs / tBare);
+    std::printf("  peak memory: Form1 %.0f KiB, bare Qt window %.0f KiB, ratio %.3f (target <= 1.15)\n", mOurs, mBare, mOurs / mBare);
+    return 0;
+}
