@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 namespace fr {
@@ -76,7 +77,14 @@ double Val(std::string_view text)
             number += exponent;
     }
     // strtod in the C locale: correctly rounded, infinities beyond the range, 0 below it.
-    return strtod_l(number.c_str(), nullptr, cLocale());
+    const double value = strtod_l(number.c_str(), nullptr, cLocale());
+    if (std::isinf(value)) {
+        // The shown text of the largest double rounds above it; it still means that number.
+        const long double wide = strtold_l(number.c_str(), nullptr, cLocale());
+        if (std::fabs(wide) <= 1.79769313486232E+308L)
+            return std::copysign(std::numeric_limits<double>::max(), value);
+    }
+    return value;
 }
 
 std::string plainText(double x) { return textForm(x, 15); }

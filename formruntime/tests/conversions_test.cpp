@@ -102,7 +102,7 @@ void ConversionsTest::valOverflowGivesInfinity()
 void ConversionsTest::roundTrip()
 {
     // What a caption shows can be typed back and gives the number to 15 significant digits.
-    for (double x : {0.1 + 0.2, 1.0 / 3.0, -2.5e-7, 6.02214076e23, 123456.789, -1e-300, 4.9e-324}) {
+    for (double x : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(), 0.1 + 0.2, 1.0 / 3.0, -2.5e-7, 6.02214076e23, 123456.789, -1e-300, 4.9e-324}) {
         const double back = fr::Val(fr::plainText(x));
         QVERIFY2(std::abs(back - x) <= std::abs(x) * 1e-14, fr::plainText(x).c_str());
     }

@@ -9,7 +9,7 @@
 
 namespace fr {
 
-double Val(std::string_view text);   // blanks skipped, [+-], digits with one '.' or ',', [eE[+-]digits]; rest ignored; no number 0; too large ±infinity
+double Val(std::string_view text);   // blanks skipped, [+-], digits with one '.' or ',', [eE[+-]digits]; rest ignored; no number 0; beyond the shown largest double ±infinity
 std::string plainText(double x);     // the text form above, 15 significant digits; infinities "Infinity"/"-Infinity", NaN "NaN"
 std::string plainText(float x);      // the same with 7 significant digits
 std::string Str(double x);           // plainText(x)
