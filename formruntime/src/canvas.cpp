@@ -36,8 +36,11 @@ int toWhole(double v)
 } // namespace
 
 Canvas::Canvas(QWidget* host, QColor back, QColor fore, QFont font)
-    : m_host(host), m_back(back), m_fore(fore), m_font(std::move(font))
+    : m_host(host), m_back(back), m_fore(fore), m_font(std::move(font)), m_metrics(m_font)
 {
+    // Drawing piles up: text printed again at the same place must leave the same pixels,
+    // where antialiased edges would darken with every repeat.
+    m_font.setStyleStrategy(QFont::NoAntialias);
     liveCanvases().push_back(this);
 }
 
@@ -74,6 +77,15 @@ QPointF Canvas::toPixel(double x, double y) const
     return {(x - m_left) * m_size.width() / scaleWidth(), (y - m_top) * m_size.height() / scaleHeight()};
 }
 
+// Pixel k covers [k, k + 1); the far edges belong to the last column and row, so a range drawn
+// from edge to edge, such as x from -4 to 4 under Scale (-4, 10)-(4, -10), keeps both its ends.
+QPoint Canvas::pixelOf(QPointF at) const
+{
+    const int x = at.x() == m_size.width() ? m_size.width() - 1 : toWhole(at.x());
+    const int y = at.y() == m_size.height() ? m_size.height() - 1 : toWhole(at.y());
+    return {x, y};
+}
+
 QPainter& Canvas::painter()
 {
     if (!m_painter) {
@@ -96,15 +108,13 @@ void Canvas::cls()
 void Canvas::print(const QString& text)
 {
     QPainter& p = painter();
-    const QFontMetrics fm(m_font);
-    const QPointF at = toPixel(m_curX, m_curY);
-    const int x = toWhole(at.x());
-    const int y = toWhole(at.y());
+    const QPoint at = pixelOf(toPixel(m_curX, m_curY));
     p.setPen(m_fore);
-    p.drawText(QPoint(x, y + fm.ascent()), text);
-    m_dirty |= QRect(x, y, fm.horizontalAdvance(text) + 2, fm.height());
+    p.drawText(at + QPoint(0, m_metrics.ascent()), text);
+    // Up to the right edge: measuring the text again would cost as much as drawing it.
+    m_dirty |= QRect(at.x(), at.y(), std::max(0, m_size.width() - at.x()), m_metrics.height());
     m_curX = m_left;
-    m_curY += fm.height() * scaleHeight() / std::max(1, m_size.height());
+    m_curY += m_metrics.height() * scaleHeight() / std::max(1, m_size.height());
 }
 
 void Canvas::scale(double x1, double y1, double x2, double y2)
@@ -122,10 +132,8 @@ void Canvas::scale(double x1, double y1, double x2, double y2)
 
 void Canvas::line(double x1, double y1, double x2, double y2, QColor color)
 {
-    const QPointF a = toPixel(x1, y1);
-    const QPointF b = toPixel(x2, y2);
-    const QPoint pa(toWhole(a.x()), toWhole(a.y()));
-    const QPoint pb(toWhole(b.x()), toWhole(b.y()));
+    const QPoint pa = pixelOf(toPixel(x1, y1));
+    const QPoint pb = pixelOf(toPixel(x2, y2));
     QPainter& p = painter();
     p.setPen(QPen(color, 0));
     p.drawLine(pa, pb);
@@ -137,15 +145,14 @@ void Canvas::line(double x1, double y1, double x2, double y2, QColor color)
 
 void Canvas::pset(double x, double y, QColor color)
 {
-    const QPointF at = toPixel(x, y);
+    const QPoint at = pixelOf(toPixel(x, y));
     m_curX = x;
     m_curY = y;
-    const int px = toWhole(at.x());
-    const int py = toWhole(at.y());
-    if (px < 0 || py < 0 || px >= m_size.width() || py >= m_size.height())
+    const QRect pixel(at, QSize(1, 1));
+    if (!QRect(QPoint(0, 0), m_size).contains(at))
         return;
-    painter().fillRect(QRect(px, py, 1, 1), color);
-    m_dirty |= QRect(px, py, 1, 1);
+    painter().fillRect(pixel, color);
+    m_dirty |= pixel;
 }
 
 const QImage& Canvas::image()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPointer>
@@ -42,6 +43,7 @@ public:
 private:
     QPainter& painter();
     QPointF toPixel(double x, double y) const;
+    QPoint pixelOf(QPointF at) const;
     double scaleWidth() const;
     double scaleHeight() const;
 
@@ -51,6 +53,7 @@ private:
     QColor m_back;
     QColor m_fore;
     QFont m_font;
+    QFontMetrics m_metrics;
     std::unique_ptr<QPainter> m_painter;
     QRect m_dirty;
     bool m_userScale = false;

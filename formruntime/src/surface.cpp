@@ -7,6 +7,7 @@
 namespace fr {
 
 void Surface::Cls() { m_canvas->cls(); }
+void Surface::Print(int value) { Print(plainText(static_cast<double>(value))); }
 void Surface::Print(double value) { Print(plainText(value)); }
 void Surface::Print(float value) { Print(plainText(value)); }
 void Surface::Print(std::string_view text) { m_canvas->print(QString::fromUtf8(text.data(), qsizetype(text.size()))); }

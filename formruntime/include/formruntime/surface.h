@@ -13,6 +13,7 @@ public:
     explicit Surface(Canvas* canvas) : m_canvas(canvas) {}
 
     void Cls();
+    void Print(int value);
     void Print(double value);
     void Print(float value);
     void Print(std::string_view text);
