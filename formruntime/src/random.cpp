@@ -60,4 +60,6 @@ void scriptRandom(std::vector<float> values)
     script().assign(values.begin(), values.end());
 }
 
+std::size_t scriptedRemaining() { return script().size(); }
+
 } // namespace fr

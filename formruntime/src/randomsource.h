@@ -1,9 +1,11 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
 namespace fr {
 
 // Tests replace the generator with a scripted sequence of Rnd results; an empty one restores it.
 void scriptRandom(std::vector<float> values);
+std::size_t scriptedRemaining(); // values not yet taken
 
 } // namespace fr

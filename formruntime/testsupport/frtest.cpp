@@ -13,6 +13,7 @@ namespace fr::test {
 void useOffscreenPlatform() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
 
 void scriptRnd(std::vector<float> values) { scriptRandom(std::move(values)); }
+std::size_t scriptedRndLeft() { return scriptedRemaining(); }
 
 float rndForCard(int card)
 {
