@@ -16,19 +16,23 @@ void Image::setPicture(const Picture& picture)
 {
     ImageWidget* widget = imageOf(m_d);
     QImage shown;
+    Picture kept;
     if (const auto& data = picture.data()) {
+        QString why;
         if (widget->stretch()) {
             // Decoded straight at the size it is shown, so a photograph never sits whole in memory.
             const qreal ratio = widget->devicePixelRatioF();
-            shown = data->decodeFitting((QSizeF(widget->pictureArea()) * ratio).toSize());
+            shown = data->decodeFitting((QSizeF(widget->pictureArea()) * ratio).toSize(), &why);
             shown.setDevicePixelRatio(ratio);
         } else {
-            shown = data->decodeFull();
+            shown = data->decodeFull(&why);
         }
         if (shown.isNull())
-            warnPicture(data->file().toStdString(), QStringLiteral("unreadable picture data"));
+            warnPicture(data->file().toStdString(), why);
+        else
+            kept = Picture(std::make_shared<const PictureData>(data->withoutBytes()));
     }
-    m_d->picture = shown.isNull() ? Picture() : picture;
+    m_d->picture = kept;
     widget->show(std::move(shown));
     if (widget->isVisible())
         widget->repaint();

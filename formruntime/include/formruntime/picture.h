@@ -24,8 +24,11 @@ private:
 
 // The BMP or JPEG picture in a file, told apart by content. A relative path counts from the
 // working directory, "\" separates its parts, and a part that does not exist with its exact
-// letter case is matched case-insensitively in its folder. A file that is missing or is no
-// readable picture gives none and one warning line on standard error.
+// letter case is matched case-insensitively in its folder. A file that is missing, is a folder,
+// is no BMP or JPEG picture or whose header claims an impossible size gives none and one warning
+// line on standard error. The pixels are decoded when an image shows the picture, a stretched
+// one straight at its own size; data found damaged then (a truncated file) leaves that image
+// with no picture and gives the one warning line.
 Picture LoadPicture(std::string_view path);
 
 } // namespace fr

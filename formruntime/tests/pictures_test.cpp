@@ -1,0 +1,317 @@
+// Pictures as the runtime loads and shows them: decoded at the frame's size through the JPEG
+// decoder's scaling, turned upright by the orientation tag, found by case-insensitive path
+// parts, and refused with one plain warning line when unreadable.
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QtEndian>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+#include <formruntime/form.h>
+#include <formruntime/picture.h>
+#include <frtest.h>
+
+#include "imagewidget.h"
+#include "picturedata.h"
+
+using namespace fr;
+
+namespace {
+
+const QColor kRed(220, 30, 30), kGreen(30, 200, 40), kBlue(30, 40, 220), kYellow(240, 220, 30);
+
+// Quadrants red | green over blue | yellow, so every turn and mirror shows at the corners.
+QImage quadrants(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    const int w = size.width() / 2, h = size.height() / 2;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, y, y < h ? (x < w ? kRed : kGreen) : (x < w ? kBlue : kYellow));
+    return image;
+}
+
+QByteArray jpegBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 95);
+    return bytes;
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// An Exif APP1 segment holding only the orientation tag, put right after the start marker.
+QByteArray withOrientation(QByteArray jpeg, int orientation, bool littleEndian)
+{
+    QByteArray tiff(8 + 2 + 12 + 4, '\0');
+    auto* t = reinterpret_cast<uchar*>(tiff.data());
+    auto put16 = [&](int at, quint16 v) { littleEndian ? qToLittleEndian(v, t + at) : qToBigEndian(v, t + at); };
+    auto put32 = [&](int at, quint32 v) { littleEndian ? qToLittleEndian(v, t + at) : qToBigEndian(v, t + at); };
+    t[0] = t[1] = littleEndian ? 'I' : 'M';
+    put16(2, 42);
+    put32(4, 8);
+    put16(8, 1);        // one entry
+    put16(10, 0x0112);  // orientation
+    put16(12, 3);       // SHORT
+    put32(14, 1);
+    put16(18, quint16(orientation));
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF)).append(payload);
+    return jpeg.insert(2, segment);
+}
+
+// The frame header's size fields set to what a hostile file claims.
+QByteArray withClaimedSize(QByteArray jpeg, int width, int height)
+{
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    auto* b = reinterpret_cast<uchar*>(jpeg.data()) + sof;
+    qToBigEndian(quint16(height), b + 5);
+    qToBigEndian(quint16(width), b + 7);
+    return jpeg;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Everything written to file descriptor 2 while it lives, Qt's own messages included.
+class Fd2Capture {
+public:
+    Fd2Capture()
+    {
+        m_file.open();
+        std::cerr.flush();
+        std::fflush(stderr);
+        m_saved = dup(2);
+        dup2(m_file.handle(), 2);
+    }
+    QString finish()
+    {
+        std::cerr.flush();
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        close(m_saved);
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+const Layout kLayout = {
+    {"Form1", Kind::Form, "Form1", 0, 0, 6000, 4000, {}, {}, -1},
+    {"Frame", Kind::Image, "", 150, 150, 2415, 2895, {}, {.borderStyle = 1, .stretch = true}, -1},
+    {"Plain", Kind::Image, "", 3000, 150, 1500, 1500, {}, {}, -1},
+};
+
+ImageWidget* widget(const Image& image) { return static_cast<ImageWidget*>(test::widgetOf(image)); }
+
+} // namespace
+
+class PicturesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QDir::setCurrent(m_dir->path());
+    }
+
+    void decodeSizeFollowsTheFrame_data()
+    {
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<QSize>("decoded");
+        // 1600 x 1200 scales by M/8: the smallest M whose result covers the target.
+        QTest::newRow("frame of the album") << QSize(159, 191) << QSize(400, 300);
+        QTest::newRow("an eighth suffices") << QSize(200, 150) << QSize(200, 150);
+        QTest::newRow("one pixel over an eighth") << QSize(201, 150) << QSize(400, 300);
+        QTest::newRow("full size") << QSize(1600, 1200) << QSize(1600, 1200);
+        QTest::newRow("larger than the picture") << QSize(3000, 100) << QSize(1600, 1200);
+    }
+    void decodeSizeFollowsTheFrame()
+    {
+        QFETCH(QSize, target);
+        QFETCH(QSize, decoded);
+        writeFile("big.jpg", jpegBytes(quadrants(QSize(1600, 1200))));
+        QString why;
+        const std::optional<PictureData> data = PictureData::read("big.jpg", &why);
+        QVERIFY2(data, qPrintable(why));
+        QCOMPARE(data->decodeCovering(target, &why).size(), decoded);
+    }
+
+    void stretchedImageHoldsOnlyItsFrame()
+    {
+        writeFile("big.jpg", jpegBytes(quadrants(QSize(1600, 1200))));
+        Form form(kLayout);
+        form.show();
+        Image& frame = form.image("Frame");
+        frame.setPicture(LoadPicture("big.jpg"));
+        QCOMPARE(frame.picture().width(), 1600);
+        QCOMPARE(frame.picture().height(), 1200);
+        const QImage& shown = widget(frame)->shown();
+        QCOMPARE(shown.size(), widget(frame)->pictureArea() * widget(frame)->devicePixelRatioF());
+        QCOMPARE(QColor(shown.pixel(5, 5)).red() > 180, true);
+        // What the image keeps is enough to show the same picture again elsewhere.
+        Image& plain = form.image("Plain");
+        plain.setPicture(frame.picture());
+        QCOMPARE(widget(plain)->shown().size(), QSize(1600, 1200));
+        QCOMPARE(plain.picture().path(), frame.picture().path());
+    }
+
+    void orientationTagShowsUpright_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<bool>("littleEndian");
+        QTest::addColumn<QList<QColor>>("corners"); // top-left, top-right, bottom-left, bottom-right
+        QTest::newRow("1 as stored") << 1 << false << QList<QColor>{kRed, kGreen, kBlue, kYellow};
+        QTest::newRow("2 mirrored") << 2 << true << QList<QColor>{kGreen, kRed, kYellow, kBlue};
+        QTest::newRow("3 turned half") << 3 << false << QList<QColor>{kYellow, kBlue, kGreen, kRed};
+        QTest::newRow("4 flipped") << 4 << true << QList<QColor>{kBlue, kYellow, kRed, kGreen};
+        QTest::newRow("5 transposed") << 5 << false << QList<QColor>{kRed, kBlue, kGreen, kYellow};
+        QTest::newRow("6 turned right") << 6 << true << QList<QColor>{kBlue, kRed, kYellow, kGreen};
+        QTest::newRow("7 transversed") << 7 << false << QList<QColor>{kYellow, kGreen, kBlue, kRed};
+        QTest::newRow("8 turned left") << 8 << true << QList<QColor>{kGreen, kYellow, kRed, kBlue};
+    }
+    void orientationTagShowsUpright()
+    {
+        QFETCH(int, orientation);
+        QFETCH(bool, littleEndian);
+        QFETCH(QList<QColor>, corners);
+        writeFile("turned.jpg", withOrientation(jpegBytes(quadrants(QSize(800, 400))), orientation, littleEndian));
+        const Picture picture = LoadPicture("turned.jpg");
+        const bool sideways = orientation >= 5;
+        QCOMPARE(QSize(picture.width(), picture.height()), sideways ? QSize(400, 800) : QSize(800, 400));
+
+        // The decode size is asked of the stored picture: an eighth of 800 x 400 is 100 x 50,
+        // so an upright 50 x 100 comes straight from the decoder when the tag turns it.
+        const QSize upright = sideways ? QSize(50, 100) : QSize(100, 50);
+        QString why;
+        const QImage image = picture.data()->decodeCovering(upright, &why);
+        QCOMPARE(image.size(), upright);
+        const int r = image.width() - 5, b = image.height() - 5;
+        const QList<QPoint> at = {{4, 4}, {r, 4}, {4, b}, {r, b}};
+        for (int i = 0; i < 4; ++i) {
+            const QColor got = image.pixelColor(at[i]);
+            QVERIFY2(qAbs(got.red() - corners[i].red()) < 40 && qAbs(got.green() - corners[i].green()) < 40
+                         && qAbs(got.blue() - corners[i].blue()) < 40,
+                     qPrintable(QStringLiteral("corner %1 is %2").arg(i).arg(got.name())));
+        }
+    }
+
+    void pathPartsMatchAnyLetterCase_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("found"); // relative to the working folder; empty for none
+        QTest::newRow("exact, backslashes") << "фото\\Тигры\\1.jpg" << "фото/Тигры/1.jpg";
+        QTest::newRow("exact, slashes") << "фото/Тигры/1.jpg" << "фото/Тигры/1.jpg";
+        QTest::newRow("folder in other case") << "ФОТО\\тигры\\1.jpg" << "фото/Тигры/1.jpg";
+        QTest::newRow("file in other case") << "фото\\Тигры\\1.JPG" << "фото/Тигры/1.jpg";
+        QTest::newRow("exact wins over a near twin") << "фото\\Собаки\\2.jpg" << "фото/Собаки/2.jpg";
+        QTest::newRow("the twin by its own name") << "фото\\собаки\\2.jpg" << "фото/собаки/2.jpg";
+        QTest::newRow("doubled and dot parts") << "фото\\\\.\\Тигры\\1.jpg" << "фото/Тигры/1.jpg";
+        QTest::newRow("no such file") << "фото\\Тигры\\4.jpg" << "";
+        QTest::newRow("no such folder") << "фото\\Львы\\1.jpg" << "";
+    }
+    void pathPartsMatchAnyLetterCase()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QString, found);
+        const QByteArray bytes = jpegBytes(quadrants(QSize(16, 16)));
+        writeFile("фото/Тигры/1.jpg", bytes);
+        writeFile("фото/Собаки/2.jpg", bytes);
+        writeFile("фото/собаки/2.jpg", bytes);
+        test::StderrCapture err;
+        const Picture picture = LoadPicture(asked.toStdString());
+        if (found.isEmpty()) {
+            QVERIFY(picture.isNone());
+            QVERIFY(QString::fromStdString(err.text()).contains(asked));
+        } else {
+            QVERIFY2(!picture.isNone(), err.text().c_str());
+            QCOMPARE(QString::fromStdString(picture.path()), QDir(m_dir->path()).filePath(found));
+        }
+    }
+
+    void unreadablePictureWarnsOnce_data()
+    {
+        const QByteArray jpeg = jpegBytes(quadrants(QSize(640, 480)));
+        const QByteArray bmp = encoded(quadrants(QSize(64, 48)), "BMP");
+        QTest::addColumn<QByteArray>("bytes"); // empty: a folder in the file's place
+        QTest::addColumn<QString>("name");
+        QTest::newRow("folder") << QByteArray() << "pic.jpg";
+        QTest::newRow("PNG named .jpg") << encoded(quadrants(QSize(32, 32)), "PNG") << "pic.jpg";
+        QTest::newRow("PNG named .bmp") << encoded(quadrants(QSize(32, 32)), "PNG") << "pic.bmp";
+        QTest::newRow("empty file") << QByteArray("") << "pic.jpg";
+        QTest::newRow("JPEG cut in its data") << jpeg.left(jpeg.size() / 2) << "pic.jpg";
+        QTest::newRow("JPEG cut in its header") << jpeg.left(120) << "pic.jpg";
+        QTest::newRow("JPEG claiming 65000 x 65000") << withClaimedSize(jpeg, 65000, 65000) << "pic.jpg";
+        QTest::newRow("JPEG claiming 20000 x 20000") << withClaimedSize(jpeg, 20000, 20000) << "pic.jpg";
+        QTest::newRow("BMP cut in its rows") << bmp.left(bmp.size() - 200) << "pic.bmp";
+    }
+    void unreadablePictureWarnsOnce()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        if (bytes.isNull())
+            QVERIFY(QDir().mkdir(name));
+        else
+            writeFile(name, bytes);
+        Form form(kLayout);
+        form.show();
+        for (const char* control : {"Frame", "Plain"}) {
+            Image& image = form.image(control);
+            // A picture shown before: the unreadable one replaces it with none.
+            writeFile("good.jpg", jpegBytes(quadrants(QSize(32, 32))));
+            image.setPicture(LoadPicture("good.jpg"));
+            QVERIFY(!image.picture().isNone());
+            QFile::remove("good.jpg");
+
+            Fd2Capture err;
+            image.setPicture(LoadPicture(name.toStdString()));
+            const QString text = err.finish();
+            QVERIFY2(image.picture().isNone(), control);
+            QVERIFY(widget(image)->shown().isNull());
+            const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+            QVERIFY2(lines.size() == 1, qPrintable(QStringLiteral("%1: %2").arg(control, text)));
+            QVERIFY2(lines[0].contains(name), qPrintable(lines[0]));
+        }
+    }
+
+    void hostileHeaderRefusedAtLoad()
+    {
+        // Refused from the header alone: no image is needed to find it out.
+        writeFile("huge.jpg", withClaimedSize(jpegBytes(quadrants(QSize(64, 64))), 60000, 60000));
+        test::StderrCapture err;
+        QVERIFY(LoadPicture("huge.jpg").isNone());
+        QVERIFY2(QString::fromStdString(err.text()).contains("too large"), err.text().c_str());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+FR_TEST_MAIN(PicturesTest)
+#include "pictures_test.moc"
