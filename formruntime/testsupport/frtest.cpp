@@ -1,6 +1,8 @@
 #include "frtest.h"
 
+#include <fstream>
 #include <iostream>
+#include <unistd.h>
 
 #include "canvas.h"
 #include "controlprivate.h"
@@ -27,6 +29,23 @@ QImage imageOf(const Surface& surface) { return surface.canvas()->image(); }
 bool endRequested() { return events::endRequested(); }
 std::string lastHandlerError() { return events::lastError(); }
 void resetEvents() { events::resetForTesting(); }
+
+long residentKib()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+bool underSanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+}
 
 StderrCapture::StderrCapture() : m_old(std::cerr.rdbuf(m_buffer.rdbuf())) {}
 StderrCapture::~StderrCapture() { std::cerr.rdbuf(m_old); }

@@ -24,6 +24,8 @@ QWidget* widgetOf(const Control& control);
 QWidget* windowOf(const Form& form);
 QImage imageOf(const Surface& surface);    // the retained drawing, with all pending work done
 bool endRequested();
+long residentKib();                         // the process's resident memory now
+bool underSanitizer();                      // memory figures mean little there; leaks are checked instead
 std::string lastHandlerError();
 void resetEvents();
 

@@ -1,0 +1,52 @@
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "form1.h"
+#include "frtest.h"
+
+// Ten thousand clicks in one process: memory stays flat once the first hundred have warmed the
+// caches, and the sanitizer build finds no leak at exit.
+class HitstandSoakTest : public QObject {
+    Q_OBJECT
+private slots:
+    void tenThousandClicks();
+};
+
+void HitstandSoakTest::tenThousandClicks()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir(dir.path()).mkdir("карты");
+    QImage card(81, 121, QImage::Format_RGB32);
+    card.fill(Qt::white);
+    for (int v : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15})
+        QVERIFY(card.save(dir.filePath(QString("карты/1_%1.bmp").arg(v)), "BMP"));
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    fr::test::resetEvents();
+    fr::test::scriptRnd({});
+    {
+        Form1 form;
+        form.show();
+        const char* order[] = {"Command1", "Command1", "Command2", "Command1", "Command2", "Command4"};
+        long warm = 0;
+        for (int i = 0; i < 10'000; ++i) {
+            form.button(order[i % 6]).click();
+            if (i % 50 == 0)
+                QCoreApplication::processEvents(); // let the window repaint as a user would see it
+            if (i == 99)
+                warm = fr::test::residentKib();
+        }
+        QCoreApplication::processEvents();
+        const long growth = fr::test::residentKib() - warm;
+        qInfo("resident memory grew by %ld KiB after the first 100 clicks", growth);
+        QVERIFY(fr::test::lastHandlerError().empty());
+        if (!fr::test::underSanitizer())
+            QVERIFY2(growth < 1024, qPrintable(QString::number(growth)));
+    }
+    QDir::setCurrent(old);
+}
+
+FR_TEST_MAIN(HitstandSoakTest)
+#include "soak_test.moc"
