@@ -26,12 +26,14 @@ fr_ensure_packages() {
     fr_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# fr_build [BUILD_DIR [CMAKE_OPTIONS...]]
+# fr_build BUILD_DIR [TARGET...] [-- CMAKE_OPTIONS...]: configures once, then builds what changed.
 fr_build() {
-    local dir=${1:-$FR_BUILD}
-    shift || true
+    local dir=$1 targets=() options=()
+    shift
+    while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=(--target "$1"); shift; done
+    [ "${1:-}" = "--" ] && shift && options=("$@")
     if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$FR_ROOT" -B "$dir" "$@" >/dev/null
+        cmake -S "$FR_ROOT" -B "$dir" "${options[@]}" >/dev/null
     fi
-    cmake --build "$dir" -j "$(nproc)" -- --no-print-directory
+    cmake --build "$dir" -j "$(nproc)" "${targets[@]}" -- --no-print-directory
 }
