@@ -42,17 +42,19 @@ xs_screenshot() { import -window "$XS_WIN" "$1"; }
 xs_running() { kill -0 "$XS_PROGRAM" 2>/dev/null; }
 
 # xs_count_color FILE X Y W H COLOUR [FUZZ%]: how many pixels of the rectangle have that colour.
+# Compared with a plain rectangle of that colour, so white pixels never count as a match.
 xs_count_color() {
-    convert "$1" -crop "$4x$5+$2+$3" +repage -alpha off -fuzz "${7:-12}%" -fill white -opaque "$6" \
-        -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
+    convert "$1" -crop "$4x$5+$2+$3" +repage -alpha off \( +clone -fill "$6" -colorize 100 \) \
+        -fuzz "${7:-12}%" -metric AE -compare -format '%[fx:w*h] %[distortion]' info: | awk '{ print $1 - $2 }'
 }
 
 # xs_colors FILE X Y W H: how many different colours the rectangle holds.
 xs_colors() { convert "$1" -crop "$4x$5+$2+$3" +repage -format '%k' info:; }
 
 xs_stop() {
-    [ -n "${XS_PROGRAM:-}" ] && kill "$XS_PROGRAM" 2>/dev/null
-    [ -n "${XS_XVFB:-}" ] && kill "$XS_XVFB" 2>/dev/null
+    # A program that ended by itself is no failure of the session.
+    [ -n "${XS_PROGRAM:-}" ] && kill "$XS_PROGRAM" 2>/dev/null || true
+    [ -n "${XS_XVFB:-}" ] && kill "$XS_XVFB" 2>/dev/null || true
     XS_PROGRAM=
     XS_XVFB=
     return 0

@@ -1,5 +1,6 @@
 #include "formruntime/form.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,6 +24,15 @@ namespace fr {
 namespace {
 
 constexpr double kTwipsPerPixel = 15.0;
+
+// An option button is chosen by a click anywhere in its rectangle, not only on its caption.
+class OptionWidget : public QRadioButton {
+public:
+    using QRadioButton::QRadioButton;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
 
 int pixels(int twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
@@ -190,7 +200,7 @@ void FormPrivate::addControl(const Row& row)
         break;
     }
     case Kind::OptionButton: {
-        auto* radio = new QRadioButton(text, parent);
+        auto* radio = new OptionWidget(text, parent);
         radio->setAutoFillBackground(row.props.back.has_value());
         radio->setFocusPolicy(Qt::StrongFocus);
         auto c = std::make_unique<OptionButton>(d.get());
@@ -202,6 +212,11 @@ void FormPrivate::addControl(const Row& row)
     case Kind::Frame: {
         auto* frame = new QGroupBox(text, parent);
         frame->setFocusPolicy(Qt::NoFocus);
+        // The title breaks the frame's top line instead of standing above it, so the controls
+        // inside keep the distance from the line that their table gives them.
+        frame->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"
+                                            " QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px; }")
+                                 .arg(QFontMetrics(d->baseFont).height() / 2));
         d->widget = frame;
         control = std::make_unique<Control>(d.get());
         break;
