@@ -1,0 +1,18 @@
+#pragma once
+// Sample photographs for the nature album: a theme's animals drawn in its own colours, the
+// picture's number large in a corner and the theme's name along the bottom.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace photos {
+
+constexpr int kThemes = 4;
+// The album's folders, letter for letter.
+QString themeFolder(int theme);
+// Theme 0..3, number 1..3; grain 0 draws clean shapes, more adds a photograph's noise (and
+// its entropy, which is what a decoder's time goes into).
+QImage draw(int theme, int number, QSize size, int grain = 6);
+
+} // namespace photos

@@ -1,0 +1,46 @@
+#include "form1.h"
+
+#include <formruntime/application.h>
+#include <formruntime/picture.h>
+
+#include "form1_layout.h"
+
+using namespace fr;
+
+Form1::Form1()
+    : Form(Form1Layout),
+      Command1(button("Command1")),
+      List1(listBox("List1")),
+      Image1(image("Image1")),
+      Image2(image("Image2")),
+      Image3(image("Image3")),
+      Label3(label("Label3"))
+{
+    onLoad = [this] { fillList(); };
+    List1.onClick = [this] { showTheme(); };
+    Command1.onClick = [] { End(); };
+}
+
+void Form1::fillList()
+{
+    List1.AddItem("Тигры");
+    List1.AddItem("Попугаи");
+    List1.AddItem("Обезьяны");
+    List1.AddItem("Собаки");
+}
+
+void Form1::showTheme()
+{
+    Image1.setVisible(true);
+    Image2.setVisible(true);
+    Image3.setVisible(true);
+    Label3.setCaption(List1.text());
+    const int row = List1.listIndex();
+    if (row >= 0 && row <= 3) {
+        const auto& pictures = ThemePictures[row];
+        // Each frame shows its picture before the next file is read.
+        Image1.setPicture(LoadPicture(pictures[0]));
+        Image2.setPicture(LoadPicture(pictures[1]));
+        Image3.setPicture(LoadPicture(pictures[2]));
+    }
+}

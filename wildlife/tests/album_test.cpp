@@ -1,0 +1,264 @@
+// The album as a user drives it: the list at start, the themes by mouse and keyboard, the
+// pictures each choice reads, and the frames when a picture cannot be read.
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <memory>
+
+#include <frtest.h>
+
+#include "form1.h"
+
+using namespace fr;
+
+namespace {
+
+const QStringList kRows = {"Тигры", "Попугаи", "Обезьяны", "Собаки"};
+const QStringList kFolders = {"тигры", "попугаи", "Обезьяны", "Собаки"};
+
+// A colour of its own for every picture of the fixture, so a frame tells which file it shows.
+QColor colourOf(int theme, int number) { return QColor::fromHsv((theme * 3 + number - 1) * 30, 255, 230); }
+
+void writeJpeg(const QString& path, QColor colour)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    QVERIFY(image.save(path, "JPEG", 95));
+}
+
+QString picturePath(int theme, int number)
+{
+    return QStringLiteral("фото/%1/%2.jpg").arg(kFolders[theme]).arg(number);
+}
+
+bool near(QColor a, QColor b)
+{
+    return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
+}
+
+QColor shownColour(const Image& image)
+{
+    const QImage shot = test::widgetOf(image)->grab().toImage();
+    return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+}
+
+int warningLines(const std::string& text) { return int(QString::fromStdString(text).count("warning:")); }
+
+} // namespace
+
+class AlbumTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        // The twelve pictures, and twins of the folders in the other letter case holding black
+        // pictures: a path not used letter for letter shows black.
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QDir::setCurrent(m_dir->path());
+        for (int theme = 0; theme < 4; ++theme)
+            for (int number = 1; number <= 3; ++number)
+                writeJpeg(picturePath(theme, number), colourOf(theme, number));
+        for (const char* twin : {"Тигры", "Попугаи", "обезьяны", "собаки"})
+            for (int number = 1; number <= 3; ++number)
+                writeJpeg(QStringLiteral("фото/%1/%2.jpg").arg(QString::fromUtf8(twin)).arg(number), Qt::black);
+
+        test::resetEvents();
+        m_form = std::make_unique<Form1>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(test::windowOf(*m_form)));
+        m_list = static_cast<QListWidget*>(test::widgetOf(m_form->listBox("List1")));
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    void startsWithFourRowsNoneChosen()
+    {
+        ListBox& list = m_form->listBox("List1");
+        QCOMPARE(list.listCount(), 4);
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(QString::fromStdString(list.list(row)), kRows[row]);
+        QCOMPARE(list.listIndex(), -1);
+        QCOMPARE(m_form->label("Label3").caption(), std::string());
+        for (const char* name : {"Image1", "Image2", "Image3"}) {
+            QVERIFY(!m_form->image(name).visible());
+            QVERIFY(m_form->image(name).picture().isNone());
+        }
+        QCOMPARE(test::windowOf(*m_form)->focusWidget(), test::widgetOf(list));
+    }
+
+    void themeShowsItsThreePicturesInOrder_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int row = 0; row < 4; ++row)
+            QTest::newRow(qPrintable(kRows[row])) << row;
+    }
+    void themeShowsItsThreePicturesInOrder()
+    {
+        QFETCH(int, row);
+        test::StderrCapture err;
+        const char* frames[] = {"Image1", "Image2", "Image3"};
+        clickRow(row);
+        QCOMPARE(QString::fromStdString(m_form->label("Label3").caption()), kRows[row]);
+        for (int i = 0; i < 3; ++i) {
+            const Image& image = m_form->image(frames[i]);
+            QVERIFY(image.visible());
+            QCOMPARE(QString::fromStdString(image.picture().path()), QDir(m_dir->path()).filePath(picturePath(row, i + 1)));
+            QVERIFY2(near(shownColour(image), colourOf(row, i + 1)), frames[i]);
+        }
+        QCOMPARE(err.text(), std::string());
+    }
+
+    void framePaintedBeforeTheNextFileIsRead()
+    {
+        QFile::remove(picturePath(3, 2));
+        QFile::remove(picturePath(3, 3));
+        test::StderrCapture err;
+        std::vector<std::pair<QObject*, int>> paints; // frame, warnings written before its paint
+        PaintWatch watch([&](QObject* frame) { paints.emplace_back(frame, warningLines(err.text())); });
+        QWidget* frames[3];
+        for (int i = 0; i < 3; ++i) {
+            frames[i] = test::widgetOf(m_form->image(QStringLiteral("Image%1").arg(i + 1).toStdString()));
+            frames[i]->installEventFilter(&watch);
+        }
+        clickRow(3);
+        // Image1 shows 1.jpg before 2.jpg is found missing, Image2 shows nothing before 3.jpg is.
+        auto firstPaintOf = [&](QObject* frame) {
+            for (const auto& [who, warnings] : paints)
+                if (who == frame)
+                    return warnings;
+            return -1;
+        };
+        QCOMPARE(firstPaintOf(frames[0]), 0);
+        QCOMPARE(firstPaintOf(frames[1]), 1);
+        QCOMPARE(firstPaintOf(frames[2]), 2);
+        QVERIFY(QString::fromStdString(err.text()).contains("2.jpg"));
+    }
+
+    void sameRowAgainReadsTheFilesAgain()
+    {
+        clickRow(0);
+        QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(0, 1)));
+        writeJpeg(picturePath(0, 1), Qt::white);
+        writeJpeg(picturePath(0, 3), Qt::black);
+        clickRow(0);
+        QCOMPARE(m_form->listBox("List1").listIndex(), 0);
+        QVERIFY(near(shownColour(m_form->image("Image1")), Qt::white));
+        QVERIFY(near(shownColour(m_form->image("Image2")), colourOf(0, 2)));
+        QVERIFY(near(shownColour(m_form->image("Image3")), Qt::black));
+    }
+
+    void noRowChosenEmptiesTheCaptionAndLoadsNothing()
+    {
+        clickRow(2);
+        // Were a file read now, its absence would warn.
+        QDir(QStringLiteral("фото")).removeRecursively();
+        test::StderrCapture err;
+        const QPoint at = m_list->visualItemRect(m_list->item(2)).center();
+        QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+        QCOMPARE(m_form->listBox("List1").listIndex(), -1);
+        QCOMPARE(m_form->label("Label3").caption(), std::string());
+        for (int i = 1; i <= 3; ++i) {
+            const Image& image = m_form->image(QStringLiteral("Image%1").arg(i).toStdString());
+            QVERIFY(image.visible());
+            QCOMPARE(QString::fromStdString(image.picture().path()), QDir(m_dir->path()).filePath(picturePath(2, i)));
+        }
+        QCOMPARE(err.text(), std::string());
+    }
+
+    void arrowKeysShowEachThemeInTurn()
+    {
+        const std::vector<std::pair<Qt::Key, int>> steps = {
+            {Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 3}, {Qt::Key_Down, 3}, {Qt::Key_Up, 2}};
+        for (const auto& [key, row] : steps) {
+            QTest::keyClick(m_list, key);
+            QCOMPARE(m_form->listBox("List1").listIndex(), row);
+            QCOMPARE(QString::fromStdString(m_form->label("Label3").caption()), kRows[row]);
+            QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(row, 1)));
+            QVERIFY(near(shownColour(m_form->image("Image3")), colourOf(row, 3)));
+        }
+    }
+
+    void unreadableMiddlePictureLeavesTheOthers_data()
+    {
+        QTest::addColumn<QByteArray>("middle"); // null: the file is missing
+        QTest::newRow("missing") << QByteArray();
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImage(640, 480, QImage::Format_RGB32).save(&buffer, "JPEG");
+        }
+        QByteArray huge = jpeg;
+        const qsizetype sof = huge.indexOf(QByteArray("\xFF\xC0", 2));
+        huge[sof + 5] = huge[sof + 7] = char(0xFD); // 65000-odd by 65000-odd
+        QTest::newRow("hostile header") << huge;
+        QTest::newRow("truncated") << jpeg.left(jpeg.size() / 2);
+    }
+    void unreadableMiddlePictureLeavesTheOthers()
+    {
+        QFETCH(QByteArray, middle);
+        clickRow(0); // the middle frame shows a picture before
+        QFile::remove(picturePath(1, 2));
+        if (!middle.isNull()) {
+            QFile f(picturePath(1, 2));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(middle);
+        }
+        test::StderrCapture err;
+        clickRow(1);
+        const QStringList lines = QString::fromStdString(err.text()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains("2.jpg") && lines[0].contains("попугаи"), qPrintable(lines[0]));
+        QCOMPARE(QString::fromStdString(m_form->label("Label3").caption()), kRows[1]);
+        QVERIFY(m_form->image("Image2").picture().isNone());
+        QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(1, 1)));
+        QVERIFY(near(shownColour(m_form->image("Image3")), colourOf(1, 3)));
+        QVERIFY(!near(shownColour(m_form->image("Image2")), colourOf(0, 2)));
+        QCOMPARE(test::lastHandlerError(), std::string());
+    }
+
+    void exitEnds()
+    {
+        QTest::mouseClick(test::widgetOf(m_form->button("Command1")), Qt::LeftButton);
+        QVERIFY(test::endRequested());
+    }
+
+private:
+    // Calls back at every paint of the widgets it watches.
+    class PaintWatch : public QObject {
+    public:
+        explicit PaintWatch(std::function<void(QObject*)> f) : m_any(std::move(f)) {}
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                m_any(watched);
+            return false;
+        }
+
+    private:
+        std::function<void(QObject*)> m_any;
+    };
+
+    void clickRow(int row)
+    {
+        const QPoint at = m_list->visualItemRect(m_list->item(row)).center();
+        QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Form1> m_form;
+    QListWidget* m_list = nullptr;
+};
+
+FR_TEST_MAIN(AlbumTest)
+#include "album_test.moc"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The real wildlife under Xvfb with its sample photographs: choose "Тигры" with the mouse, then
+# "Обезьяны" with the arrow keys, look at the window each time, and leave with "Выход".
+set -euo pipefail
+binary=$1 rundir=$2
+source "$3"
+
+cd "$rundir"
+xs_start
+xs_launch "$binary"
+shots=$(mktemp -d)
+fail() { echo "FAIL: $*"; echo "screenshots: $shots"; exit 1; }
+
+# Pixels are twips / 15: Image1 (192, 168) 161 x 193, Image2 (360, 168) 169 x 193,
+# Image3 (536, 168) 161 x 193, each inside a 1-pixel border; Label3 (320, 104) 225 x 41;
+# List1 (24, 176) with rows about 27 pixels high; Command1 (32, 384) 129 x 49.
+frame() { xs_count_color "$1" "$2" 169 159 191 "$3" 12; }
+tiger_sky='#f0af5a' jungle='#73b05f' caption_blue='#0000c0'
+
+xs_screenshot "$shots/start.png"
+[ "$(frame "$shots/start.png" 193 "$tiger_sky")" -eq 0 ] || fail "a frame shows before any choice"
+[ "$(xs_count_color "$shots/start.png" 320 104 225 41 "$caption_blue" 20)" -eq 0 ] || fail "Label3 is not empty at start"
+
+xs_click 64 190
+xs_screenshot "$shots/tigers.png"
+for x in 193 361 537; do
+    [ "$(frame "$shots/tigers.png" $x "$tiger_sky")" -gt 8000 ] || fail "no tiger photograph in the frame at x=$x"
+done
+[ "$(xs_count_color "$shots/tigers.png" 320 104 225 41 "$caption_blue" 20)" -gt 100 ] || fail "no blue caption in Label3"
+
+xs_key Down Down
+xs_screenshot "$shots/monkeys.png"
+for x in 193 361 537; do
+    [ "$(frame "$shots/monkeys.png" $x "$jungle")" -gt 5000 ] || fail "no monkey photograph in the frame at x=$x"
+    [ "$(frame "$shots/monkeys.png" $x "$tiger_sky")" -lt 50 ] || fail "a tiger is left in the frame at x=$x"
+done
+tigers_caption=$(convert "$shots/tigers.png" -crop 225x41+320+104 +repage -format '%#' info:)
+monkeys_caption=$(convert "$shots/monkeys.png" -crop 225x41+320+104 +repage -format '%#' info:)
+[ "$tigers_caption" != "$monkeys_caption" ] || fail "Label3 did not change with the theme"
+
+if grep -q warning "$XS_LOG"; then fail "warnings: $(cat "$XS_LOG")"; fi
+xs_click 96 408
+for _ in $(seq 1 20); do xs_running || break; sleep 0.1; done
+xs_running && fail "Выход did not end the program"
+rm -rf "$shots"
+echo "wildlife end-to-end: 1 passed, 0 failed"
