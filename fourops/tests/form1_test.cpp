@@ -11,6 +11,7 @@ private slots:
     void init() { fr::test::resetEvents(); }
     void opensEmptyWithFocusInText1();
     void optionsFormOneGroup();
+    void tabOrder();
     void calculate_data();
     void calculate();
     void resultFollowsOnlyTheNextClick();
@@ -61,6 +62,20 @@ void Form1Test::optionsFormOneGroup()
         for (int n = 1; n <= 4; ++n)
             QCOMPARE(option(form, n).value(), n == chosen);
     }
+}
+
+void Form1Test::tabOrder()
+{
+    Form1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(form)));
+    // The option group is one stop, entered at its first button while none is chosen.
+    QStringList seen;
+    for (int i = 0; i < 6; ++i) {
+        seen << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(seen.join(' '), "Text1 Text2 Option1 Command1 Command2 Text1");
 }
 
 void Form1Test::calculate_data()
