@@ -47,7 +47,43 @@ bool underSanitizer()
 #endif
 }
 
-StderrCapture::StderrCapture() : m_old(std::cerr.rdbuf(m_buffer.rdbuf())) {}
-StderrCapture::~StderrCapture() { std::cerr.rdbuf(m_old); }
+StderrCapture::StderrCapture() : m_saved(-1), m_file(std::tmpfile())
+{
+    std::cerr.flush();
+    std::fflush(stderr);
+    if (m_file) {
+        m_saved = dup(STDERR_FILENO);
+        dup2(fileno(m_file), STDERR_FILENO);
+    }
+}
+
+StderrCapture::~StderrCapture()
+{
+    std::cerr.flush();
+    std::fflush(stderr);
+    if (m_saved >= 0) {
+        dup2(m_saved, STDERR_FILENO);
+        close(m_saved);
+    }
+    if (m_file)
+        std::fclose(m_file);
+}
+
+std::string StderrCapture::text() const
+{
+    std::cerr.flush();
+    std::fflush(stderr);
+    if (!m_file)
+        return {};
+    std::string all;
+    char buf[4096];
+    const long end = std::ftell(m_file);
+    std::rewind(m_file);
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, m_file)) > 0)
+        all.append(buf, n);
+    std::fseek(m_file, end, SEEK_SET);
+    return all;
+}
 
 } // namespace fr::test

@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QTest>
 #include <QWidget>
-#include <sstream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,16 +29,18 @@ bool underSanitizer();                      // memory figures mean little there;
 std::string lastHandlerError();
 void resetEvents();
 
-// Collects what is written to standard error while it lives.
+// Collects everything written to standard error (ours, Qt's, the decoders') while it lives.
 class StderrCapture {
 public:
     StderrCapture();
     ~StderrCapture();
-    std::string text() const { return m_buffer.str(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    std::string text() const;
 
 private:
-    std::ostringstream m_buffer;
-    std::streambuf* m_old;
+    int m_saved;
+    std::FILE* m_file;
 };
 
 } // namespace fr::test
