@@ -86,13 +86,16 @@ int main(int argc, char** argv)
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
 
-    // Two windows side by side: one plotted once, one plotted 1,000 times.
+    // Two windows side by side, neither covering the other: one plotted once, one 1,000 times.
     Form1 once, many;
+    int left = 0;
     for (Form1* form : {&once, &many}) {
         form->textBox("Text1").setText("1");
         form->textBox("Text2").setText("-3");
         form->textBox("Text3").setText("2");
         form->show();
+        fr::test::windowOf(*form)->move(left, 0);
+        left += fr::test::windowOf(*form)->frameGeometry().width() + 20;
     }
     once.button("Command2").click();
     fr::CommandButton& plot = many.button("Command2");
