@@ -26,8 +26,8 @@ xs_running || fail "parabola ended"
 for y in 96 128; do
     [ "$(xs_count_color "$shot" 128 $y 145 25 '#c000c0' 20)" -gt 10 ] || fail "no root in the label at y = $y"
 done
-# Picture1's inside starts at (26, 178) and is 309 x 397; x = -4..4 and y = 10..-10 reach the
-# centres of its corner pixels, so x = 0 is column 180 and y = 0 row 376 on the window.
+# Picture1's inside starts at (26, 178) and is 309 x 397, from (-4, 10) at its top-left corner
+# to (4, -10) at its bottom-right one, so x = 0 is column 180 and y = 0 row 376 on the window.
 red() { xs_count_color "$shot" "$@" '#ff0000' 20; }
 [ "$(red 0 0 574 608)" -gt 300 ] || fail "too few red points"
 [ "$(red 26 178 309 397)" -eq "$(red 0 0 574 608)" ] || fail "red outside the drawing area"
