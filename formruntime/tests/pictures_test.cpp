@@ -6,12 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QtEndian>
-#include <cstdio>
-#include <iostream>
 #include <memory>
-#include <unistd.h>
 
 #include <formruntime/form.h>
 #include <formruntime/picture.h>
@@ -93,32 +89,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
 }
-
-// Everything written to file descriptor 2 while it lives, Qt's own messages included.
-class Fd2Capture {
-public:
-    Fd2Capture()
-    {
-        m_file.open();
-        std::cerr.flush();
-        std::fflush(stderr);
-        m_saved = dup(2);
-        dup2(m_file.handle(), 2);
-    }
-    QString finish()
-    {
-        std::cerr.flush();
-        std::fflush(stderr);
-        dup2(m_saved, 2);
-        close(m_saved);
-        m_file.seek(0);
-        return QString::fromUtf8(m_file.readAll());
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 const Layout kLayout = {
     {"Form1", Kind::Form, "Form1", 0, 0, 6000, 4000, {}, {}, -1},
@@ -289,9 +259,12 @@ private slots:
             QVERIFY(!image.picture().isNone());
             QFile::remove("good.jpg");
 
-            Fd2Capture err;
-            image.setPicture(LoadPicture(name.toStdString()));
-            const QString text = err.finish();
+            QString text;
+            {
+                test::StderrCapture err; // at the descriptor: Qt's or libjpeg's own lines count too
+                image.setPicture(LoadPicture(name.toStdString()));
+                text = QString::fromStdString(err.text());
+            }
             QVERIFY2(image.picture().isNone(), control);
             QVERIFY(widget(image)->shown().isNull());
             const QStringList lines = text.split('\n', Qt::SkipEmptyParts);

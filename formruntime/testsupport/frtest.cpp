@@ -75,14 +75,12 @@ std::string StderrCapture::text() const
     std::fflush(stderr);
     if (!m_file)
         return {};
+    // pread leaves the offset alone: standard error shares it and goes on writing at the end.
     std::string all;
     char buf[4096];
-    const long end = std::ftell(m_file);
-    std::rewind(m_file);
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, m_file)) > 0)
-        all.append(buf, n);
-    std::fseek(m_file, end, SEEK_SET);
+    ssize_t n;
+    while ((n = pread(fileno(m_file), buf, sizeof buf, off_t(all.size()))) > 0)
+        all.append(buf, size_t(n));
     return all;
 }
 
