@@ -17,6 +17,7 @@
 #include "imagewidget.h"
 #include "labelfit.h"
 #include "listwidget.h"
+#include "optionwidget.h"
 #include "runtime.h"
 #include "wrapbutton.h"
 
@@ -24,15 +25,6 @@ namespace fr {
 namespace {
 
 constexpr double kTwipsPerPixel = 15.0;
-
-// An option button is chosen by a click anywhere in its rectangle, not only on its caption.
-class OptionWidget : public QRadioButton {
-public:
-    using QRadioButton::QRadioButton;
-
-protected:
-    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
-};
 
 int pixels(int twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
 
@@ -160,7 +152,7 @@ void FormPrivate::addControl(const Row& row)
         label->setAlignment(horizontal(row.props.alignment) | Qt::AlignTop);
         label->setAutoFillBackground(row.props.backStyle != 0);
         if (row.props.borderStyle == 1) {
-            label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
             label->setLineWidth(1);
         }
         d->widget = label;

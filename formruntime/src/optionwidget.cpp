@@ -1,0 +1,10 @@
+#include "optionwidget.h"
+
+namespace fr {
+
+bool OptionWidget::hitButton(const QPoint& pos) const
+{
+    return rect().contains(pos);
+}
+
+} // namespace fr
