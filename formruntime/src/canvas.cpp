@@ -36,7 +36,7 @@ int toWhole(double v)
 } // namespace
 
 Canvas::Canvas(QWidget* host, QColor back, QColor fore, QFont font)
-    : m_host(host), m_back(back), m_fore(fore), m_font(std::move(font)), m_metrics(m_font)
+    : m_host(host), m_back(back), m_fore(fore), m_font(std::move(font))
 {
     // Drawing piles up: text printed again at the same place must leave the same pixels,
     // where antialiased edges would darken with every repeat.
@@ -54,8 +54,14 @@ Canvas::~Canvas()
 void Canvas::setClientSize(QSize size)
 {
     m_size = size;
+    if (!m_image.isNull())
+        ensureImage();
+}
+
+void Canvas::ensureImage()
+{
     const qreal ratio = screenRatio();
-    const QSize needed(std::max(1, int(std::ceil(size.width() * ratio))), std::max(1, int(std::ceil(size.height() * ratio))));
+    const QSize needed(std::max(1, int(std::ceil(m_size.width() * ratio))), std::max(1, int(std::ceil(m_size.height() * ratio))));
     if (!m_image.isNull() && m_image.width() >= needed.width() && m_image.height() >= needed.height())
         return;
     m_painter.reset();
@@ -67,6 +73,13 @@ void Canvas::setClientSize(QSize size)
     }
     grown.setDevicePixelRatio(ratio);
     m_image = std::move(grown);
+}
+
+const QFontMetrics& Canvas::metrics()
+{
+    if (!m_metrics)
+        m_metrics.emplace(m_font);
+    return *m_metrics;
 }
 
 double Canvas::scaleWidth() const { return m_userScale ? m_width : m_size.width() * kTwipsPerPixel; }
@@ -89,6 +102,7 @@ QPoint Canvas::pixelOf(QPointF at) const
 QPainter& Canvas::painter()
 {
     if (!m_painter) {
+        ensureImage();
         m_painter = std::make_unique<QPainter>(&m_image);
         m_painter->setRenderHint(QPainter::Antialiasing, false);
         m_painter->setFont(m_font);
@@ -99,7 +113,8 @@ QPainter& Canvas::painter()
 void Canvas::cls()
 {
     m_painter.reset();
-    m_image.fill(m_back);
+    if (!m_image.isNull())
+        m_image.fill(m_back);
     m_dirty = QRect(QPoint(0, 0), m_size);
     m_curX = m_left;
     m_curY = m_top;
@@ -110,11 +125,11 @@ void Canvas::print(const QString& text)
     QPainter& p = painter();
     const QPoint at = pixelOf(toPixel(m_curX, m_curY));
     p.setPen(m_fore);
-    p.drawText(at + QPoint(0, m_metrics.ascent()), text);
+    p.drawText(at + QPoint(0, metrics().ascent()), text);
     // Up to the right edge: measuring the text again would cost as much as drawing it.
-    m_dirty |= QRect(at.x(), at.y(), std::max(0, m_size.width() - at.x()), m_metrics.height());
+    m_dirty |= QRect(at.x(), at.y(), std::max(0, m_size.width() - at.x()), metrics().height());
     m_curX = m_left;
-    m_curY += m_metrics.height() * scaleHeight() / std::max(1, m_size.height());
+    m_curY += metrics().height() * scaleHeight() / std::max(1, m_size.height());
 }
 
 void Canvas::scale(double x1, double y1, double x2, double y2)
@@ -158,13 +173,15 @@ void Canvas::pset(double x, double y, QColor color)
 const QImage& Canvas::image()
 {
     m_painter.reset();
+    ensureImage();
     return m_image;
 }
 
 void Canvas::paintOn(QPainter& p, QPoint at)
 {
     m_painter.reset();
-    p.drawImage(at, m_image);
+    if (!m_image.isNull())
+        p.drawImage(at, m_image);
 }
 
 void Canvas::flush()

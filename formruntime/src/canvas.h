@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 namespace fr {
 
@@ -42,6 +43,8 @@ public:
 
 private:
     QPainter& painter();
+    void ensureImage(); // the image is made at the first drawing, so an untouched surface costs nothing
+    const QFontMetrics& metrics();
     QPointF toPixel(double x, double y) const;
     QPoint pixelOf(QPointF at) const;
     double scaleWidth() const;
@@ -53,7 +56,7 @@ private:
     QColor m_back;
     QColor m_fore;
     QFont m_font;
-    QFontMetrics m_metrics;
+    std::optional<QFontMetrics> m_metrics; // made at the first print: loading a font costs
     std::unique_ptr<QPainter> m_painter;
     QRect m_dirty;
     bool m_userScale = false;
