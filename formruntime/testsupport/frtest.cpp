@@ -38,6 +38,22 @@ long residentKib()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+long soak(int clicks, const std::function<void(int)>& step)
+{
+    long warm = residentKib();
+    for (int i = 0; i < clicks; ++i) {
+        step(i);
+        if (i % 50 == 0)
+            QCoreApplication::processEvents();
+        if (i == 99)
+            warm = residentKib();
+    }
+    QCoreApplication::processEvents();
+    const long growth = residentKib() - warm;
+    qInfo("resident memory grew by %ld KiB after the first 100 of %d clicks", growth, clicks);
+    return growth;
+}
+
 bool underSanitizer()
 {
 #if defined(__SANITIZE_ADDRESS__)

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ QImage imageOf(const Surface& surface);    // the retained drawing, with all pen
 bool endRequested();
 long residentKib();                         // the process's resident memory now
 bool underSanitizer();                      // memory figures mean little there; leaks are checked instead
+
+// Runs step(0) .. step(clicks - 1), letting the window repaint now and then as a user would see
+// it, and returns how much resident memory grew after the first hundred steps, in KiB.
+long soak(int clicks, const std::function<void(int)>& step);
 std::string lastHandlerError();
 void resetEvents();
 

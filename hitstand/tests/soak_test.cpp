@@ -30,17 +30,7 @@ void HitstandSoakTest::tenThousandClicks()
         Form1 form;
         form.show();
         const char* order[] = {"Command1", "Command1", "Command2", "Command1", "Command2", "Command4"};
-        long warm = 0;
-        for (int i = 0; i < 10'000; ++i) {
-            form.button(order[i % 6]).click();
-            if (i % 50 == 0)
-                QCoreApplication::processEvents(); // let the window repaint as a user would see it
-            if (i == 99)
-                warm = fr::test::residentKib();
-        }
-        QCoreApplication::processEvents();
-        const long growth = fr::test::residentKib() - warm;
-        qInfo("resident memory grew by %ld KiB after the first 100 clicks", growth);
+        const long growth = fr::test::soak(10'000, [&](int i) { form.button(order[i % 6]).click(); });
         QVERIFY(fr::test::lastHandlerError().empty());
         if (!fr::test::underSanitizer())
             QVERIFY2(growth < 1024, qPrintable(QString::number(growth)));
