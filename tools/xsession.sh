@@ -2,24 +2,27 @@
 # and by the end-to-end tests. Coordinates are pixels inside the program's window.
 
 xs_start() {
-    local n
-    for n in $(seq 90 190); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-        XS_XVFB=$!
-        export DISPLAY=":$n"
-        local i
-        for i in $(seq 1 50); do
-            xdpyinfo >/dev/null 2>&1 && break
-            sleep 0.1
-        done
-        if kill -0 "$XS_XVFB" 2>/dev/null && xdpyinfo >/dev/null 2>&1; then
-            trap xs_stop EXIT
-            return 0
-        fi
+    # Xvfb picks a free display itself and writes its number, so tests in parallel never share one.
+    local numberFile
+    numberFile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
+    XS_XVFB=$!
+    local i
+    for i in $(seq 1 100); do
+        [ -s "$numberFile" ] && break
+        sleep 0.05
     done
-    echo "cannot start Xvfb" >&2
-    return 1
+    export DISPLAY=":$(head -n 1 "$numberFile")"
+    rm -f "$numberFile"
+    for i in $(seq 1 50); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    if [ "$DISPLAY" = ":" ] || ! xdpyinfo >/dev/null 2>&1; then
+        echo "cannot start Xvfb" >&2
+        return 1
+    fi
+    trap xs_stop EXIT
 }
 
 # xs_launch BINARY: starts it in the current folder; its standard error goes to $XS_LOG.
