@@ -5,6 +5,7 @@
 
 #include <formruntime/random.h>
 
+#include "cardfixture.h"
 #include "form1.h"
 #include "form1_layout.h"
 #include "frtest.h"
@@ -64,12 +65,7 @@ void HitstandTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_oldDir = QDir::currentPath();
-    QDir(m_dir.path()).mkdir("карты");
-    for (int v : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15}) {
-        QImage card(81, 121, QImage::Format_RGB32);
-        card.fill(QColor::fromHsv(v * 20, 200, 200));
-        QVERIFY(card.save(m_dir.filePath(QString("карты/1_%1.bmp").arg(v)), "BMP"));
-    }
+    QVERIFY(writeCardPictures(m_dir.path()));
 }
 
 void HitstandTest::init()

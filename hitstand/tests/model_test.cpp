@@ -4,6 +4,7 @@
 #include <QtTest>
 #include <random>
 
+#include "cardfixture.h"
 #include "form1.h"
 #include "form1_layout.h"
 #include "frtest.h"
@@ -87,11 +88,7 @@ private:
 void HitstandModelTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QDir(m_dir.path()).mkdir("карты");
-    QImage card(8, 12, QImage::Format_RGB32);
-    card.fill(Qt::white);
-    for (int v : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15})
-        QVERIFY(card.save(m_dir.filePath(QString("карты/1_%1.bmp").arg(v)), "BMP"));
+    QVERIFY(writeCardPictures(m_dir.path()));
     QDir::setCurrent(m_dir.path());
 }
 

@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "cardfixture.h"
 #include "form1.h"
 #include "frtest.h"
 
@@ -17,11 +18,7 @@ void HitstandSoakTest::tenThousandClicks()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QDir(dir.path()).mkdir("карты");
-    QImage card(81, 121, QImage::Format_RGB32);
-    card.fill(Qt::white);
-    for (int v : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15})
-        QVERIFY(card.save(dir.filePath(QString("карты/1_%1.bmp").arg(v)), "BMP"));
+    QVERIFY(writeCardPictures(dir.path()));
     const QString old = QDir::currentPath();
     QDir::setCurrent(dir.path());
     fr::test::resetEvents();

@@ -1,0 +1,19 @@
+#pragma once
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QString>
+
+// Small card pictures of a colour each, in "карты" below the given folder, as the game reads them.
+inline bool writeCardPictures(const QString& folder)
+{
+    if (!QDir(folder).mkpath("карты"))
+        return false;
+    for (int v : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15}) {
+        QImage card(81, 121, QImage::Format_RGB32);
+        card.fill(QColor::fromHsv(v * 20, 200, 200));
+        if (!card.save(QDir(folder).filePath(QString("карты/1_%1.bmp").arg(v)), "BMP"))
+            return false;
+    }
+    return true;
+}
