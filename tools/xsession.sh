@@ -2,6 +2,11 @@
 # and by the end-to-end tests. Coordinates are pixels inside the program's window.
 
 xs_start() {
+    # A session of its own, as a desktop login would give: Qt wants a private runtime folder.
+    if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+        XS_RUNTIME=$(mktemp -d)
+        export XDG_RUNTIME_DIR=$XS_RUNTIME
+    fi
     # Xvfb picks a free display itself and writes its number, so tests in parallel never share one.
     local numberFile
     numberFile=$(mktemp)
@@ -58,7 +63,9 @@ xs_stop() {
     # A program that ended by itself is no failure of the session.
     [ -n "${XS_PROGRAM:-}" ] && kill "$XS_PROGRAM" 2>/dev/null || true
     [ -n "${XS_XVFB:-}" ] && kill "$XS_XVFB" 2>/dev/null || true
+    [ -n "${XS_RUNTIME:-}" ] && rm -rf "$XS_RUNTIME"
     XS_PROGRAM=
     XS_XVFB=
+    XS_RUNTIME=
     return 0
 }

@@ -5,9 +5,6 @@ binary=$1 rundir=$2
 source "$3"
 
 cd "$rundir"
-# A runtime folder of its own keeps Qt from warning about a missing one.
-XDG_RUNTIME_DIR=$(mktemp -d)
-export XDG_RUNTIME_DIR
 xs_start
 xs_launch "$binary"
 before=$(mktemp --suffix=.png)
@@ -47,5 +44,5 @@ timeout 5 tail --pid="$XS_PROGRAM" -f /dev/null || fail "fourops did not end on 
 wait "$XS_PROGRAM" || status=$?
 [ "$status" -eq 0 ] || fail "fourops ended with status $status"
 if grep -q . "$XS_LOG"; then fail "standard error: $(cat "$XS_LOG")"; fi
-rm -rf "$before" "$after" "$XDG_RUNTIME_DIR"
+rm -f "$before" "$after"
 echo "fourops end-to-end: 1 passed, 0 failed"
