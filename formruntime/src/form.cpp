@@ -49,6 +49,13 @@ Qt::Alignment horizontal(int alignment)
     return alignment == 2 ? Qt::AlignHCenter : alignment == 1 ? Qt::AlignRight : Qt::AlignLeft;
 }
 
+// The table's colour, or the window system's colour for that role where the table gives none.
+QColor colourOr(const std::optional<Color>& colour, QPalette::ColorRole fallback)
+{
+    const QPalette pal = QGuiApplication::palette();
+    return colour ? toQColor(*colour, &pal) : pal.color(fallback);
+}
+
 void applyColors(QWidget* w, const Props& props)
 {
     QPalette pal = w->palette();
@@ -96,10 +103,8 @@ FormPrivate::FormPrivate(const Layout& layout)
 
 void FormPrivate::buildWindow(const Row& row)
 {
-    const QPalette pal = QGuiApplication::palette();
-    const QColor back = row.props.back ? toQColor(*row.props.back, &pal) : pal.color(QPalette::Window);
-    const QColor fore = row.props.fore ? toQColor(*row.props.fore, &pal) : pal.color(QPalette::WindowText);
-    window = std::make_unique<CanvasWidget>(nullptr, back, fore, makeFont(row.font), false);
+    window = std::make_unique<CanvasWidget>(nullptr, colourOr(row.props.back, QPalette::Window),
+                                            colourOr(row.props.fore, QPalette::WindowText), makeFont(row.font), false);
     window->setObjectName(QString::fromUtf8(row.name));
     window->setAccessibleName(QString::fromUtf8(row.caption));
     caption = row.caption;
@@ -182,10 +187,8 @@ void FormPrivate::addControl(const Row& row)
         break;
     }
     case Kind::PictureBox: {
-        const QPalette pal = QGuiApplication::palette();
-        const QColor back = row.props.back ? toQColor(*row.props.back, &pal) : pal.color(QPalette::Button);
-        const QColor fore = row.props.fore ? toQColor(*row.props.fore, &pal) : pal.color(QPalette::WindowText);
-        auto* box = new CanvasWidget(parent, back, fore, d->baseFont, row.props.borderStyle != 0);
+        auto* box = new CanvasWidget(parent, colourOr(row.props.back, QPalette::Button),
+                                     colourOr(row.props.fore, QPalette::WindowText), d->baseFont, row.props.borderStyle != 0);
         box->setFocusPolicy(Qt::StrongFocus);
         d->widget = box;
         control = std::make_unique<PictureBox>(d.get(), &box->canvas());
