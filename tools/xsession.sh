@@ -43,6 +43,13 @@ xs_launch() {
     sleep 0.5
 }
 
+# xs_begin BINARY RUNDIR: a virtual display with the program started in its run folder.
+xs_begin() {
+    cd "$2"
+    xs_start
+    xs_launch "$1"
+}
+
 xs_click() { xdotool mousemove --window "$XS_WIN" "$1" "$2" click 1; sleep 0.4; }
 xs_type() { xdotool type --delay 20 "$1"; sleep 0.2; }
 xs_key() { xdotool key "$@"; sleep 0.3; }

@@ -319,6 +319,5 @@ PictureBox& Form::pictureBox(std::string_view name) const { return find<PictureB
 OptionButton& Form::optionButton(std::string_view name) const { return find<OptionButton>(*m_d, name, Kind::OptionButton); }
 Control& Form::control(std::string_view name) const { return find<Control>(*m_d, name, Kind::Form); }
 ControlArray<Image> Form::imageArray(std::string_view name) const { return findArray<Image>(*m_d, name, Kind::Image); }
-ControlArray<Label> Form::labelArray(std::string_view name) const { return findArray<Label>(*m_d, name, Kind::Label); }
 
 } // namespace fr

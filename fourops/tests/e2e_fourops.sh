@@ -1,12 +1,8 @@
 #!/usr/bin/env bash
 # The real fourops under Xvfb: type two numbers, choose division, calculate, look at the window.
 set -euo pipefail
-binary=$1 rundir=$2
 source "$3"
-
-cd "$rundir"
-xs_start
-xs_launch "$binary"
+xs_begin "$1" "$2"
 before=$(mktemp --suffix=.png)
 after=$(mktemp --suffix=.png)
 fail() { echo "FAIL: $*"; echo "screenshots: $before $after"; exit 1; }

@@ -1,12 +1,8 @@
 #!/usr/bin/env bash
 # The real hitstand under Xvfb: draw a card, let the computer play, look at the window.
 set -euo pipefail
-binary=$1 rundir=$2
 source "$3"
-
-cd "$rundir"
-xs_start
-xs_launch "$binary"
+xs_begin "$1" "$2"
 shot=$(mktemp --suffix=.png)
 
 # Pixels are twips / 15: Command1 at (840, 3720) 1815 x 855, Command2 at (960, 4800) 1695 x 855.

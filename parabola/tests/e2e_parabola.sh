@@ -1,12 +1,8 @@
 #!/usr/bin/env bash
 # The real parabola under Xvfb: type A = 1, B = -3, C = 2, solve, plot, look at the window.
 set -euo pipefail
-binary=$1 rundir=$2
 source "$3"
-
-cd "$rundir"
-xs_start
-xs_launch "$binary"
+xs_begin "$1" "$2"
 before=$(mktemp --suffix=.png)
 shot=$(mktemp --suffix=.png)
 fail() { echo "FAIL: $*"; echo "screenshots: $before $shot"; exit 1; }

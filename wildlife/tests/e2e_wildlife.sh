@@ -2,12 +2,8 @@
 # The real wildlife under Xvfb with its sample photographs: choose "Тигры" with the mouse, then
 # "Обезьяны" with the arrow keys, look at the window each time, and leave with "Выход".
 set -euo pipefail
-binary=$1 rundir=$2
 source "$3"
-
-cd "$rundir"
-xs_start
-xs_launch "$binary"
+xs_begin "$1" "$2"
 shots=$(mktemp -d)
 fail() { echo "FAIL: $*"; echo "screenshots: $shots"; exit 1; }
 

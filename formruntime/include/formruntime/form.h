@@ -45,7 +45,6 @@ public:
     OptionButton& optionButton(std::string_view name) const;
     Control& control(std::string_view name) const;
     ControlArray<Image> imageArray(std::string_view name) const;
-    ControlArray<Label> labelArray(std::string_view name) const;
 
     FormPrivate* d() const { return m_d.get(); }
 
