@@ -2,7 +2,7 @@
 
 #include "controlprivate.h"
 #include "imagewidget.h"
-#include "picturedata.h"
+#include "pictures/picturedata.h"
 
 namespace fr {
 

@@ -2,8 +2,8 @@
 
 #include <iostream>
 
-#include "picturedata.h"
-#include "picturepath.h"
+#include "pictures/picturedata.h"
+#include "pictures/picturepath.h"
 
 namespace fr {
 

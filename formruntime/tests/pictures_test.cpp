@@ -14,7 +14,7 @@
 #include <frtest.h>
 
 #include "imagewidget.h"
-#include "picturedata.h"
+#include "pictures/picturedata.h"
 
 using namespace fr;
 

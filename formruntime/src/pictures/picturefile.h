@@ -1,0 +1,31 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace fr {
+
+// A picture file open for reading. Only a regular file is opened, and so that nothing can
+// block: a FIFO, a socket or a device (also behind a link) is refused before anything opens it.
+// Reads go by position, so several threads may read one file at once.
+class PictureFile {
+public:
+    // Null with the reason when the path names no regular file that can be read.
+    static std::shared_ptr<const PictureFile> open(const QString& path, QString* why);
+    ~PictureFile();
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    qint64 size() const { return m_size; } // as it was when opened
+
+    // Up to n bytes from offset into buffer: fewer at the end of the file, -1 on a read error.
+    qint64 read(qint64 offset, void* buffer, qint64 n) const;
+    QByteArray head(qint64 n) const; // the first n bytes, or fewer in a shorter file
+
+private:
+    PictureFile(int fd, qint64 size) : m_fd(fd), m_size(size) {}
+    int m_fd;
+    qint64 m_size;
+};
+
+} // namespace fr
