@@ -1,5 +1,7 @@
 #include "formruntime/image.h"
 
+#include <new>
+
 #include "controlprivate.h"
 #include "imagewidget.h"
 #include "pictures/picturedata.h"
@@ -19,18 +21,23 @@ void Image::setPicture(const Picture& picture)
     Picture kept;
     if (const auto& data = picture.data()) {
         QString why;
-        if (widget->stretch()) {
-            // Decoded straight at the size it is shown, so a photograph never sits whole in memory.
-            const qreal ratio = widget->devicePixelRatioF();
-            shown = data->decodeFitting((QSizeF(widget->pictureArea()) * ratio).toSize(), &why);
-            shown.setDevicePixelRatio(ratio);
-        } else {
-            shown = data->decodeFull(&why);
+        try {
+            if (widget->stretch()) {
+                // Decoded straight at the size it is shown, so a photograph never sits whole in memory.
+                const qreal ratio = widget->devicePixelRatioF();
+                shown = data->decodeFitting((QSizeF(widget->pictureArea()) * ratio).toSize(), &why);
+                shown.setDevicePixelRatio(ratio);
+            } else {
+                shown = data->decodeFull(&why);
+            }
+        } catch (const std::bad_alloc&) {
+            shown = QImage();
+            why = QStringLiteral("not enough memory");
         }
         if (shown.isNull())
-            warnPicture(data->file().toStdString(), why);
+            warnPicture(data->asWritten(), why);
         else
-            kept = Picture(std::make_shared<const PictureData>(data->withoutBytes()));
+            kept = picture;
     }
     m_d->picture = kept;
     widget->show(std::move(shown));

@@ -1,6 +1,7 @@
 #include "formruntime/picture.h"
 
 #include <iostream>
+#include <new>
 
 #include "pictures/picturedata.h"
 #include "pictures/picturepath.h"
@@ -18,18 +19,24 @@ void warnPicture(std::string_view path, const QString& why)
 
 Picture LoadPicture(std::string_view path)
 {
-    const std::optional<QString> file = resolvePicturePath(path);
-    if (!file) {
-        warnPicture(path, QStringLiteral("no such file"));
+    // A picture that cannot be had is a warning, never an error that stops the handler.
+    try {
+        const std::optional<QString> file = resolvePicturePath(path);
+        if (!file) {
+            warnPicture(path, QStringLiteral("no such file"));
+            return {};
+        }
+        QString why;
+        std::optional<PictureData> data = PictureData::read(*file, path, &why);
+        if (!data) {
+            warnPicture(path, why);
+            return {};
+        }
+        return Picture(std::make_shared<const PictureData>(std::move(*data)));
+    } catch (const std::bad_alloc&) {
+        warnPicture(path, QStringLiteral("not enough memory"));
         return {};
     }
-    QString why;
-    std::optional<PictureData> data = PictureData::read(*file, &why);
-    if (!data) {
-        warnPicture(path, why);
-        return {};
-    }
-    return Picture(std::make_shared<const PictureData>(std::move(*data)));
 }
 
 } // namespace fr

@@ -1,9 +1,22 @@
+// Picture files a program meets in a hostile world: special files, huge and padded files,
+// damaged headers and data, pictures of other formats under the program's names, and a capped
+// address space. None may hang the program or take memory beyond the picture; a picture that
+// cannot be shown gives one warning line naming it as the program wrote it, and the next
+// picture still loads.
+
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,9 +32,15 @@ const fr::Layout kLayout = {
     {"Image2", fr::Kind::Image, "", 1500, 0, 1500, 1500, {}, {}, -1},
 };
 
-QByteArray encoded(const char* format)
+// Pictures sit in a folder of their own, named with a backslash as the programs write paths.
+const QString kFolder = QStringLiteral("Папка");
+std::string asWritten(const QString& name) { return (kFolder + '\\' + name).toStdString(); }
+
+constexpr qint64 kMiB = qint64(1) << 20;
+
+QByteArray encoded(const char* format, QSize size = QSize(64, 48))
 {
-    QImage image(64, 48, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(200, 120, 40));
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -59,7 +78,18 @@ QByteArray jpegClaiming(int width, int height)
     return bytes;
 }
 
+void write(const QString& name, const QByteArray& bytes, qint64 size = -1)
+{
+    QFile f(QDir(kFolder).filePath(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    if (size >= 0)
+        QVERIFY(f.resize(size)); // the rest is a sparse tail of zeros
+}
+
 int linesOf(const std::string& s) { return int(std::count(s.begin(), s.end(), '\n')); }
+
+enum class Outcome { Shows, Refused };
 
 } // namespace
 
@@ -68,14 +98,15 @@ class HostilePicturesTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase() { QDir::setCurrent(m_old); }
-    void refusedCleanly_data();
-    void refusedCleanly();
+    void eachFile_data();
+    void eachFile();
     void unreadableFile();
+    void cappedAddressSpace();
 
 private:
-    void write(const QString& name, const QByteArray& bytes);
     QTemporaryDir m_dir;
     QString m_old;
+    int m_socket = -1;
 };
 
 void HostilePicturesTest::initTestCase()
@@ -84,83 +115,232 @@ void HostilePicturesTest::initTestCase()
     QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7755));
     m_old = QDir::currentPath();
     QDir::setCurrent(m_dir.path());
+    QVERIFY(QDir().mkdir(kFolder));
     const QByteArray jpeg = encoded("JPEG");
     const QByteArray bmp = encoded("BMP");
     write("good.jpg", jpeg);
     write("empty.jpg", {});
     write("truncated.jpg", jpeg.left(jpeg.size() / 2));
     write("truncated.bmp", bmp.left(bmp.size() / 2));
-    write("png.bmp", encoded("PNG"));
     write("huge.bmp", bmpHeader(100000, 100000));
     write("huge.jpg", jpegClaiming(65535, 65535)); // the most a JPEG frame header can claim
     write("text.jpg", "no picture at all");
-    QVERIFY(QDir().mkdir("folder.jpg"));
+    QVERIFY(QDir(kFolder).mkdir("folder.jpg"));
+    // A picture followed by 300 MB: only the picture is read.
+    write("padded.jpg", jpeg, jpeg.size() + 300 * kMiB);
+    write("padded.bmp", bmp, bmp.size() + 300 * kMiB);
+    // Other formats under the programs' names show.
+    write("png.jpg", encoded("PNG"));
+    write("png.bmp", encoded("PNG"));
+    write("gif.jpg", fr::test::twoFrameGif());
+    write("gif.bmp", fr::test::twoFrameGif());
+    if (QImageWriter::supportedImageFormats().contains("tiff"))
+        write("tiff.jpg", encoded("TIFF"));
+    // Such formats may be held whole, so their files may be 64 MiB at most, and exactly that.
+    const QByteArray png = encoded("PNG");
+    write("atcap.png", png, 64 * kMiB);
+    write("overcap.png", png, 64 * kMiB + 1);
+    // Special files, also behind links: none may be opened in a way that can block.
+    const QByteArray dir = QFile::encodeName(QDir(m_dir.path()).filePath(kFolder));
+    QCOMPARE(mkfifo((dir + "/fifo.jpg").constData(), 0644), 0);
+    QCOMPARE(symlink((dir + "/fifo.jpg").constData(), (dir + "/tofifo.bmp").constData()), 0);
+    QCOMPARE(symlink("/dev/zero", (dir + "/zero.jpg").constData()), 0);
+    QCOMPARE(symlink("/dev/urandom", (dir + "/urandom.bmp").constData()), 0);
+    QCOMPARE(symlink("/nowhere/at/all.jpg", (dir + "/broken.jpg").constData()), 0);
+    m_socket = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketPath = dir + "/socket.jpg";
+    QVERIFY(socketPath.size() < qsizetype(sizeof address.sun_path));
+    std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+    QCOMPARE(bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // Files a fuzzer found or built to hurt the reader.
+    for (const QFileInfo& hurt : QDir(QFINDTESTDATA("pictures/hurt")).entryInfoList(QDir::Files))
+        QVERIFY(QFile::copy(hurt.filePath(), QDir(kFolder).filePath(hurt.fileName())));
 }
 
-void HostilePicturesTest::write(const QString& name, const QByteArray& bytes)
-{
-    QFile f(m_dir.filePath(name));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-void HostilePicturesTest::refusedCleanly_data()
+void HostilePicturesTest::eachFile_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("stretched");
-    const char* const files[] = {"empty.jpg", "truncated.jpg", "truncated.bmp", "png.bmp", "folder.jpg",
-                                 "huge.bmp", "huge.jpg", "text.jpg", "missing.jpg"};
-    for (const char* file : files) {
-        QTest::addRow("%s stretched", file) << QString(file) << true;
-        QTest::addRow("%s own size", file) << QString(file) << false;
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<QString>("reason"); // a part of the warning's reason; empty for any
+    struct Row {
+        const char* file;
+        Outcome outcome;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"empty.jpg", Outcome::Refused, "empty"},
+        {"truncated.jpg", Outcome::Refused, ""},
+        {"truncated.bmp", Outcome::Refused, "damaged"},
+        {"folder.jpg", Outcome::Refused, "folder"},
+        {"huge.bmp", Outcome::Refused, ""},
+        {"huge.jpg", Outcome::Refused, ""},
+        {"text.jpg", Outcome::Refused, "not a picture"},
+        {"missing.jpg", Outcome::Refused, "no such file"},
+        {"fifo.jpg", Outcome::Refused, "not a regular file"},
+        {"tofifo.bmp", Outcome::Refused, "not a regular file"},
+        {"socket.jpg", Outcome::Refused, "not a regular file"},
+        {"zero.jpg", Outcome::Refused, "not a regular file"},
+        {"urandom.bmp", Outcome::Refused, "not a regular file"},
+        {"broken.jpg", Outcome::Refused, ""},
+        {"padded.jpg", Outcome::Shows, ""},
+        {"padded.bmp", Outcome::Shows, ""},
+        {"png.jpg", Outcome::Shows, ""},
+        {"png.bmp", Outcome::Shows, ""},
+        {"gif.jpg", Outcome::Shows, ""},
+        {"gif.bmp", Outcome::Shows, ""},
+        {"tiff.jpg", Outcome::Shows, ""},
+        {"atcap.png", Outcome::Shows, ""},
+        {"overcap.png", Outcome::Refused, "too large"},
+        {"bmp8_1x1_1colour_index255.bmp", Outcome::Shows, ""},
+        {"bmp_seg_34b.bmp", Outcome::Refused, ""},
+        {"bmp_stride_overflow_34b.bmp", Outcome::Refused, ""},
+        {"rle8_eob_only_64.bmp", Outcome::Refused, ""},
+        {"rle8_16384.bmp", Outcome::Refused, ""},
+        {"prog_cmyk_16384.jpg", Outcome::Refused, ""},
+        {"scans6500_16384.jpg", Outcome::Refused, ""},
+    };
+    const bool tiff = QImageWriter::supportedImageFormats().contains("tiff");
+    for (const Row& row : rows) {
+        if (!tiff && QByteArray(row.file).startsWith("tiff"))
+            continue;
+        QTest::addRow("%s stretched", row.file) << QString(row.file) << true << row.outcome << QString(row.reason);
+        QTest::addRow("%s own size", row.file) << QString(row.file) << false << row.outcome << QString(row.reason);
     }
 }
 
-void HostilePicturesTest::refusedCleanly()
+void HostilePicturesTest::eachFile()
 {
     QFETCH(QString, file);
     QFETCH(bool, stretched);
+    QFETCH(Outcome, outcome);
+    QFETCH(QString, reason);
     fr::Form form(kLayout);
     fr::Image& image = form.image(stretched ? "Image1" : "Image2");
-    image.setPicture(fr::LoadPicture("good.jpg"));
+    image.setPicture(fr::LoadPicture(asWritten("good.jpg")));
+    QVERIFY(fr::test::waitForPictures());
+    fr::test::resetPeakResident();
     const long before = fr::test::residentKib();
     QElapsedTimer clock;
     clock.start();
     std::string warnings;
     {
         fr::test::StderrCapture err;
-        image.setPicture(fr::LoadPicture(file.toStdString()));
+        image.setPicture(fr::LoadPicture(asWritten(file)));
+        QVERIFY(fr::test::waitForPictures());
         warnings = err.text();
     }
     QVERIFY2(clock.elapsed() < 5000, "a hostile picture must not hang the program");
-    if (!fr::test::underSanitizer())
-        QVERIFY2(fr::test::residentKib() - before < 32 * 1024, "memory stays bounded");
-    QVERIFY(image.picture().isNone());
-    QCOMPARE(linesOf(warnings), 1);
-    QVERIFY2(warnings.find(file.toStdString()) != std::string::npos, warnings.c_str());
+    if (!fr::test::underSanitizer()) {
+        const long grown = fr::test::peakResidentKib() - before;
+        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grown)));
+    }
+    if (outcome == Outcome::Shows) {
+        QVERIFY2(!image.picture().isNone(), warnings.c_str());
+        QCOMPARE(warnings, std::string());
+    } else {
+        QVERIFY(image.picture().isNone());
+        QCOMPARE(linesOf(warnings), 1);
+        const std::string start = "warning: cannot load picture \"" + asWritten(file) + "\": ";
+        QVERIFY2(warnings.rfind(start, 0) == 0, warnings.c_str());
+        QVERIFY2(QString::fromStdString(warnings).contains(reason), warnings.c_str());
+    }
     // The program goes on: the next good picture shows.
-    image.setPicture(fr::LoadPicture("good.jpg"));
+    image.setPicture(fr::LoadPicture(asWritten("good.jpg")));
+    QVERIFY(fr::test::waitForPictures());
     QVERIFY(!image.picture().isNone());
 }
 
 void HostilePicturesTest::unreadableFile()
 {
     write("locked.jpg", encoded("JPEG"));
-    QVERIFY(QFile::setPermissions(m_dir.filePath("locked.jpg"), QFileDevice::Permissions()));
+    QVERIFY(QFile::setPermissions(QDir(kFolder).filePath("locked.jpg"), QFileDevice::Permissions()));
     // Root reads every file, so the check runs as an ordinary user in a child process.
     const pid_t pid = fork();
     if (pid == 0) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             _exit(3);
         fr::test::StderrCapture err;
-        const fr::Picture picture = fr::LoadPicture("locked.jpg");
+        const fr::Picture picture = fr::LoadPicture(asWritten("locked.jpg"));
         const std::string text = err.text();
-        _exit(picture.isNone() && linesOf(text) == 1 && text.find("locked.jpg") != std::string::npos ? 0 : 1);
+        _exit(picture.isNone() && linesOf(text) == 1 && text.find(asWritten("locked.jpg")) != std::string::npos ? 0 : 1);
     }
     int status = 0;
     QCOMPARE(waitpid(pid, &status, 0), pid);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+// With little address space left, no thread can start: nothing may wait for one, a picture
+// that fits still shows, and one that does not fails like any unreadable picture. Run in a
+// process of its own, started again with the cap.
+void HostilePicturesTest::cappedAddressSpace()
+{
+    if (fr::test::underSanitizer())
+        QSKIP("the sanitizers' shadow memory cannot live under a capped address space");
+    const QStringList photos = {"photo1.jpg", "photo2.jpg", "photo3.jpg", "large.jpg"};
+    if (qEnvironmentVariableIsSet("FR_CAPPED_CHILD")) {
+        QDir::setCurrent(qEnvironmentVariable("FR_CAPPED_CHILD"));
+        std::ifstream status("/proc/self/status");
+        long vmKib = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0)
+                vmKib = std::atol(line.c_str() + 7);
+        const rlim_t cap = rlim_t(vmKib) * 1024 + rlim_t(128 * kMiB);
+        const rlimit limit{cap, cap};
+        QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
+        const fr::Layout album = {
+            {"Form1", fr::Kind::Form, "Form1", 0, 0, 9000, 4500, {}, {}, -1},
+            {"Image1", fr::Kind::Image, "", 0, 0, 2415, 2895, {}, {.borderStyle = 1, .stretch = true}, -1},
+            {"Image2", fr::Kind::Image, "", 2500, 0, 2535, 2895, {}, {.borderStyle = 1, .stretch = true}, -1},
+            {"Image3", fr::Kind::Image, "", 5100, 0, 2415, 2895, {}, {.borderStyle = 1, .stretch = true}, -1},
+            {"Plain", fr::Kind::Image, "", 7600, 0, 1000, 1000, {}, {}, -1},
+        };
+        fr::Form form(album);
+        form.show();
+        for (int i = 0; i < 3; ++i)
+            form.image(QStringLiteral("Image%1").arg(i + 1).toStdString()).setPicture(fr::LoadPicture(asWritten(photos[i])));
+        QVERIFY(fr::test::waitForPictures(60000));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!form.image(QStringLiteral("Image%1").arg(i + 1).toStdString()).picture().isNone());
+        form.image("Image1").setPicture(fr::LoadPicture(asWritten("large.jpg")));
+        std::string warnings;
+        {
+            fr::test::StderrCapture err;
+            // 8000 x 6000 at its own size needs more than is left: refused, not a crash.
+            form.image("Plain").setPicture(fr::LoadPicture(asWritten("large.jpg")));
+            QVERIFY(fr::test::waitForPictures(60000));
+            warnings = err.text();
+        }
+        QVERIFY(!form.image("Image1").picture().isNone());
+        QVERIFY(form.image("Plain").picture().isNone());
+        QCOMPARE(linesOf(warnings), 1);
+        QVERIFY2(warnings.find("memory") != std::string::npos, warnings.c_str());
+        form.image("Plain").setPicture(fr::LoadPicture(asWritten("good.jpg")));
+        QVERIFY(fr::test::waitForPictures(60000));
+        QVERIFY(!form.image("Plain").picture().isNone());
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        QImage photo(i < 3 ? QSize(4000, 3000) : QSize(8000, 6000), QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv(i * 60, 200, 200));
+        QVERIFY(photo.save(QDir(kFolder).filePath(photos[i]), "JPEG", 80));
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FR_CAPPED_CHILD", m_dir.path());
+    child.setProcessEnvironment(env);
+    child.setWorkingDirectory(m_old);
+    child.start(QCoreApplication::applicationFilePath(), {"cappedAddressSpace"});
+    QVERIFY(child.waitForStarted());
+    const bool ended = child.waitForFinished(120000);
+    if (!ended)
+        child.kill();
+    QVERIFY2(ended, "the program waited for good under a capped address space");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             child.readAllStandardOutput().constData());
 }
 
 FR_TEST_MAIN(HostilePicturesTest)

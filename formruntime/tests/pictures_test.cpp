@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <memory>
@@ -128,7 +129,7 @@ private slots:
         QFETCH(QSize, decoded);
         writeFile("big.jpg", jpegBytes(quadrants(QSize(1600, 1200))));
         QString why;
-        const std::optional<PictureData> data = PictureData::read("big.jpg", &why);
+        const std::optional<PictureData> data = PictureData::read("big.jpg", "big.jpg", &why);
         QVERIFY2(data, qPrintable(why));
         QCOMPARE(data->decodeCovering(target, &why).size(), decoded);
     }
@@ -232,8 +233,6 @@ private slots:
         QTest::addColumn<QByteArray>("bytes"); // empty: a folder in the file's place
         QTest::addColumn<QString>("name");
         QTest::newRow("folder") << QByteArray() << "pic.jpg";
-        QTest::newRow("PNG named .jpg") << encoded(quadrants(QSize(32, 32)), "PNG") << "pic.jpg";
-        QTest::newRow("PNG named .bmp") << encoded(quadrants(QSize(32, 32)), "PNG") << "pic.bmp";
         QTest::newRow("empty file") << QByteArray("") << "pic.jpg";
         QTest::newRow("JPEG cut in its data") << jpeg.left(jpeg.size() / 2) << "pic.jpg";
         QTest::newRow("JPEG cut in its header") << jpeg.left(120) << "pic.jpg";
@@ -271,6 +270,46 @@ private slots:
             QVERIFY2(lines.size() == 1, qPrintable(QStringLiteral("%1: %2").arg(control, text)));
             QVERIFY2(lines[0].contains(name), qPrintable(lines[0]));
         }
+    }
+
+    void otherFormatsShowUnderAnyName_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QColor>("topLeft");
+        const QImage image = quadrants(QSize(32, 24));
+        QTest::newRow("PNG named .jpg") << encoded(image, "PNG") << "pic.jpg" << kRed;
+        QTest::newRow("PNG named .bmp") << encoded(image, "PNG") << "pic.bmp" << kRed;
+        QTest::newRow("PPM named .jpg") << encoded(image, "PPM") << "pic.jpg" << kRed;
+        // The first frame of an animation: red, not the blue that follows.
+        QTest::newRow("GIF named .bmp") << test::twoFrameGif() << "pic.bmp" << QColor(255, 0, 0);
+        for (const char* format : {"TIFF", "WEBP"}) {
+            if (QImageWriter::supportedImageFormats().contains(QByteArray(format).toLower()))
+                QTest::addRow("%s named .jpg", format) << encoded(image, format) << "pic.jpg" << kRed;
+        }
+    }
+    void otherFormatsShowUnderAnyName()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QColor, topLeft);
+        writeFile(name, bytes);
+        Form form(kLayout);
+        form.show();
+        test::StderrCapture err;
+        for (const char* control : {"Frame", "Plain"}) {
+            Image& image = form.image(control);
+            image.setPicture(LoadPicture(name.toStdString()));
+            QVERIFY(test::waitForPictures());
+            QVERIFY2(!image.picture().isNone(), err.text().c_str());
+            const QImage& shown = widget(image)->shown();
+            QVERIFY(!shown.isNull());
+            const QColor got = shown.pixelColor(0, 0);
+            QVERIFY2(qAbs(got.red() - topLeft.red()) < 40 && qAbs(got.green() - topLeft.green()) < 40
+                         && qAbs(got.blue() - topLeft.blue()) < 40,
+                     qPrintable(got.name()));
+        }
+        QCOMPARE(err.text(), std::string());
     }
 
     void hostileHeaderRefusedAtLoad()

@@ -1,5 +1,6 @@
 #include "frtest.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <unistd.h>
@@ -27,6 +28,25 @@ QWidget* widgetOf(const Control& control) { return control.d()->widget; }
 QWidget* windowOf(const Form& form) { return form.d()->window.get(); }
 QImage imageOf(const Surface& surface) { return surface.canvas()->image(); }
 bool endRequested() { return events::endRequested(); }
+QByteArray twoFrameGif()
+{
+    // Header, a two-entry colour table (red, blue), a loop extension, then two frames whose
+    // one pixel takes entry 0 and entry 1 (LZW codes clear, index, end in three bits).
+    static const unsigned char gif[] = {
+        'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF,
+        0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,
+        0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0,
+        0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,
+        0x3B};
+    return QByteArray(reinterpret_cast<const char*>(gif), sizeof gif);
+}
+
+bool waitForPictures(int)
+{
+    QCoreApplication::processEvents();
+    return true;
+}
+
 std::string lastHandlerError() { return events::lastError(); }
 void resetEvents() { events::resetForTesting(); }
 
@@ -36,6 +56,23 @@ long residentKib()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void resetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5" << std::flush;
+}
+
+long peakResidentKib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    }
+    return -1;
 }
 
 long soak(int clicks, const std::function<void(int)>& step)

@@ -26,11 +26,18 @@ QWidget* windowOf(const Form& form);
 QImage imageOf(const Surface& surface);    // the retained drawing, with all pending work done
 bool endRequested();
 long residentKib();                         // the process's resident memory now
+void resetPeakResident();                   // from here on peakResidentKib counts only what comes next
+long peakResidentKib();                     // the most resident memory since the last reset
 bool underSanitizer();                      // memory figures mean little there; leaks are checked instead
 
 // Runs step(0) .. step(clicks - 1), letting the window repaint now and then as a user would see
 // it, and returns how much resident memory grew after the first hundred steps, in KiB.
 long soak(int clicks, const std::function<void(int)>& step);
+// A 1 x 1 GIF of two frames, red then blue; Qt writes no GIF of its own.
+QByteArray twoFrameGif();
+
+// Waits until every picture given to an image has been decoded and shown; false on timeout.
+bool waitForPictures(int timeoutMs = 10000);
 std::string lastHandlerError();
 void resetEvents();
 

@@ -9,8 +9,14 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "filestream.h"
+
 namespace fr::jpeg {
 namespace {
+
+// Markers ahead of the frame header (Exif, colour profiles) take a few megabytes at most; a
+// file that holds none in its first 64 MiB is not read on to its end.
+constexpr qint64 kMaxHeaderBytes = qint64(64) << 20;
 
 // libjpeg reports fatal errors by longjmp back here and warnings by counting, never printing.
 struct ErrorManager {
@@ -19,6 +25,13 @@ struct ErrorManager {
     bool damaged = false;
     char message[JMSG_LENGTH_MAX] = {};
 };
+
+[[noreturn]] void fail(j_common_ptr info, const char* message)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(info->err);
+    std::snprintf(err->message, sizeof err->message, "%s", message);
+    std::longjmp(err->jump, 1);
+}
 
 void onError(j_common_ptr info)
 {
@@ -49,20 +62,92 @@ void onMessage(j_common_ptr info, int level)
 
 void onOutput(j_common_ptr) {}
 
-// One decompressor over bytes in memory, destroyed whatever way it ends.
+// libjpeg's input, taken from the file a buffer at a time.
+struct StreamSource {
+    jpeg_source_mgr pub;
+    FileStream* stream;
+    qint64 limit; // the file is not read past here
+};
+
+const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr info)
+{
+    auto* src = reinterpret_cast<StreamSource*>(info->src);
+    const auto [bytes, count] = src->stream->position() < src->limit ? src->stream->nextChunk()
+                                                                      : std::pair<const uchar*, qint64>{nullptr, 0};
+    if (count <= 0) {
+        // The file ended early: an end marker lets libjpeg finish, the warning marks the damage.
+        WARNMS(info, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = kEndOfImage;
+        src->pub.bytes_in_buffer = sizeof kEndOfImage;
+        return TRUE;
+    }
+    src->pub.next_input_byte = bytes;
+    src->pub.bytes_in_buffer = size_t(count);
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr info, long count)
+{
+    auto* src = reinterpret_cast<StreamSource*>(info->src);
+    if (count <= 0)
+        return;
+    if (size_t(count) <= src->pub.bytes_in_buffer) {
+        src->pub.next_input_byte += count;
+        src->pub.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    // Past what is buffered: move in the file instead of reading what is skipped.
+    const qint64 beyond = count - qint64(src->pub.bytes_in_buffer);
+    src->stream->seek(src->stream->position() + beyond);
+    src->pub.bytes_in_buffer = 0;
+    src->pub.next_input_byte = nullptr;
+}
+
+struct Progress {
+    jpeg_progress_mgr pub;
+    const CancelFlag* cancel = nullptr;
+};
+
+void onProgress(j_common_ptr info)
+{
+    auto* progress = reinterpret_cast<Progress*>(info->progress);
+    if (progress->cancel && progress->cancel->load(std::memory_order_relaxed))
+        fail(info, "cancelled");
+    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans)
+        fail(info, "more scans than any encoder writes");
+}
+
+// One decompressor over a file, destroyed whatever way it ends.
 struct Decompressor {
     jpeg_decompress_struct info{};
     ErrorManager err;
+    StreamSource source{};
+    Progress progress;
+    FileStream stream;
 
-    explicit Decompressor(const QByteArray& bytes)
+    Decompressor(const PictureFile& file, qint64 limit, const CancelFlag* cancel) : stream(file)
     {
         info.err = jpeg_std_error(&err.pub);
         err.pub.error_exit = onError;
         err.pub.emit_message = onMessage;
         err.pub.output_message = onOutput;
         jpeg_create_decompress(&info);
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                     static_cast<unsigned long>(bytes.size()));
+        source.pub.init_source = initSource;
+        source.pub.fill_input_buffer = fillInput;
+        source.pub.skip_input_data = skipInput;
+        source.pub.resync_to_restart = jpeg_resync_to_restart;
+        source.pub.term_source = termSource;
+        source.stream = &stream;
+        source.limit = limit;
+        info.src = &source.pub;
+        progress.pub.progress_monitor = onProgress;
+        progress.cancel = cancel;
+        info.progress = &progress.pub;
     }
     ~Decompressor() { jpeg_destroy_decompress(&info); }
     Decompressor(const Decompressor&) = delete;
@@ -86,15 +171,31 @@ int exifOrientation(const unsigned char* data, unsigned length)
         return 1;
     const unsigned count = u16(ifd);
     for (unsigned i = 0; i < count; ++i) {
-        const unsigned entry = ifd + 2 + i * 12;
+        const quint64 entry = quint64(ifd) + 2 + quint64(i) * 12;
         if (entry + 12 > size)
             break;
-        if (u16(entry) == 0x0112) {
-            const int value = u16(entry + 8);
+        if (u16(unsigned(entry)) == 0x0112) {
+            const int value = u16(unsigned(entry) + 8);
             return value >= 1 && value <= 8 ? value : 1;
         }
     }
     return 1;
+}
+
+// What libjpeg will hold beside the output: with more than one scan, the whole picture's
+// coefficients, 64 two-byte values a block, whatever the output scale.
+qint64 workingBytes(const jpeg_decompress_struct& info)
+{
+    const bool wholeBuffer = info.progressive_mode || info.comps_in_scan < info.num_components;
+    if (!wholeBuffer)
+        return 0;
+    qint64 blocks = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& comp = info.comp_info[c];
+        const qint64 h = std::max(1, comp.h_samp_factor), v = std::max(1, comp.v_samp_factor);
+        blocks += (qint64(comp.width_in_blocks) + h - 1) / h * h * ((qint64(comp.height_in_blocks) + v - 1) / v * v);
+    }
+    return blocks * qint64(sizeof(JBLOCK));
 }
 
 struct Decoded {
@@ -103,7 +204,7 @@ struct Decoded {
 };
 
 // Kept apart from C++ objects with destructors, which a longjmp must not skip.
-void decodeInto(Decompressor& d, QSize atLeast, Decoded* out)
+void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
 {
     jpeg_decompress_struct& info = d.info;
     if (setjmp(d.err.jump)) {
@@ -124,6 +225,17 @@ void decodeInto(Decompressor& d, QSize atLeast, Decoded* out)
                 break;
         }
     }
+    jpeg_calc_output_dimensions(&info);
+    const qint64 outputBytes = qint64(info.output_width) * info.output_height * 4;
+    const qint64 needed = outputBytes + workingBytes(info);
+    if (needed > budget) {
+        out->why = QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
+                       .arg((needed + (1 << 20) - 1) >> 20)
+                       .arg(budget >> 20);
+        return;
+    }
+    // Whatever libjpeg asks for beyond the estimate fails instead of growing.
+    info.mem->max_memory_to_use = long(std::max<qint64>(budget - outputBytes, 1 << 20));
     jpeg_start_decompress(&info);
     out->image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
     if (out->image.isNull()) {
@@ -145,7 +257,7 @@ void decodeInto(Decompressor& d, QSize atLeast, Decoded* out)
     if (cmyk) {
         // Adobe writes CMYK inverted, as every JPEG of this kind met in practice is.
         for (int y = 0; y < out->image.height(); ++y) {
-            auto* px = reinterpret_cast<uchar*>(out->image.scanLine(y));
+            auto* px = out->image.scanLine(y);
             auto* rgb = reinterpret_cast<QRgb*>(px);
             for (int x = 0; x < out->image.width(); ++x, px += 4) {
                 const int k = px[3];
@@ -153,7 +265,7 @@ void decodeInto(Decompressor& d, QSize atLeast, Decoded* out)
             }
         }
     }
-    // Anything after the last row (a missing end marker) leaves the picture whole.
+    // Anything after the last row (a missing end marker, padding) is never read.
     jpeg_abort_decompress(&info);
 }
 
@@ -171,6 +283,10 @@ void readHeaderInto(Decompressor& d, HeaderRead* out)
     }
     jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&d.info, TRUE);
+    if (d.err.damaged) {
+        out->why = QString::fromLocal8Bit(d.err.message);
+        return;
+    }
     out->header.stored = QSize(int(d.info.image_width), int(d.info.image_height));
     for (jpeg_saved_marker_ptr m = d.info.marker_list; m; m = m->next) {
         if (m->marker == JPEG_APP0 + 1) {
@@ -184,14 +300,14 @@ void readHeaderInto(Decompressor& d, HeaderRead* out)
 
 } // namespace
 
-bool looksLikeJpeg(const QByteArray& bytes)
+bool looksLikeJpeg(const QByteArray& head)
 {
-    return bytes.size() >= 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8 && uchar(bytes[2]) == 0xFF;
+    return head.size() >= 3 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8 && uchar(head[2]) == 0xFF;
 }
 
-std::optional<Header> readHeader(const QByteArray& bytes, QString* why)
+std::optional<Header> readHeader(const PictureFile& file, QString* why)
 {
-    Decompressor d(bytes);
+    Decompressor d(file, kMaxHeaderBytes, nullptr);
     HeaderRead read;
     readHeaderInto(d, &read);
     if (!read.ok) {
@@ -201,11 +317,11 @@ std::optional<Header> readHeader(const QByteArray& bytes, QString* why)
     return read.header;
 }
 
-QImage decode(const QByteArray& bytes, QSize atLeast, QString* why)
+QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const CancelFlag* cancel, QString* why)
 {
-    Decompressor d(bytes);
+    Decompressor d(file, file.size(), cancel);
     Decoded out;
-    decodeInto(d, atLeast, &out);
+    decodeInto(d, atLeast, budget, &out);
     if (out.image.isNull())
         *why = out.why;
     return out.image;

@@ -1,106 +1,120 @@
 #include "picturedata.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
-#include <QTransform>
-#include <QtEndian>
+#include <new>
+#include <string_view>
 
+#include "bmpcodec.h"
 #include "jpegcodec.h"
+#include "pixels.h"
 
 namespace fr {
 namespace {
 
-// Larger headers are refused before anything is allocated for their pixels: 1 GiB at four
-// bytes a pixel, beyond any photograph, and a frame never needs more.
-constexpr qint64 kMaxPixels = qint64(1) << 28;
-constexpr qint64 kMaxFileBytes = qint64(1) << 30;
+using namespace std::literals;
 
-bool looksLikeBmp(const QByteArray& bytes) { return bytes.size() >= 26 && bytes.startsWith("BM"); }
+// Formats other than JPEG and BMP go through Qt's readers, some of which hold the whole file;
+// such a file may be at most this long.
+constexpr qint64 kMaxWholeFileBytes = qint64(64) << 20;
 
-// An uncompressed BMP shorter than its rows is cut off; Qt would show the part that is there.
-bool bmpTruncated(const QByteArray& bytes)
+struct Signature {
+    std::string_view magic;
+    int at;
+    const char* format; // Qt's name for its reader
+    const char* name;   // as a warning says it
+};
+
+// Only formats that a file's first bytes tell for certain: a reader that guesses (TGA, WBMP)
+// would take any file for a picture.
+constexpr Signature kSignatures[] = {
+    {"\x89PNG\r\n\x1a\n", 0, "png", "PNG"},
+    {"GIF87a", 0, "gif", "GIF"},
+    {"GIF89a", 0, "gif", "GIF"},
+    {"II*", 0, "tiff", "TIFF"},
+    {"MM\0*"sv, 0, "tiff", "TIFF"},
+    {"WEBP", 8, "webp", "WebP"},
+    {"P1", 0, "pbm", "PBM"}, {"P4", 0, "pbm", "PBM"},
+    {"P2", 0, "pgm", "PGM"}, {"P5", 0, "pgm", "PGM"},
+    {"P3", 0, "ppm", "PPM"}, {"P6", 0, "ppm", "PPM"},
+};
+
+const Signature* signatureOf(const QByteArray& head)
 {
-    const auto* b = reinterpret_cast<const uchar*>(bytes.constData());
-    const quint32 offset = qFromLittleEndian<quint32>(b + 10);
-    const quint32 headerSize = qFromLittleEndian<quint32>(b + 14);
-    qint64 width = 0, height = 0, bits = 0, compression = 0;
-    if (headerSize == 12) {
-        width = qFromLittleEndian<quint16>(b + 18);
-        height = qFromLittleEndian<quint16>(b + 20);
-        bits = qFromLittleEndian<quint16>(b + 24);
-    } else if (headerSize >= 40 && bytes.size() >= 34) {
-        width = qFromLittleEndian<qint32>(b + 18);
-        height = qAbs(qint64(qFromLittleEndian<qint32>(b + 22)));
-        bits = qFromLittleEndian<quint16>(b + 28);
-        compression = qFromLittleEndian<quint32>(b + 30);
-    } else {
-        return false; // Qt's reader judges the rest
+    for (const Signature& s : kSignatures) {
+        const QByteArray magic(s.magic.data(), qsizetype(s.magic.size()));
+        if (head.mid(s.at, magic.size()) == magic && (s.at != 8 || head.startsWith("RIFF")))
+            return &s;
     }
-    if (compression != 0 && compression != 3)
-        return false;
-    const qint64 stride = (width * bits + 31) / 32 * 4;
-    return qint64(offset) + stride * height > bytes.size();
+    return nullptr;
 }
 
-// Exif orientation 1..8 applied to a picture stored as the file holds it.
-QImage upright(QImage image, int orientation)
+QByteArray wholeFile(const PictureFile& file, QString* why)
 {
-    switch (orientation) {
-    case 2: return image.mirrored(true, false);
-    case 3: return image.mirrored(true, true);
-    case 4: return image.mirrored(false, true);
-    case 5: return image.mirrored(false, true).transformed(QTransform().rotate(90));
-    case 6: return image.transformed(QTransform().rotate(90));
-    case 7: return image.mirrored(true, false).transformed(QTransform().rotate(90));
-    case 8: return image.transformed(QTransform().rotate(270));
-    default: return image;
+    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
+    if (file.read(0, bytes.data(), file.size()) != file.size()) {
+        *why = QStringLiteral("cannot read the file");
+        return {};
     }
+    return bytes;
 }
 
-bool turnsSideways(int orientation) { return orientation >= 5; }
+QSize qtHeaderSize(const QByteArray& bytes, const QByteArray& format)
+{
+    QByteArray shared = bytes;
+    QBuffer buffer(&shared);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format);
+    return reader.size();
+}
 
 } // namespace
 
-std::optional<PictureData> PictureData::read(const QString& file, QString* why)
+std::optional<PictureData> PictureData::read(const QString& file, std::string_view asWritten, QString* why)
 {
-    const QFileInfo info(file);
-    if (info.isDir()) {
-        *why = QStringLiteral("is a folder");
-        return std::nullopt;
-    }
-    if (info.size() > kMaxFileBytes) {
-        *why = QStringLiteral("file too large (%1 bytes)").arg(info.size());
-        return std::nullopt;
-    }
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *why = f.errorString();
-        return std::nullopt;
-    }
     PictureData data;
-    data.m_file = file;
-    data.m_bytes = f.readAll();
-    if (jpeg::looksLikeJpeg(data.m_bytes)) {
-        const std::optional<jpeg::Header> header = jpeg::readHeader(data.m_bytes, why);
+    data.m_open = PictureFile::open(file, why);
+    if (!data.m_open)
+        return std::nullopt;
+    data.m_path = file;
+    data.m_asWritten = std::string(asWritten);
+    const PictureFile& f = *data.m_open;
+    const QByteArray head = f.head(64);
+    if (jpeg::looksLikeJpeg(head)) {
+        const std::optional<jpeg::Header> header = jpeg::readHeader(f, why);
         if (!header)
             return std::nullopt;
         data.m_format = Format::Jpeg;
         data.m_stored = header->stored;
         data.m_orientation = header->orientation;
-    } else if (looksLikeBmp(data.m_bytes)) {
-        QBuffer buffer(&data.m_bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "bmp");
+    } else if (bmp::looksLikeBmp(head)) {
+        const std::optional<QSize> size = bmp::readHeader(f, why);
+        if (!size)
+            return std::nullopt;
         data.m_format = Format::Bmp;
-        data.m_stored = reader.size();
+        data.m_stored = *size;
+    } else if (const Signature* s = signatureOf(head)) {
+        if (!QImageReader::supportedImageFormats().contains(s->format)) {
+            *why = QStringLiteral("a %1 picture, and no reader for %1 is installed").arg(QLatin1String(s->name));
+            return std::nullopt;
+        }
+        if (f.size() > kMaxWholeFileBytes) {
+            *why = QStringLiteral("file too large for a %1 picture (%2 bytes, at most %3)")
+                       .arg(QLatin1String(s->name)).arg(f.size()).arg(kMaxWholeFileBytes);
+            return std::nullopt;
+        }
+        const QByteArray bytes = wholeFile(f, why);
+        if (bytes.isNull())
+            return std::nullopt;
+        data.m_format = Format::Qt;
+        data.m_qtFormat = s->format;
+        data.m_stored = qtHeaderSize(bytes, data.m_qtFormat);
         if (!data.m_stored.isValid()) {
-            *why = QStringLiteral("unreadable BMP header");
+            *why = QStringLiteral("unreadable %1 header").arg(QLatin1String(s->name));
             return std::nullopt;
         }
     } else {
-        *why = QStringLiteral("not a BMP or JPEG picture");
+        *why = head.isEmpty() ? QStringLiteral("empty file") : QStringLiteral("not a picture of a format that is read");
         return std::nullopt;
     }
     const QSize size = data.m_stored;
@@ -112,53 +126,74 @@ std::optional<PictureData> PictureData::read(const QString& file, QString* why)
         *why = QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height());
         return std::nullopt;
     }
-    if (data.m_format == Format::Bmp && bmpTruncated(data.m_bytes)) {
-        *why = QStringLiteral("damaged or truncated picture data");
-        return std::nullopt;
-    }
-    data.m_size = turnsSideways(data.m_orientation) ? size.transposed() : size;
+    data.m_size = pixels::turnsSideways(data.m_orientation) ? size.transposed() : size;
     return data;
 }
 
-PictureData PictureData::withoutBytes() const
+QImage PictureData::decodeWithQt(QString* why) const
 {
-    PictureData kept = *this;
-    kept.m_bytes = QByteArray();
-    return kept;
-}
-
-QImage PictureData::decode(QSize atLeast, QString* why) const
-{
-    if (m_bytes.isEmpty()) {
-        const std::optional<PictureData> again = read(m_file, why);
-        return again ? again->decode(atLeast, why) : QImage();
-    }
+    QByteArray bytes = wholeFile(*m_open, why);
+    if (bytes.isNull())
+        return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, m_qtFormat);
+    reader.setAllocationLimit(int(kDecodeBudgetBytes >> 20));
     QImage image;
-    if (m_format == Format::Jpeg) {
-        // The decoder scales the stored picture, which lies on its side when the tag turns it.
-        const QSize stored = atLeast.isValid() && turnsSideways(m_orientation) ? atLeast.transposed() : atLeast;
-        image = upright(jpeg::decode(m_bytes, stored, why), m_orientation);
-    } else {
-        QByteArray bytes = m_bytes; // shares, never copies
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "bmp");
-        reader.setAllocationLimit(int(kMaxPixels * 4 / (1024 * 1024)) + 1);
-        if (!reader.read(&image))
-            *why = reader.errorString();
+    // A failed read can leave a half-made image; it is never shown.
+    if (!reader.read(&image) || image.size() != m_stored) {
+        *why = reader.errorString();
+        return {};
     }
-    return image;
+    QImage shown = pixels::showable(image);
+    if (shown.isNull())
+        *why = QStringLiteral("not enough memory");
+    return shown;
 }
 
-QImage PictureData::decodeFull(QString* why) const { return decode(QSize(), why); }
-
-QImage PictureData::decodeCovering(QSize target, QString* why) const { return decode(target, why); }
-
-QImage PictureData::decodeFitting(QSize target, QString* why) const
+QImage PictureData::decode(QSize atLeast, QString* why, const CancelFlag* cancel) const
 {
-    QImage image = decode(target, why);
-    if (!image.isNull() && image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // The decoder scales the stored picture, which lies on its side when the tag turns it.
+    const QSize stored = atLeast.isValid() && pixels::turnsSideways(m_orientation) ? atLeast.transposed() : atLeast;
+    try {
+        switch (m_format) {
+        case Format::Jpeg: {
+            const QImage image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, cancel, why);
+            const QImage turned = pixels::upright(image, m_orientation);
+            if (!image.isNull() && turned.isNull())
+                *why = QStringLiteral("not enough memory");
+            return turned;
+        }
+        case Format::Bmp:
+            return bmp::decode(*m_open, stored, kDecodeBudgetBytes, cancel, why);
+        case Format::Qt:
+            return decodeWithQt(why);
+        }
+    } catch (const std::bad_alloc&) {
+        *why = QStringLiteral("not enough memory");
+    }
+    return {};
+}
+
+QImage PictureData::decodeFull(QString* why, const CancelFlag* cancel) const { return decode(QSize(), why, cancel); }
+
+QImage PictureData::decodeCovering(QSize target, QString* why, const CancelFlag* cancel) const
+{
+    return decode(target, why, cancel);
+}
+
+QImage PictureData::decodeFitting(QSize target, QString* why, const CancelFlag* cancel) const
+{
+    QImage image = decode(target, why, cancel);
+    if (image.isNull() || image.size() == target)
+        return image;
+    try {
+        image = pixels::scaled(image, target);
+    } catch (const std::bad_alloc&) {
+        image = QImage();
+    }
+    if (image.isNull())
+        *why = QStringLiteral("not enough memory");
     return image;
 }
 

@@ -3,40 +3,47 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "budget.h"
+#include "picturefile.h"
 
 namespace fr {
 
-// A picture file read into memory with its header checked; its pixels are decoded only when a
-// control shows it, at full size or straight at the size of a stretched frame.
+// A picture file, open, with its header checked; its pixels are decoded only when a control
+// shows it, at full size or straight at the size of a stretched frame.
 class PictureData {
 public:
-    // Reads and checks the file; nullopt with a reason when it is no BMP or JPEG picture or
-    // its header claims more than a frame could ever need.
-    static std::optional<PictureData> read(const QString& file, QString* why);
+    // Opens the file and reads its header; nullopt with a reason when it is no regular file, no
+    // picture of a format that is read, or its header claims more than a frame could ever need.
+    // asWritten is the path as the program wrote it, for warnings.
+    static std::optional<PictureData> read(const QString& file, std::string_view asWritten, QString* why);
 
-    const QString& file() const { return m_file; }
+    const QString& file() const { return m_path; }
+    const std::string& asWritten() const { return m_asWritten; }
     QSize size() const { return m_size; } // upright, as shown
 
-    // Null with a reason when the data is damaged or ends early.
-    QImage decodeFull(QString* why) const;
-    QImage decodeFitting(QSize target, QString* why) const; // upright, scaled to exactly target
+    // Null with a reason when the data is damaged, cannot be held within the decode budget or
+    // the memory at hand, or the decode was cancelled. Safe on any thread.
+    QImage decodeFull(QString* why, const CancelFlag* cancel = nullptr) const;
+    QImage decodeFitting(QSize target, QString* why, const CancelFlag* cancel = nullptr) const; // upright, exactly target
     // Upright and at least target in both directions where the picture is that large, through
-    // the JPEG decoder's own scaling; a BMP decodes at full size.
-    QImage decodeCovering(QSize target, QString* why) const;
-
-    // What a control keeps once it shows the picture: the file and its size, not the file's
-    // bytes. Shown again elsewhere, it reads the file anew.
-    PictureData withoutBytes() const;
+    // the decoder's own scaling.
+    QImage decodeCovering(QSize target, QString* why, const CancelFlag* cancel = nullptr) const;
 
 private:
-    enum class Format { Bmp, Jpeg };
-    QImage decode(QSize atLeast, QString* why) const;
+    enum class Format { Bmp, Jpeg, Qt };
+    QImage decode(QSize atLeast, QString* why, const CancelFlag* cancel) const;
+    QImage decodeWithQt(QString* why) const;
 
-    QString m_file;
-    QByteArray m_bytes;
+    std::shared_ptr<const PictureFile> m_open;
+    QString m_path;
+    std::string m_asWritten;
     Format m_format = Format::Jpeg;
+    QByteArray m_qtFormat; // the Qt reader's name, for Format::Qt
     QSize m_stored;        // as the file stores it
     int m_orientation = 1; // Exif orientation, 1 to 8
     QSize m_size;

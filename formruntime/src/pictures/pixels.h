@@ -1,0 +1,24 @@
+#pragma once
+#include <QImage>
+#include <QSize>
+
+namespace fr::pixels {
+
+// Plain single-threaded loops over 32-bit pixels. Qt's own smooth scaling and format conversion
+// hand large images to worker threads and wait for them, which never returns when a thread
+// cannot be started; these never wait on anything.
+
+// src (Format_RGB32 or Format_ARGB32_Premultiplied) at exactly target: each pixel the mean of
+// the area it covers when shrinking, interpolated between neighbours when growing. Null when the
+// memory is not there.
+QImage scaled(const QImage& src, QSize target);
+
+// Turned and mirrored from the way the file stores it to upright, by the Exif orientation 1..8.
+QImage upright(const QImage& src, int orientation);
+bool turnsSideways(int orientation); // orientations 5..8 swap width and height
+
+// Any image a Qt reader gives, as Format_RGB32, or Format_ARGB32_Premultiplied where it has
+// alpha. An index past a palette's end reads as black instead of past the table.
+QImage showable(const QImage& src);
+
+} // namespace fr::pixels
