@@ -312,6 +312,69 @@ private slots:
         QCOMPARE(err.text(), std::string());
     }
 
+    // Encoders write a handful of scans; a file that repeats one hundreds of times only burns
+    // time, and past the cap it is refused.
+    void scanCount_data()
+    {
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("as written") << 0 << true;
+        QTest::newRow("last scan 400 times more") << 400 << true;
+        QTest::newRow("last scan 600 times more") << 600 << false;
+    }
+    void scanCount()
+    {
+        QFETCH(int, repeats);
+        QFETCH(bool, shows);
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "jpeg");
+            writer.setProgressiveScanWrite(true);
+            QVERIFY(writer.write(quadrants(QSize(64, 48))));
+        }
+        const qsizetype lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+        const QByteArray scan = jpeg.mid(lastScan, jpeg.size() - 2 - lastScan);
+        writeFile("scans.jpg", jpeg.left(jpeg.size() - 2) + scan.repeated(repeats) + jpeg.right(2));
+        Form form(kLayout);
+        test::StderrCapture err;
+        Image& image = form.image("Frame");
+        image.setPicture(LoadPicture("scans.jpg"));
+        QVERIFY(test::waitForPictures());
+        QCOMPARE(!image.picture().isNone(), shows);
+        if (!shows)
+            QVERIFY2(QString::fromStdString(err.text()).contains("scans"), err.text().c_str());
+    }
+
+    // A camera's photograph, progressive with its colour at half resolution, fits the decode
+    // budget, though libjpeg then holds every coefficient of the picture whatever the scale.
+    void progressivePhotographWithinBudget_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("12 MP") << QSize(4000, 3000);
+        QTest::newRow("48 MP") << QSize(8000, 6000);
+    }
+    void progressivePhotographWithinBudget()
+    {
+        QFETCH(QSize, size);
+        {
+            QImage photo(size, QImage::Format_RGB32);
+            photo.fill(kGreen);
+            QImageWriter writer("photo.jpg", "jpeg");
+            writer.setProgressiveScanWrite(true);
+            QVERIFY(writer.write(photo));
+        }
+        Form form(kLayout);
+        test::StderrCapture err;
+        for (const char* control : {"Frame", "Plain"}) {
+            Image& image = form.image(control);
+            image.setPicture(LoadPicture("photo.jpg"));
+            QVERIFY(test::waitForPictures(60000));
+            QVERIFY2(!image.picture().isNone(), err.text().c_str());
+        }
+    }
+
     void hostileHeaderRefusedAtLoad()
     {
         // Refused from the header alone: no image is needed to find it out.
