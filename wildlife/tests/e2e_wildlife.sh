@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # The real wildlife under Xvfb with its sample photographs: choose "Тигры" with the mouse, then
-# "Обезьяны" with the arrow keys, look at the window each time, and leave with "Выход".
+# "Обезьяны" with the arrow keys, look at the window each time, choose "Собаки", whose second
+# photograph is a named pipe, see that the window still answers, and leave with "Выход".
 set -euo pipefail
 source "$3"
-xs_begin "$1" "$2"
+# A copy of the run folder, so the pipe never stays behind in the real one.
+album=$(mktemp -d)
+cp -r "$2"/. "$album"
+rm "$album/фото/Собаки/2.jpg"
+mkfifo "$album/фото/Собаки/2.jpg"
+xs_begin "$1" "$album"
 shots=$(mktemp -d)
 fail() { echo "FAIL: $*"; echo "screenshots: $shots"; exit 1; }
 
@@ -35,8 +41,19 @@ monkeys_caption=$(convert "$shots/monkeys.png" -crop 225x41+320+104 +repage -for
 [ "$tigers_caption" != "$monkeys_caption" ] || fail "Label3 did not change with the theme"
 
 if grep -q warning "$XS_LOG"; then fail "warnings: $(cat "$XS_LOG")"; fi
+
+# The pipe is refused at once with one warning, and the window goes on answering.
+xs_key Down
+timeout 5 xdotool key Up >/dev/null || fail "the window stopped answering after the pipe"
+sleep 0.3
+xs_screenshot "$shots/back.png"
+for x in 193 361 537; do
+    [ "$(frame "$shots/back.png" $x "$jungle")" -gt 5000 ] || fail "no monkey photograph after the pipe, at x=$x"
+done
+[ "$(grep -c 'warning: cannot load picture "фото\\Собаки\\2.jpg": not a regular file' "$XS_LOG")" -eq 1 ] ||
+    fail "no single warning for the pipe: $(cat "$XS_LOG")"
 xs_click 96 408
 for _ in $(seq 1 20); do xs_running || break; sleep 0.1; done
 xs_running && fail "Выход did not end the program"
-rm -rf "$shots"
+rm -rf "$shots" "$album"
 echo "wildlife end-to-end: 1 passed, 0 failed"
