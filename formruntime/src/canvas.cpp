@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+#include "events.h"
+
 namespace fr {
 namespace {
 
@@ -13,7 +15,11 @@ constexpr double kTwipsPerPixel = 15.0;
 
 std::vector<Canvas*>& liveCanvases()
 {
-    static std::vector<Canvas*> all;
+    static std::vector<Canvas*> all = [] {
+        // What handlers drew shows once they are done, not at every point and line.
+        events::addAfterHandlers(&Canvas::flushAll);
+        return std::vector<Canvas*>();
+    }();
     return all;
 }
 

@@ -6,8 +6,7 @@
 #include <deque>
 #include <exception>
 #include <iostream>
-
-#include "canvas.h"
+#include <vector>
 
 namespace fr::events {
 namespace {
@@ -21,6 +20,13 @@ bool s_busy = false;
 bool s_endRequested = false;
 std::deque<Pending> s_queue;
 std::string s_lastError;
+bool s_errorBoxes = true;
+
+std::vector<std::function<void()>>& afterHandlers()
+{
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
 
 void finishEnd()
 {
@@ -37,8 +43,7 @@ void runOne(const Pending& p)
     } catch (const std::exception& e) {
         s_lastError = p.what + ": " + e.what();
         std::cerr << QCoreApplication::applicationName().toStdString() << ": error in " << s_lastError << '\n';
-        const QString platform = QGuiApplication::platformName();
-        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        if (s_errorBoxes) {
             auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
                                         QString::fromStdString(s_lastError));
             box->setAttribute(Qt::WA_DeleteOnClose);
@@ -63,10 +68,14 @@ void deliver(const std::function<void()>& handler, std::string_view what)
         runOne(p);
     }
     s_busy = false;
-    Canvas::flushAll();
+    for (const auto& hook : afterHandlers())
+        hook();
     if (s_endRequested)
         finishEnd();
 }
+
+void addAfterHandlers(std::function<void()> hook) { afterHandlers().push_back(std::move(hook)); }
+void setErrorBoxes(bool shown) { s_errorBoxes = shown; }
 
 void requestEnd()
 {

@@ -8,6 +8,12 @@ namespace fr::events {
 // Runs a handler, or queues it while another one runs, so that handlers never nest. A handler
 // that throws stops there; its message goes to standard error and the program goes on.
 void deliver(const std::function<void()>& handler, std::string_view what);
+
+// Runs after every handler, once the queue is empty: where drawing made during handlers is shown.
+void addAfterHandlers(std::function<void()> hook);
+
+// A handler's error is also shown in a message box, unless tests turn that off.
+void setErrorBoxes(bool shown);
 void requestEnd();
 bool endRequested();
 const std::string& lastError();

@@ -13,7 +13,12 @@
 
 namespace fr::test {
 
-void useOffscreenPlatform() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
+void useOffscreenPlatform()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A test reads a handler's error from standard error; a box would wait for a click.
+    events::setErrorBoxes(false);
+}
 
 void scriptRnd(std::vector<float> values) { scriptRandom(std::move(values)); }
 std::size_t scriptedRndLeft() { return scriptedRemaining(); }
