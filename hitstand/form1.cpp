@@ -30,7 +30,7 @@ Form1::Form1()
     Command4.onClick = [this] { newGame(); };
 }
 
-float Form1::drawCard() const
+float Form1::drawCard()
 {
     return Int(Rnd() * 12.0f) + 2.0f;
 }

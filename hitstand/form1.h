@@ -6,9 +6,9 @@
 class Form1 : public fr::Form {
 public:
     Form1();
+    static float drawCard(); // the card draw, also taken by the computer's turn
 
 private:
-    float drawCard() const;
     static std::string cardPicturePath(float card);
     void playerDraw();
     void computerTurn();

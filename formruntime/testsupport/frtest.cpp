@@ -23,12 +23,6 @@ void useOffscreenPlatform()
 void scriptRnd(std::vector<float> values) { scriptRandom(std::move(values)); }
 std::size_t scriptedRndLeft() { return scriptedRemaining(); }
 
-float rndForCard(int card)
-{
-    // The middle of the card's twelfth of [0, 1), so Int(r * 12) + 2 gives card exactly.
-    return (static_cast<float>(card - 2) + 0.5f) / 12.0f;
-}
-
 QWidget* widgetOf(const Control& control) { return control.d()->widget; }
 QWidget* windowOf(const Form& form) { return form.d()->window.get(); }
 QImage imageOf(const Surface& surface) { return surface.canvas()->image(); }

@@ -20,7 +20,6 @@ namespace fr::test {
 void useOffscreenPlatform();
 void scriptRnd(std::vector<float> values); // empty: back to the real generator
 std::size_t scriptedRndLeft();               // scripted values not yet taken
-float rndForCard(int card);                // the Rnd value whose card draw gives card (2..13)
 QWidget* widgetOf(const Control& control);
 QWidget* windowOf(const Form& form);
 QImage imageOf(const Surface& surface);    // the retained drawing, with all pending work done

@@ -4,6 +4,10 @@
 #include <QImage>
 #include <QString>
 
+// The Rnd value whose card draw gives card (2..13): the middle of the card's twelfth of [0, 1),
+// so Int(r * 12) + 2 gives card exactly.
+inline float rndForCard(int card) { return (static_cast<float>(card - 2) + 0.5f) / 12.0f; }
+
 // Small card pictures of a colour each, in "карты" below the given folder, as the game reads them.
 inline bool writeCardPictures(const QString& folder)
 {

@@ -1,4 +1,6 @@
 #include <QDir>
+#include <array>
+#include <cmath>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,7 +22,7 @@ std::vector<float> cards(const QList<int>& values)
 {
     std::vector<float> r;
     for (int v : values)
-        r.push_back(fr::test::rndForCard(v));
+        r.push_back(rndForCard(v));
     return r;
 }
 
@@ -51,6 +53,7 @@ private slots:
     void fifthCardCountsWithoutAPlace();
     void missingPictureDoesNotStopTheGame();
     void exitEnds();
+    void cardValuesAreEven();
 
 private:
     void play(const QList<int>& player, const QList<int>& dealer);
@@ -272,6 +275,27 @@ void HitstandTest::exitEnds()
 {
     m_form->button("Command3").click();
     QVERIFY(fr::test::endRequested());
+}
+
+void HitstandTest::cardValuesAreEven()
+{
+    // The largest Rnd, just below 1, still gives 13 in single precision, never 14.
+    fr::test::scriptRnd({std::nextafter(1.0f, 0.0f)});
+    QCOMPARE(Form1::drawCard(), 13.0f);
+    fr::test::scriptRnd({});
+    fr::Randomize();
+    constexpr int draws = 1'200'000;
+    std::array<int, 14> counts{};
+    for (int i = 0; i < draws; ++i) {
+        const float drawn = Form1::drawCard();
+        const int card = static_cast<int>(drawn);
+        QCOMPARE(float(card), drawn);
+        QVERIFY(card >= 2 && card <= 13);
+        ++counts[card];
+    }
+    // Each value is expected 100,000 times; 1.5 % is more than 4 standard deviations.
+    for (int card = 2; card <= 13; ++card)
+        QVERIFY2(std::abs(counts[card] - draws / 12) < draws / 12 * 0.015, qPrintable(QString::number(card)));
 }
 
 FR_TEST_MAIN(HitstandTest)

@@ -113,7 +113,7 @@ void HitstandModelTest::randomGamesFollowTheRules()
             if (button <= 3) {
                 const int c = cardOf(rng);
                 if (!m.over)
-                    script.push_back(fr::test::rndForCard(c));
+                    script.push_back(rndForCard(c));
                 m.draw(c);
                 fr::test::scriptRnd(script);
                 form.button("Command1").click();
@@ -122,7 +122,7 @@ void HitstandModelTest::randomGamesFollowTheRules()
                 m.printed = 0;
                 for (int i = 0; i < 10; ++i) {
                     const int c = cardOf(rng);
-                    script.push_back(fr::test::rndForCard(c));
+                    script.push_back(rndForCard(c));
                     if (m.dealerCard(c))
                         break;
                 }
