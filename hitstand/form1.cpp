@@ -70,7 +70,7 @@ void Form1::newGame()
     Label3.setVisible(false);
     Label4.setVisible(false);
     Label5.setVisible(false);
-    for (int i = 0; i <= 3; ++i)
+    for (int i = 0; i < Image2.count(); ++i)
         Image2(i).setVisible(false);
     PlayerTotal = 0;
     DealerTotal = 0;
@@ -81,7 +81,7 @@ void Form1::newGame()
 void Form1::computerTurn()
 {
     Cls();
-    for (int i = 0; i <= 3; ++i)
+    for (int i = 0; i < Image2.count(); ++i)
         Image2(i).setVisible(true);
     Label3.setVisible(true);
     Label4.setVisible(true);

@@ -12,6 +12,11 @@ namespace {
 
 constexpr Color kRed = 255;
 
+// What the labels show where the arithmetic gives no number.
+constexpr const char* kOverflow = "Переполнение";
+constexpr const char* kNoSolution = "Нет решения";
+constexpr const char* kAnyNumber = "Любое число";
+
 bool inRange(double v) { return std::isfinite(v); }
 
 // Narrowing to single precision keeps it a finite number (false for infinities and NaN).
@@ -48,7 +53,7 @@ void Form1::solve()
     Label2.setCaption("");
     const auto [CoefA, CoefB, CoefC] = readCoefficients();
     if (!inRange(CoefA) || !inRange(CoefB) || !inRange(CoefC)) {
-        Label1.setCaption("Переполнение");
+        Label1.setCaption(kOverflow);
         return;
     }
     if (CoefA == 0) {
@@ -58,18 +63,18 @@ void Form1::solve()
     // Any product or sum that leaves the range ends as an infinity or NaN in D or in a root.
     const double D = (CoefB * CoefB) - ((4 * CoefA) * CoefC);
     if (!inRange(D)) {
-        Label1.setCaption("Переполнение");
+        Label1.setCaption(kOverflow);
         return;
     }
     if (D < 0) {
-        Label1.setCaption("Нет решения");
+        Label1.setCaption(kNoSolution);
         return;
     }
     const double x1 = ((-CoefB) + Sqr(D)) / (2 * CoefA);
     const double x2 = ((-CoefB) - Sqr(D)) / (2 * CoefA);
     // Both roots are formed before either is shown, so an overflow in x2 never stands beside x1.
     if (!inRange(x1) || !inRange(x2)) {
-        Label1.setCaption("Переполнение");
+        Label1.setCaption(kOverflow);
         return;
     }
     Label1.setCaption(plainText(x1));
@@ -81,11 +86,11 @@ void Form1::solveLinear(double CoefB, double CoefC)
 {
     if (CoefB != 0) {
         const double x = (-CoefC) / CoefB;
-        Label1.setCaption(inRange(x) ? plainText(x) : "Переполнение");
+        Label1.setCaption(inRange(x) ? plainText(x) : kOverflow);
     } else if (CoefC == 0) {
-        Label1.setCaption("Любое число");
+        Label1.setCaption(kAnyNumber);
     } else {
-        Label1.setCaption("Нет решения");
+        Label1.setCaption(kNoSolution);
     }
 }
 

@@ -36,7 +36,7 @@ void Form1::showTheme()
     Image3.setVisible(true);
     Label3.setCaption(List1.text());
     const int row = List1.listIndex();
-    if (row >= 0 && row <= 3) {
+    if (row >= 0 && row < int(ThemePictures.size())) {
         const auto& pictures = ThemePictures[row];
         // Each frame shows its picture before the next file is read.
         Image1.setPicture(LoadPicture(pictures[0]));

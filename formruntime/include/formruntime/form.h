@@ -15,6 +15,9 @@
 #include "formruntime/surface.h"
 #include "formruntime/textbox.h"
 
+// Names: operations keep their table names (Cls, PSet, AddItem, LoadPicture); properties and
+// the runtime's own functions are camelCase (caption, setCaption, listIndex, onClick).
+
 namespace fr {
 
 class FormPrivate;
