@@ -15,17 +15,13 @@
 #include <vector>
 
 #include "form1.h"
+#include "benchsupport.h"
 
 namespace {
 
 constexpr int kClicksPerRound = 50;
 constexpr int kRepaintsPerRound = 100;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // One click's drawing written straight in QPainter: the scale (-4, 10)-(4, -10), both axes,
 // 30 marks with their numbers, 801 red points.
@@ -125,7 +121,7 @@ int main(int argc, char** argv)
             thousand->push_back(nsPer(kRepaintsPerRound, [&] { b->repaint(); }));
             r.push_back(thousand->back() / one->back());
         }
-        return median(r);
+        return bench::median(r);
     };
     std::vector<double> windowOne, windowMany, boxOne, boxMany;
     const double windowRatio = repaintRatios([](Form1& f) { return fr::test::windowOf(f); }, &windowOne, &windowMany);
@@ -133,10 +129,10 @@ int main(int argc, char** argv)
 
     std::printf("parabola plot, medians of %d rounds (platform %s)\n", rounds, qPrintable(QGuiApplication::platformName()));
     std::printf("  one click: Form1 %.1f us, direct QPainter %.1f us, ratio %.2f (target <= 2)\n",
-                median(ours) / 1e3, median(theirs) / 1e3, median(ratios));
+                bench::median(ours) / 1e3, bench::median(theirs) / 1e3, bench::median(ratios));
     std::printf("  window repaint: after 1 click %.1f us, after %d clicks %.1f us, ratio %.2f (target <= 1.2)\n",
-                median(windowOne) / 1e3, clicks, median(windowMany) / 1e3, windowRatio);
+                bench::median(windowOne) / 1e3, clicks, bench::median(windowMany) / 1e3, windowRatio);
     std::printf("  picture box repaint: after 1 click %.1f us, after %d clicks %.1f us, ratio %.2f (target <= 1.2)\n",
-                median(boxOne) / 1e3, clicks, median(boxMany) / 1e3, boxRatio);
+                bench::median(boxOne) / 1e3, clicks, bench::median(boxMany) / 1e3, boxRatio);
     return 0;
 }

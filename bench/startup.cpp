@@ -22,8 +22,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fonts.h"
 #include "form1.h"
 #include "form1_layout.h"
+#include "units.h"
+#include "benchsupport.h"
 
 namespace {
 
@@ -49,32 +52,14 @@ private:
     QSet<QObject*> m_painted;
 };
 
-QFont bareFont(const fr::Font& f)
-{
-    // The same families the runtime picks, set by hand.
-    static const std::vector<std::pair<std::string, QString>> map = {
-        {"MS Sans Serif", "Liberation Sans"}, {"Arial", "Liberation Sans"}, {"Arial Black", "DejaVu Sans"},
-        {"Courier New", "Liberation Mono"}, {"Courier New CYR", "Liberation Mono"}, {"News Gothic MT", "PT Sans"},
-        {"CyrillicGaramond", "EB Garamond"}, {"CyrillicOld", "Old Standard TT"}, {"ArbatC", "PT Sans Narrow"}};
-    QString family = "Liberation Sans";
-    for (const auto& [from, to] : map)
-        if (f.name && from == f.name)
-            family = to;
-    QFont font(family);
-    font.setPixelSize(int(std::lround((f.size > 0 ? f.size : 8.25) * 4 / 3)));
-    font.setBold(f.style & fr::Bold);
-    font.setItalic(f.style & fr::Italic);
-    return font;
-}
-
 // The plain-Qt window: the same rows, turned into stock widgets directly.
 QWidget* bareWindow()
 {
-    auto px = [](int twips) { return int(std::lround(twips / 15.0)); };
+    using fr::units::pixels;
     auto* window = new QWidget;
     const fr::Row& form = Form1Layout.front();
     window->setWindowTitle(form.caption);
-    window->resize(px(form.width), px(form.height));
+    window->resize(pixels(form.width), pixels(form.height));
     std::map<std::string, QWidget*> made;
     for (auto row = Form1Layout.begin() + 1; row != Form1Layout.end(); ++row) {
         QWidget* parent = row->props.in ? made[row->props.in] : window;
@@ -96,8 +81,9 @@ QWidget* bareWindow()
         }
         case fr::Kind::Form: break;
         }
-        w->setFont(bareFont(row->font));
-        w->setGeometry(px(row->left), px(row->top), px(row->width), px(row->height));
+        // The runtime's own font table, so both windows draw with the same families.
+        w->setFont(fr::makeFont(row->font));
+        w->setGeometry(pixels(row->left), pixels(row->top), pixels(row->width), pixels(row->height));
         w->setVisible(row->props.visible);
         made[row->name] = w;
     }
@@ -166,11 +152,6 @@ Sample runChild(const char* self, const char* kind)
     return s;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -197,8 +178,8 @@ int main(int argc, char** argv)
         oursKib.push_back(double(o.kib));
         bareKib.push_back(double(b.kib));
     }
-    const double tOurs = median(oursMs), tBare = median(bareMs);
-    const double mOurs = median(oursKib), mBare = median(bareKib);
+    const double tOurs = bench::median(oursMs), tBare = bench::median(bareMs);
+    const double mOurs = bench::median(oursKib), mBare = bench::median(bareKib);
     std::printf("%s start-up, median of %d runs each (platform %s)\n", PROGRAM_NAME, runs,
                 qgetenv("QT_QPA_PLATFORM").isEmpty() ? "xcb" : qgetenv("QT_QPA_PLATFORM").constData());
     std::printf("  first frame: Form1 %.2f ms, bare Qt window %.2f ms, ratio %.3f (target <= 1.15)\n", tOurs, tBare, tOurs / tBare);

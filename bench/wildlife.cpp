@@ -29,6 +29,7 @@
 
 #include "form1.h"
 #include "photos.h"
+#include "benchsupport.h"
 
 namespace {
 
@@ -36,24 +37,7 @@ const QString kTheme = QStringLiteral("фото/тигры");
 // The three frames' picture areas in pixels: the table's twips / 15, less the 1-pixel border.
 const std::array<QSize, 3> kFrames = {QSize(159, 191), QSize(167, 191), QSize(159, 191)};
 
-long statusKb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + key.size());
-    }
-    return -1;
-}
 
-// From here on VmHWM counts only what comes next.
-void resetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5" << std::flush;
-}
 
 QString photo(int number) { return QStringLiteral("%1/%2.jpg").arg(kTheme).arg(number); }
 const QString kWarmUp = QStringLiteral("warm.jpg");
@@ -138,22 +122,17 @@ int runOne(const std::string& variant, const QString& folder)
     if (it == variants.end())
         return 2;
     warmUp(variant);
-    resetPeak();
-    const long before = statusKb("VmRSS");
+    bench::resetPeak();
+    const long before = bench::statusKib("VmRSS");
     QElapsedTimer timer;
     timer.start();
     it->second();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    const long peak = statusKb("VmHWM");
+    const long peak = bench::statusKib("VmHWM");
     std::printf("%.3f %ld\n", ms, peak - before);
     return 0;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 } // namespace
 
@@ -200,10 +179,10 @@ int main(int argc, char** argv)
     const std::map<std::string, const char*> labels = {
         {"choice", "theme choice"}, {"full", "(a) full decode + scale"}, {"eighth", "(b) libjpeg 1/8 decode"}};
     for (const std::string& name : names)
-        std::printf("  %-24s %10.2f %14.0f\n", labels.at(name), median(ms[name]), median(kb[name]));
-    const double speedup = median(ms["full"]) / median(ms["choice"]);
-    const double floorRatio = median(ms["choice"]) / median(ms["eighth"]);
-    const double memRatio = median(kb["choice"]) / median(kb["full"]);
+        std::printf("  %-24s %10.2f %14.0f\n", labels.at(name), bench::median(ms[name]), bench::median(kb[name]));
+    const double speedup = bench::median(ms["full"]) / bench::median(ms["choice"]);
+    const double floorRatio = bench::median(ms["choice"]) / bench::median(ms["eighth"]);
+    const double memRatio = bench::median(kb["choice"]) / bench::median(kb["full"]);
     std::printf("\n  (a) / choice   = %5.2f x   target >= 2    %s\n", speedup, speedup >= 2 ? "met" : "MISSED");
     std::printf("  choice / (b)   = %5.2f x   target <= 1.2  %s\n", floorRatio, floorRatio <= 1.2 ? "met" : "MISSED");
     std::printf("  memory / (a)   = %5.2f     target < 0.33  %s\n", memRatio, memRatio < 1.0 / 3 ? "met" : "MISSED");

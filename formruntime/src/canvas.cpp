@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "events.h"
+#include "units.h"
 
 namespace fr {
 namespace {
-
-constexpr double kTwipsPerPixel = 15.0;
 
 std::vector<Canvas*>& liveCanvases()
 {
@@ -88,8 +87,8 @@ const QFontMetrics& Canvas::metrics()
     return *m_metrics;
 }
 
-double Canvas::scaleWidth() const { return m_userScale ? m_width : m_size.width() * kTwipsPerPixel; }
-double Canvas::scaleHeight() const { return m_userScale ? m_height : m_size.height() * kTwipsPerPixel; }
+double Canvas::scaleWidth() const { return m_userScale ? m_width : m_size.width() * units::kTwipsPerPixel; }
+double Canvas::scaleHeight() const { return m_userScale ? m_height : m_size.height() * units::kTwipsPerPixel; }
 
 QPointF Canvas::toPixel(double x, double y) const
 {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "units.h"
+
 namespace fr {
 namespace {
 
@@ -37,7 +39,7 @@ QString substituteFamily(const QString& family)
 
 int pointsToPixels(double points)
 {
-    return std::max(1, static_cast<int>(std::lround(points * 96.0 / 72.0)));
+    return std::max(1, static_cast<int>(std::lround(points * units::kPixelsPerPoint)));
 }
 
 QFont makeFont(const Font& font)

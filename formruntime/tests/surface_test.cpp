@@ -2,6 +2,7 @@
 
 #include "formruntime/form.h"
 #include "frtest.h"
+#include "units.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void SurfaceTest::formPrintsAColumn()
     QCOMPARE(form.currentY(), 2 * line);
     QCOMPARE(form.currentX(), 0.0f);
     const QImage image = fr::test::imageOf(form);
-    const int lineInPixels = qRound(line / 15);
+    const int lineInPixels = qRound(line / fr::units::kTwipsPerPixel);
     auto inkIn = [&](int top) {
         int ink = 0;
         for (int y = top; y < top + lineInPixels; ++y)
