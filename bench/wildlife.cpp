@@ -33,7 +33,7 @@
 
 namespace {
 
-const QString kTheme = QStringLiteral("фото/тигры");
+const QString kTheme = QStringLiteral("фото/") + QString::fromUtf8(themeFolder(0));
 // The three frames' picture areas in pixels: the table's twips / 15, less the 1-pixel border.
 const std::array<QSize, 3> kFrames = {QSize(159, 191), QSize(167, 191), QSize(159, 191)};
 

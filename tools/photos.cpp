@@ -7,20 +7,21 @@
 #include <array>
 #include <cstdint>
 
+#include "themes.h"
+
 namespace photos {
 namespace {
 
 struct Theme {
-    const char* folder;
     const char* title;
     QColor skyTop, skyBottom, ground;
 };
 
 const std::array<Theme, kThemes> kThemeStyles = {{
-    {"тигры", "Тигры", QColor(250, 200, 120), QColor(230, 150, 60), QColor(120, 140, 50)},
-    {"попугаи", "Попугаи", QColor(120, 210, 250), QColor(40, 150, 90), QColor(20, 100, 40)},
-    {"Обезьяны", "Обезьяны", QColor(170, 220, 140), QColor(60, 130, 50), QColor(90, 70, 40)},
-    {"Собаки", "Собаки", QColor(150, 200, 255), QColor(210, 235, 255), QColor(80, 170, 60)},
+    {"Тигры", QColor(250, 200, 120), QColor(230, 150, 60), QColor(120, 140, 50)},
+    {"Попугаи", QColor(120, 210, 250), QColor(40, 150, 90), QColor(20, 100, 40)},
+    {"Обезьяны", QColor(170, 220, 140), QColor(60, 130, 50), QColor(90, 70, 40)},
+    {"Собаки", QColor(150, 200, 255), QColor(210, 235, 255), QColor(80, 170, 60)},
 }};
 
 // Every drawing is made on a 1600 x 1200 plan and scaled to the size asked for.
@@ -209,7 +210,7 @@ void addGrain(QImage& image, int amount, std::uint32_t seed)
 
 } // namespace
 
-QString themeFolder(int theme) { return QString::fromUtf8(kThemeStyles.at(theme).folder); }
+QString themeFolder(int theme) { return QString::fromUtf8(::themeFolder(std::size_t(theme))); }
 
 QImage draw(int theme, int number, QSize size, int grain)
 {

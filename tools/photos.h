@@ -9,7 +9,7 @@
 namespace photos {
 
 constexpr int kThemes = 4;
-// The album's folders, letter for letter.
+// The album's folders, letter for letter, from its theme table.
 QString themeFolder(int theme);
 // Theme 0..3, number 1..3; grain 0 draws clean shapes, more adds a photograph's noise (and
 // its entropy, which is what a decoder's time goes into).

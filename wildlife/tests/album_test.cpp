@@ -17,7 +17,6 @@ using namespace fr;
 namespace {
 
 const QStringList kRows = {"Тигры", "Попугаи", "Обезьяны", "Собаки"};
-const QStringList kFolders = {"тигры", "попугаи", "Обезьяны", "Собаки"};
 
 // A colour of its own for every picture of the fixture, so a frame tells which file it shows.
 QColor colourOf(int theme, int number) { return QColor::fromHsv((theme * 3 + number - 1) * 30, 255, 230); }
@@ -32,7 +31,7 @@ void writeJpeg(const QString& path, QColor colour)
 
 QString picturePath(int theme, int number)
 {
-    return QStringLiteral("фото/%1/%2.jpg").arg(kFolders[theme]).arg(number);
+    return QStringLiteral("фото/%1/%2.jpg").arg(QString::fromUtf8(themeFolder(std::size_t(theme)))).arg(number);
 }
 
 bool near(QColor a, QColor b)

@@ -17,7 +17,8 @@ void WildlifeSoakTest::tenThousandChoices()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    for (const char* folder : {"тигры", "попугаи", "Обезьяны", "Собаки"}) {
+    for (std::size_t row = 0; row < ThemePictures.size(); ++row) {
+        const QString folder = QString::fromUtf8(themeFolder(row));
         QVERIFY(QDir(dir.path()).mkpath(QString("фото/") + folder));
         for (int n = 1; n <= 3; ++n) {
             QImage photo(64, 48, QImage::Format_RGB32);
