@@ -48,16 +48,15 @@ QByteArray uncompressedRow(const QImage& image, int y, const Options& o, const s
     QByteArray row;
     const int w = image.width();
     if (o.depth <= 8) {
+        // Most significant bits first; any depth, so that files of depths not read can be written.
         uint bits = 0;
         int used = 0;
         for (int x = 0; x < w; ++x) {
             bits = bits << o.depth | uint(indexAt(image, x, y, o.depth));
             used += o.depth;
-            if (used == 8) {
-                row.append(char(bits));
-                bits = 0;
-                used = 0;
-            }
+            for (; used >= 8; used -= 8)
+                row.append(char(bits >> (used - 8)));
+            bits &= (1u << used) - 1;
         }
         if (used > 0)
             row.append(char(bits << (8 - used)));
@@ -210,7 +209,7 @@ QByteArray bmpFile(const QImage& image, const BmpOptions& o)
                 palette.append('\0');
         }
     }
-    const quint32 count = o.colourCount.value_or(entries == (1 << o.depth) ? 0 : quint32(entries));
+    const quint32 count = o.colourCount.value_or(o.depth <= 8 && entries == (1 << o.depth) ? 0 : quint32(entries));
     QByteArray info = infoHeader(image, o, compression, count, masks, pixels.size());
     if (o.headerSize == 40 && (o.compression == C::BitFields || o.compression == C::AlphaBitFields))
         for (int i = 0; i < (o.compression == C::AlphaBitFields ? 4 : 3); ++i)
