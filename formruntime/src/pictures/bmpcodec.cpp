@@ -1,47 +1,506 @@
-// Interim: Qt's reader behind the decoder's interface, until our own decoder lands.
 #include "bmpcodec.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <QtEndian>
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
 
-#include "pixels.h"
+#include "filestream.h"
 
 namespace fr::bmp {
+namespace {
 
-bool looksLikeBmp(const QByteArray& head) { return head.size() >= 26 && head.startsWith("BM"); }
+// Every field is taken into qint64 before any arithmetic: the largest products below are
+// stride × height and width × height, each under 2^63 for any 32-bit field values.
+constexpr qint64 kFileHeaderBytes = 14;
+constexpr qint64 kLargestHeader = 124;
+constexpr qint64 kLargestMaskBlock = 16; // four masks after a 40-byte header
 
-static QByteArray whole(const PictureFile& file)
+QString unreadableHeader() { return QStringLiteral("unreadable BMP header"); }
+QString truncated() { return QStringLiteral("damaged or truncated picture data"); }
+QString unwritten() { return QStringLiteral("run-length data leaves pixels unwritten"); }
+QString overflows() { return QStringLiteral("run-length data runs past the end of a row"); }
+
+bool fail(QString* why, const QString& reason)
 {
-    QByteArray bytes(qsizetype(std::min<qint64>(file.size(), qint64(1) << 30)), Qt::Uninitialized);
-    bytes.resize(qsizetype(std::max<qint64>(0, file.read(0, bytes.data(), bytes.size()))));
-    return bytes;
+    if (why)
+        *why = reason;
+    return false;
 }
+
+enum class Compression { None, Rle8, Rle4, BitFields };
+
+// A colour channel of a 16- or 32-bit pixel, scaled from its own width to 8 bits with rounding.
+class Channel {
+public:
+    Channel() = default;
+    explicit Channel(quint32 mask) : m_mask(mask)
+    {
+        if (mask == 0)
+            return; // no such channel: it reads as 0
+        m_shift = std::countr_zero(mask);
+        m_bits = std::popcount(mask);
+        m_max = (quint64(1) << m_bits) - 1;
+        if (m_bits <= 8)
+            for (quint64 v = 0; v <= m_max; ++v)
+                m_table[v] = uchar((v * 255 * 2 + m_max) / (2 * m_max));
+    }
+    // A mask of one run of bits that a pixel of depth bits can hold.
+    static bool usable(quint32 mask, int depth)
+    {
+        if (depth < 32 && (quint64(mask) >> depth) != 0)
+            return false;
+        if (mask == 0)
+            return true;
+        const quint64 run = quint64(mask) >> std::countr_zero(mask);
+        return (run & (run + 1)) == 0;
+    }
+    uint operator()(quint32 pixel) const
+    {
+        const quint32 v = (pixel & m_mask) >> m_shift;
+        return m_bits <= 8 ? m_table[v] : uint((quint64(v) * 255 * 2 + m_max) / (2 * m_max));
+    }
+
+private:
+    quint32 m_mask = 0;
+    int m_shift = 0;
+    int m_bits = 0;
+    quint64 m_max = 0;
+    std::array<uchar, 256> m_table{};
+};
+
+struct Header {
+    qint64 width = 0;
+    qint64 height = 0; // rows, whatever their order
+    bool topDown = false;
+    int depth = 0;
+    Compression compression = Compression::None;
+    std::array<quint32, 3> masks{}; // red, green, blue, for 16 and 32 bits
+    qint64 paletteAt = 0;           // where the colour table starts in the file
+    int paletteEntries = 0;         // entries used; entries past them read as black
+    int entryBytes = 4;
+    qint64 dataAt = 0;
+    qint64 stride = 0;   // a stored row with its padding to 4 bytes
+    qint64 rowBytes = 0; // the bytes of a row that hold pixels
+    bool runLength() const { return compression == Compression::Rle8 || compression == Compression::Rle4; }
+};
+
+bool knownHeaderSize(quint32 size)
+{
+    switch (size) {
+    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    default: return false;
+    }
+}
+
+// The compression field as this decoder reads it, or false with the reason it is not read.
+// OS/2 2.x headers (16 and 64 bytes) give 3 and 4 other meanings than Windows headers do.
+bool readCompression(quint32 value, bool os2, int depth, Compression* out, QString* why)
+{
+    if (value == 0)
+        *out = Compression::None;
+    else if (value == 1)
+        *out = Compression::Rle8;
+    else if (value == 2)
+        *out = Compression::Rle4;
+    else if (os2 && value == 3)
+        return fail(why, QStringLiteral("OS/2 Huffman-coded BMP is not read"));
+    else if (os2 && value == 4)
+        return fail(why, QStringLiteral("OS/2 RLE24 BMP is not read"));
+    else if (!os2 && (value == 3 || value == 6))
+        *out = Compression::BitFields; // 6 adds an alpha mask, which is ignored
+    else if (!os2 && value == 4)
+        return fail(why, QStringLiteral("BMP with embedded JPEG is not read"));
+    else if (!os2 && value == 5)
+        return fail(why, QStringLiteral("BMP with embedded PNG is not read"));
+    else
+        return fail(why, QStringLiteral("BMP compression %1 is not read").arg(value));
+    if ((*out == Compression::Rle8 && depth != 8) || (*out == Compression::Rle4 && depth != 4))
+        return fail(why, QStringLiteral("run-length compression %1 with depth %2 is not read").arg(value).arg(depth));
+    if (*out == Compression::BitFields && depth != 16 && depth != 32)
+        return fail(why, QStringLiteral("bit fields with depth %1 are not read").arg(depth));
+    return true;
+}
+
+// Reads and checks everything before the pixel data; readHeader and decode both go through
+// here, so they agree on what a file is.
+bool parse(const PictureFile& file, Header* h, QString* why)
+{
+    std::array<uchar, kFileHeaderBytes + kLargestHeader + kLargestMaskBlock> b{};
+    const qint64 got = file.read(0, b.data(), qint64(b.size()));
+    if (got < 0)
+        return fail(why, QStringLiteral("read error"));
+    if (got < kFileHeaderBytes + 4 || b[0] != 'B' || b[1] != 'M')
+        return fail(why, unreadableHeader());
+    const qint64 dataAt = qFromLittleEndian<quint32>(&b[10]);
+    const quint32 size = qFromLittleEndian<quint32>(&b[14]);
+    if (!knownHeaderSize(size) || got < kFileHeaderBytes + qint64(size))
+        return fail(why, unreadableHeader());
+    const uchar* info = &b[kFileHeaderBytes];
+    const bool os2 = size == 16 || size == 64;
+    quint32 compression = 0, colours = 0;
+    if (size == 12) {
+        h->width = qFromLittleEndian<quint16>(info + 4);
+        h->height = qFromLittleEndian<quint16>(info + 6);
+        h->depth = qFromLittleEndian<quint16>(info + 10);
+        h->entryBytes = 3;
+    } else {
+        h->width = qFromLittleEndian<qint32>(info + 4);
+        h->height = qFromLittleEndian<qint32>(info + 8);
+        h->depth = qFromLittleEndian<quint16>(info + 14);
+        if (size >= 40) {
+            compression = qFromLittleEndian<quint32>(info + 16);
+            colours = qFromLittleEndian<quint32>(info + 32);
+        }
+    }
+    if (h->width < 0)
+        return fail(why, unreadableHeader());
+    h->topDown = h->height < 0;
+    h->height = h->topDown ? -h->height : h->height; // 2^31 at most, held in 64 bits
+    if (h->width == 0 || h->height == 0)
+        return fail(why, QStringLiteral("picture of no size"));
+    if (h->width * h->height > kMaxPixels)
+        return fail(why, QStringLiteral("picture too large (%1 x %2)").arg(h->width).arg(h->height));
+    switch (h->depth) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    default: return fail(why, QStringLiteral("BMP depth %1 is not read").arg(h->depth));
+    }
+    if (!readCompression(compression, os2, h->depth, &h->compression, why))
+        return false;
+    if (h->runLength() && h->topDown)
+        return fail(why, QStringLiteral("run-length picture stored top-down (not allowed)"));
+
+    qint64 tableAt = kFileHeaderBytes + size;
+    if (h->depth == 16)
+        h->masks = {0x7C00, 0x03E0, 0x001F};
+    else if (h->depth == 32)
+        h->masks = {0xFF0000, 0x00FF00, 0x0000FF};
+    if (h->compression == Compression::BitFields) {
+        // A 40-byte header is followed by its masks, the larger ones hold them: at the same place.
+        const uchar* masks = info + 40;
+        if (size == 40) {
+            tableAt += compression == 6 ? 16 : 12;
+            if (got < tableAt)
+                return fail(why, truncated());
+        }
+        for (int i = 0; i < 3; ++i) {
+            h->masks[size_t(i)] = qFromLittleEndian<quint32>(masks + 4 * i);
+            if (!Channel::usable(h->masks[size_t(i)], h->depth))
+                return fail(why, QStringLiteral("unusable bit-field mask 0x%1").arg(h->masks[size_t(i)], 8, 16, QLatin1Char('0')));
+        }
+    }
+    h->paletteAt = tableAt;
+    qint64 tableEnd = tableAt;
+    if (h->depth <= 8) {
+        const qint64 entries = colours == 0 || size == 12 ? qint64(1) << h->depth : qint64(colours);
+        if (entries > 256)
+            return fail(why, QStringLiteral("palette too large (%1 entries)").arg(entries));
+        h->paletteEntries = int(std::min(entries, qint64(1) << h->depth)); // the rest can never be used
+        tableEnd += entries * h->entryBytes;
+    }
+    if (file.size() < tableEnd)
+        return fail(why, truncated());
+    if (dataAt < tableEnd)
+        return fail(why, QStringLiteral("pixel data offset inside the header or palette"));
+    h->dataAt = dataAt;
+    const qint64 bits = h->width * h->depth; // 2^33 at most
+    h->rowBytes = (bits + 7) / 8;
+    h->stride = (bits + 31) / 32 * 4;
+    if (!h->runLength()) {
+        // The last row may go without its padding.
+        if (file.size() - dataAt < h->stride * (h->height - 1) + h->rowBytes)
+            return fail(why, truncated());
+        return true;
+    }
+    // Every run-length command takes at least two bytes and writes at most 255 pixels: an
+    // encoded run writes 1..255 pixels with two bytes, an absolute run of n pixels takes 2 + n
+    // (RLE8) or 2 + n/2 (RLE4) bytes, rounded up to even, and end-of-line, end-of-bitmap and deltas
+    // write none (a delta leaves pixels unwritten, which is damage). So data of D bytes writes at
+    // most 255 × floor(D / 2) pixels, and a picture of more is refused here.
+    const qint64 data = file.size() - dataAt;
+    const qint64 commands = h->width * h->height / 255 + (h->width * h->height % 255 != 0);
+    if (data / 2 < commands)
+        return fail(why, QStringLiteral("run-length data too short for %1 x %2 pixels").arg(h->width).arg(h->height));
+    return true;
+}
+
+// The largest k >= 1 with ceil(n / k) >= target: for target >= 2, ceil(n / k) >= target exactly
+// when k < n / (target - 1), so k = floor((n - 1) / (target - 1)). A target of 1 or less holds
+// for every k; the caller bounds it.
+qint64 largestFactor(qint64 n, qint64 target)
+{
+    if (target <= 1)
+        return kMaxPixels;
+    return std::max<qint64>(1, (n - 1) / (target - 1));
+}
+
+QImage refused(QString* why, const QString& reason)
+{
+    fail(why, reason);
+    return {};
+}
+
+// Where decoded rows go: straight into the image at full size, or through one row that is
+// summed into blocks of k × k for a reduced picture, so that memory stays the reduced image plus
+// two rows whatever the picture's size.
+class Rows {
+public:
+    Rows(QImage& image, const Header& h, qint64 k)
+        : m_image(image), m_width(h.width), m_height(h.height), m_k(k), m_outWidth(image.width())
+    {
+        if (k > 1) {
+            m_row.resize(size_t(m_width));
+            m_sums.resize(size_t(m_outWidth) * 3);
+        }
+    }
+
+    QRgb* row(qint64 y)
+    {
+        return m_k == 1 ? reinterpret_cast<QRgb*>(m_image.scanLine(int(y))) : m_row.data();
+    }
+
+    // Row y is written; rows of one block come one after another, in either order.
+    void done(qint64 y)
+    {
+        if (m_k == 1)
+            return;
+        const QRgb* p = m_row.data();
+        quint64* s = m_sums.data();
+        for (qint64 x = 0; x < m_width; s += 3) {
+            const qint64 end = std::min(x + m_k, m_width);
+            quint64 r = 0, g = 0, b = 0;
+            for (; x < end; ++x) {
+                r += qRed(p[x]);
+                g += qGreen(p[x]);
+                b += qBlue(p[x]);
+            }
+            s[0] += r;
+            s[1] += g;
+            s[2] += b;
+        }
+        const qint64 block = y / m_k;
+        const qint64 blockRows = std::min(m_k, m_height - block * m_k);
+        if (++m_rowsSummed < blockRows)
+            return;
+        auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(int(block)));
+        s = m_sums.data();
+        for (qint64 ox = 0; ox < m_outWidth; ++ox, s += 3) {
+            const quint64 count = quint64(blockRows * (std::min(m_k, m_width - ox * m_k)));
+            out[ox] = qRgb(int((s[0] + count / 2) / count), int((s[1] + count / 2) / count),
+                           int((s[2] + count / 2) / count));
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+        m_rowsSummed = 0;
+    }
+
+private:
+    QImage& m_image;
+    qint64 m_width, m_height, m_k, m_outWidth;
+    std::vector<QRgb> m_row;
+    std::vector<quint64> m_sums;
+    qint64 m_rowsSummed = 0;
+};
+
+using Palette = std::array<QRgb, 256>;
+
+void indexedRow(const uchar* src, QRgb* dst, qint64 width, int depth, const Palette& palette)
+{
+    if (depth == 8) {
+        for (qint64 x = 0; x < width; ++x)
+            dst[x] = palette[src[x]];
+        return;
+    }
+    const int perByte = 8 / depth;
+    const uint mask = (1u << depth) - 1;
+    for (qint64 x = 0; x < width; ++x) {
+        const int shift = 8 - depth * int(x % perByte + 1);
+        dst[x] = palette[(src[x / perByte] >> shift) & mask];
+    }
+}
+
+struct Converter {
+    const Header& h;
+    const Palette& palette;
+    std::array<Channel, 3> channels;
+
+    Converter(const Header& header, const Palette& p) : h(header), palette(p)
+    {
+        for (size_t i = 0; i < 3; ++i)
+            channels[i] = Channel(h.masks[i]);
+    }
+
+    void operator()(const uchar* src, QRgb* dst) const
+    {
+        const qint64 w = h.width;
+        switch (h.depth) {
+        case 24:
+            for (qint64 x = 0; x < w; ++x, src += 3)
+                dst[x] = 0xFF000000u | uint(src[2]) << 16 | uint(src[1]) << 8 | src[0];
+            return;
+        case 32:
+            if (h.masks == std::array<quint32, 3>{0xFF0000, 0x00FF00, 0x0000FF}) {
+                for (qint64 x = 0; x < w; ++x, src += 4)
+                    dst[x] = 0xFF000000u | (qFromLittleEndian<quint32>(src) & 0xFFFFFF);
+                return;
+            }
+            for (qint64 x = 0; x < w; ++x, src += 4)
+                dst[x] = pixel(qFromLittleEndian<quint32>(src));
+            return;
+        case 16:
+            for (qint64 x = 0; x < w; ++x, src += 2)
+                dst[x] = pixel(qFromLittleEndian<quint16>(src));
+            return;
+        default:
+            indexedRow(src, dst, w, h.depth, palette);
+        }
+    }
+
+    QRgb pixel(quint32 v) const { return qRgb(int(channels[0](v)), int(channels[1](v)), int(channels[2](v))); }
+};
+
+bool cancelled(const CancelFlag* cancel, QString* why)
+{
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return !fail(why, QStringLiteral("cancelled"));
+    return false;
+}
+
+QString shortRead(const FileStream& in) { return in.failed() ? QStringLiteral("read error") : truncated(); }
+
+bool decodeRows(FileStream& in, const Header& h, const Palette& palette, Rows& rows, const CancelFlag* cancel, QString* why)
+{
+    std::vector<uchar> raw(size_t(h.stride));
+    const Converter convert(h, palette);
+    for (qint64 r = 0; r < h.height; ++r) {
+        if (cancelled(cancel, why))
+            return false;
+        const qint64 bytes = r == h.height - 1 ? h.rowBytes : h.stride;
+        if (!in.readExactly(raw.data(), bytes))
+            return fail(why, shortRead(in));
+        const qint64 y = h.topDown ? r : h.height - 1 - r;
+        convert(raw.data(), rows.row(y));
+        rows.done(y);
+    }
+    return true;
+}
+
+// Run-length data, bottom row first. A row reaches the picture only once the file has written
+// every pixel of it, so nothing unwritten is ever shown.
+bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Rows& rows, const CancelFlag* cancel, QString* why)
+{
+    const bool four = h.compression == Compression::Rle4;
+    std::vector<uchar> index(size_t(h.width));
+    std::array<uchar, 128> packed{};
+    qint64 r = 0, x = 0;
+    const auto finishRow = [&] {
+        const qint64 y = h.height - 1 - r;
+        indexedRow(index.data(), rows.row(y), h.width, 8, palette);
+        rows.done(y);
+        ++r;
+        x = 0;
+    };
+    for (;;) {
+        const int first = in.getByte();
+        const int second = in.getByte();
+        if (second < 0)
+            return fail(why, shortRead(in));
+        if (first > 0) { // a run of one index, or of two alternating ones for RLE4
+            if (x + first > h.width)
+                return fail(why, overflows());
+            uchar* at = index.data() + x;
+            if (four)
+                for (int i = 0; i < first; ++i)
+                    at[i] = uchar(i % 2 == 0 ? second >> 4 : second & 15);
+            else
+                std::memset(at, second, size_t(first));
+            x += first;
+        } else if (second == 0) { // end of line
+            if (x < h.width)
+                return fail(why, unwritten());
+            finishRow();
+            if (cancelled(cancel, why))
+                return false;
+        } else if (second == 1) { // end of bitmap, before the last pixel
+            return fail(why, unwritten());
+        } else if (second == 2) { // delta: skips pixels unless it moves by nothing
+            const int dx = in.getByte();
+            const int dy = in.getByte();
+            if (dy < 0)
+                return fail(why, shortRead(in));
+            if (dx != 0 || dy != 0)
+                return fail(why, unwritten());
+        } else { // absolute: second indices follow, padded to an even count of bytes
+            if (x + second > h.width)
+                return fail(why, overflows());
+            const int bytes = four ? (second + 1) / 2 : second;
+            uchar* at = index.data() + x;
+            if (!in.readExactly(four ? packed.data() : at, bytes))
+                return fail(why, shortRead(in));
+            if (four)
+                for (int i = 0; i < second; ++i)
+                    at[i] = uchar(i % 2 == 0 ? packed[size_t(i / 2)] >> 4 : packed[size_t(i / 2)] & 15);
+            x += second;
+            // The padding byte is read only when more follows.
+            if (bytes % 2 != 0 && !(r == h.height - 1 && x == h.width))
+                in.getByte();
+        }
+        if (r == h.height - 1 && x == h.width) { // the last pixel: what follows is never read
+            finishRow();
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+bool looksLikeBmp(const QByteArray& head) { return head.startsWith("BM"); }
 
 std::optional<QSize> readHeader(const PictureFile& file, QString* why)
 {
-    QByteArray bytes = file.head(4096);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QSize size = QImageReader(&buffer, "bmp").size();
-    if (!size.isValid()) {
-        *why = QStringLiteral("unreadable BMP header");
+    Header h;
+    if (!parse(file, &h, why))
         return std::nullopt;
-    }
-    return size;
+    return QSize(int(h.width), int(h.height));
 }
 
-QImage decode(const PictureFile& file, QSize, qint64, const CancelFlag*, QString* why)
+QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const CancelFlag* cancel, QString* why)
 {
-    QByteArray bytes = whole(file);
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    QImage image;
-    if (!reader.read(&image)) {
-        *why = reader.errorString();
+    Header h;
+    if (!parse(file, &h, why))
         return {};
+    // Beyond the larger side every factor gives one pixel.
+    const qint64 k = atLeast.isValid() ? std::min({largestFactor(h.width, atLeast.width()),
+                                                   largestFactor(h.height, atLeast.height()), std::max(h.width, h.height)})
+                                       : 1;
+    const qint64 outWidth = (h.width + k - 1) / k, outHeight = (h.height + k - 1) / k;
+    // The image, the stored row (or the row of indices), and for a reduced picture the decoded
+    // row and the block sums.
+    const qint64 needed = outWidth * outHeight * 4 + std::max(h.stride, h.width) + (k > 1 ? h.width * 4 + outWidth * 3 * 8 : 0);
+    if (needed > budget)
+        return refused(why, QStringLiteral("decoding takes %1 bytes, beyond the budget of %2").arg(needed).arg(budget));
+    if (cancelled(cancel, why))
+        return {};
+
+    FileStream in(file, h.paletteAt);
+    Palette palette;
+    palette.fill(qRgb(0, 0, 0)); // an index past the file's palette reads as black
+    for (int i = 0; i < h.paletteEntries; ++i) {
+        std::array<uchar, 4> entry{};
+        if (!in.readExactly(entry.data(), h.entryBytes))
+            return refused(why, shortRead(in));
+        palette[size_t(i)] = qRgb(entry[2], entry[1], entry[0]);
     }
-    return pixels::showable(image);
+    in.seek(h.dataAt);
+
+    QImage image(int(outWidth), int(outHeight), QImage::Format_RGB32);
+    if (image.isNull())
+        return refused(why, QStringLiteral("out of memory for a %1 x %2 picture").arg(outWidth).arg(outHeight));
+    Rows rows(image, h, k);
+    const bool done = h.runLength() ? decodeRunLength(in, h, palette, rows, cancel, why)
+                                    : decodeRows(in, h, palette, rows, cancel, why);
+    return done ? image : QImage();
 }
 
 } // namespace fr::bmp

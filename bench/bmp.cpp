@@ -1,0 +1,74 @@
+// Times the BMP decoder on a 4000 x 3000 picture, at full size and reduced for a 161 x 193
+// frame, against Qt's own BMP reader on the same file (the baseline), in one run, taking turns.
+//   bench_bmp [RUNS]
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <bmpfiles.h>
+
+#include "pictures/bmpcodec.h"
+
+namespace {
+
+double medianMs(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        fr::test::BmpOptions options;
+    };
+    const Case cases[] = {{"24-bit", {}}, {"32-bit", {.depth = 32}}};
+    const QImage source = fr::test::rgbSample(QSize(4000, 3000));
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("%1.bmp").arg(c.name));
+        {
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(fr::test::bmpFile(source, c.options)) <= 0)
+                return 1;
+        }
+        QString why;
+        const auto file = fr::PictureFile::open(path, &why);
+        if (!file)
+            return 1;
+        std::vector<double> qt, full, reduced;
+        const auto time = [](std::vector<double>& into, const std::function<bool()>& decode) {
+            QElapsedTimer clock;
+            clock.start();
+            const bool ok = decode();
+            into.push_back(double(clock.nsecsElapsed()) / 1e6);
+            return ok;
+        };
+        for (int i = 0; i < runs; ++i) {
+            bool ok = time(qt, [&] { return !QImageReader(path, "bmp").read().isNull(); });
+            ok &= time(full, [&] { return !fr::bmp::decode(*file, QSize(), fr::kDecodeBudgetBytes, nullptr, &why).isNull(); });
+            ok &= time(reduced, [&] { return !fr::bmp::decode(*file, QSize(161, 193), fr::kDecodeBudgetBytes, nullptr, &why).isNull(); });
+            if (!ok) {
+                std::fprintf(stderr, "bench_bmp: %s\n", qPrintable(why));
+                return 1;
+            }
+        }
+        const double q = medianMs(qt), f = medianMs(full), r = medianMs(reduced);
+        std::printf("%s 4000 x 3000, median of %d: Qt's reader %.1f ms; ours at full size %.1f ms (%.2f of Qt's), "
+                    "reduced to 267 x 200 %.1f ms (%.2f of Qt's)\n",
+                    c.name, runs, q, f, f / q, r, r / q);
+    }
+    return 0;
+}
