@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <fstream>
 #include <sys/resource.h>
@@ -97,15 +96,13 @@ class HostilePicturesTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void cleanupTestCase() { QDir::setCurrent(m_old); }
     void eachFile_data();
     void eachFile();
     void unreadableFile();
     void cappedAddressSpace();
 
 private:
-    QTemporaryDir m_dir;
-    QString m_old;
+    fr::test::ScratchFolder m_dir;
     int m_socket = -1;
 };
 
@@ -113,8 +110,6 @@ void HostilePicturesTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QFile::setPermissions(m_dir.path(), QFileDevice::Permissions(0x7755));
-    m_old = QDir::currentPath();
-    QDir::setCurrent(m_dir.path());
     QVERIFY(QDir().mkdir(kFolder));
     const QByteArray jpeg = encoded("JPEG");
     const QByteArray bmp = encoded("BMP");
@@ -332,7 +327,6 @@ void HostilePicturesTest::cappedAddressSpace()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FR_CAPPED_CHILD", m_dir.path());
     child.setProcessEnvironment(env);
-    child.setWorkingDirectory(m_old);
     child.start(QCoreApplication::applicationFilePath(), {"cappedAddressSpace"});
     QVERIFY(child.waitForStarted());
     const bool ended = child.waitForFinished(120000);

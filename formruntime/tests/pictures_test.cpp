@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
-#include <QTemporaryDir>
 #include <QtEndian>
 #include <memory>
 
@@ -107,9 +106,9 @@ class PicturesTest : public QObject {
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        m_dir.reset(); // the last test's folder goes, and the working folder with it, first
+        m_dir = std::make_unique<test::ScratchFolder>();
         QVERIFY(m_dir->isValid());
-        QDir::setCurrent(m_dir->path());
     }
 
     void decodeSizeFollowsTheFrame_data()
@@ -385,7 +384,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test::ScratchFolder> m_dir;
 };
 
 FR_TEST_MAIN(PicturesTest)

@@ -1,5 +1,6 @@
 #include "frtest.h"
 
+#include <QDir>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -98,6 +99,14 @@ bool underSanitizer()
     return false;
 #endif
 }
+
+ScratchFolder::ScratchFolder() : m_old(QDir::currentPath())
+{
+    if (m_dir.isValid())
+        QDir::setCurrent(m_dir.path());
+}
+
+ScratchFolder::~ScratchFolder() { QDir::setCurrent(m_old); }
 
 StderrCapture::StderrCapture() : m_saved(-1), m_file(std::tmpfile())
 {

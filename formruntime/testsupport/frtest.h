@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <cstdio>
@@ -39,6 +40,22 @@ QByteArray twoFrameGif();
 bool waitForPictures(int timeoutMs = 10000);
 std::string lastHandlerError();
 void resetEvents();
+
+// A fresh temporary folder, the working folder while it lives; the one before comes back after.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QString m_old;
+    QTemporaryDir m_dir;
+};
 
 // Collects everything written to standard error (ours, Qt's, the decoders') while it lives.
 class StderrCapture {

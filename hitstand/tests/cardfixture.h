@@ -3,10 +3,20 @@
 #include <QDir>
 #include <QImage>
 #include <QString>
+#include <string>
+
+#include <formruntime/image.h>
 
 // The Rnd value whose card draw gives card (2..13): the middle of the card's twelfth of [0, 1),
 // so Int(r * 12) + 2 gives card exactly.
 inline float rndForCard(int card) { return (static_cast<float>(card - 2) + 0.5f) / 12.0f; }
+
+// The file name of the picture an image holds; empty for none.
+inline std::string pictureOf(const fr::Image& image)
+{
+    const std::string path = image.picture().path();
+    return path.substr(path.rfind('/') + 1);
+}
 
 // Small card pictures of a colour each, in "карты" below the given folder, as the game reads them.
 inline bool writeCardPictures(const QString& folder)

@@ -26,12 +26,6 @@ std::vector<float> cards(const QList<int>& values)
     return r;
 }
 
-std::string pictureOf(const fr::Image& image)
-{
-    const std::string path = image.picture().path();
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 } // namespace
 
@@ -59,21 +53,18 @@ private:
     void play(const QList<int>& player, const QList<int>& dealer);
     float lineHeight() const;
 
-    QTemporaryDir m_dir;
-    QString m_oldDir;
+    fr::test::ScratchFolder m_dir;
     std::unique_ptr<Form1> m_form;
 };
 
 void HitstandTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_oldDir = QDir::currentPath();
     QVERIFY(writeCardPictures(m_dir.path()));
 }
 
 void HitstandTest::init()
 {
-    QDir::setCurrent(m_dir.path());
     fr::test::resetEvents();
     fr::test::scriptRnd({});
     m_form = std::make_unique<Form1>();
@@ -85,7 +76,6 @@ void HitstandTest::cleanup()
     QCOMPARE(fr::test::lastHandlerError(), std::string()); // no handler failed, none drew too often
     m_form.reset();
     fr::test::scriptRnd({});
-    QDir::setCurrent(m_oldDir);
 }
 
 void HitstandTest::play(const QList<int>& player, const QList<int>& dealer)

@@ -22,7 +22,7 @@ struct Model {
     std::string shownTotal = " ";
     bool dealerShown = false;
     bool image1Shown = true;
-    std::string image1 = "none";
+    std::string image1; // the file name; empty for none
     int printed = 0;
 
     void draw(int c)
@@ -67,11 +67,6 @@ struct Model {
     }
 };
 
-std::string fileOf(const fr::Image& image)
-{
-    const std::string path = image.picture().path();
-    return path.empty() ? "none" : path.substr(path.rfind('/') + 1);
-}
 
 } // namespace
 
@@ -82,14 +77,13 @@ private slots:
     void randomGamesFollowTheRules();
 
 private:
-    QTemporaryDir m_dir;
+    fr::test::ScratchFolder m_dir;
 };
 
 void HitstandModelTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(writeCardPictures(m_dir.path()));
-    QDir::setCurrent(m_dir.path());
 }
 
 void HitstandModelTest::randomGamesFollowTheRules()
@@ -140,8 +134,8 @@ void HitstandModelTest::randomGamesFollowTheRules()
             QCOMPARE(form.textBox("Text1").text(), m.card);
             QCOMPARE(form.textBox("Text2").text(), m.total);
             QCOMPARE(form.image("Image1").visible(), m.image1Shown);
-            if (m.image1 != "none" && m.image1Shown)
-                QCOMPARE(fileOf(form.image("Image1")), m.image1);
+            if (!m.image1.empty() && m.image1Shown)
+                QCOMPARE(pictureOf(form.image("Image1")), m.image1);
             QCOMPARE(form.label("Label4").visible(), m.dealerShown);
             QCOMPARE(form.imageArray("Image2")(3).visible(), m.dealerShown);
             if (m.dealerShown)

@@ -16,11 +16,9 @@ private slots:
 
 void HitstandSoakTest::tenThousandClicks()
 {
-    QTemporaryDir dir;
+    fr::test::ScratchFolder dir;
     QVERIFY(dir.isValid());
     QVERIFY(writeCardPictures(dir.path()));
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(dir.path());
     fr::test::resetEvents();
     fr::test::scriptRnd({});
     {
@@ -32,7 +30,6 @@ void HitstandSoakTest::tenThousandClicks()
         if (!fr::test::underSanitizer())
             QVERIFY2(growth < 1024, qPrintable(QString::number(growth)));
     }
-    QDir::setCurrent(old);
 }
 
 FR_TEST_MAIN(HitstandSoakTest)

@@ -1,5 +1,4 @@
 #include <QDir>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "form1.h"
@@ -15,7 +14,7 @@ private slots:
 
 void WildlifeSoakTest::tenThousandChoices()
 {
-    QTemporaryDir dir;
+    fr::test::ScratchFolder dir;
     QVERIFY(dir.isValid());
     for (std::size_t row = 0; row < ThemePictures.size(); ++row) {
         const QString folder = QString::fromUtf8(themeFolder(row));
@@ -26,8 +25,6 @@ void WildlifeSoakTest::tenThousandChoices()
             QVERIFY(photo.save(dir.filePath(QString("фото/%1/%2.jpg").arg(folder).arg(n)), "JPEG"));
         }
     }
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(dir.path());
     fr::test::resetEvents();
     {
         Form1 form;
@@ -39,7 +36,6 @@ void WildlifeSoakTest::tenThousandChoices()
         if (!fr::test::underSanitizer())
             QVERIFY2(growth < 1024, qPrintable(QString::number(growth)));
     }
-    QDir::setCurrent(old);
 }
 
 FR_TEST_MAIN(WildlifeSoakTest)
