@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "formruntime/form.h"
@@ -148,19 +147,15 @@ void HostilePicturesTest::unreadableFile()
     write("locked.jpg", encoded("JPEG"));
     QVERIFY(QFile::setPermissions(m_dir.filePath("locked.jpg"), QFileDevice::Permissions()));
     // Root reads every file, so the check runs as an ordinary user in a child process.
-    const pid_t pid = fork();
-    if (pid == 0) {
+    const int status = fr::test::runInChild([] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
+            return 3;
         fr::test::StderrCapture err;
         const fr::Picture picture = fr::LoadPicture("locked.jpg");
         const std::string text = err.text();
-        _exit(picture.isNone() && linesOf(text) == 1 && text.find("locked.jpg") != std::string::npos ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(pid, &status, 0), pid);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+        return picture.isNone() && linesOf(text) == 1 && text.find("locked.jpg") != std::string::npos ? 0 : 1;
+    });
+    QCOMPARE(status, 0);
 }
 
 FR_TEST_MAIN(HostilePicturesTest)

@@ -1,13 +1,17 @@
 #include "frtest.h"
 
+#include <QElapsedTimer>
 #include <fstream>
 #include <iostream>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "canvas.h"
 #include "controlprivate.h"
 #include "events.h"
 #include "formprivate.h"
+#include "pictures/decodepool.h"
 #include "randomsource.h"
 
 namespace fr::test {
@@ -56,11 +60,41 @@ long soak(int clicks, const std::function<void(int)>& step)
 
 bool underSanitizer()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return true;
 #else
     return false;
 #endif
+}
+
+bool waitForPictures(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (decodesInFlight() == 0)
+            return true;
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        // A job dropped on a worker wakes nobody, so this looks again soon rather than blocks.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void stopPictures() { shutdownDecodePool(); }
+
+int runInChild(const std::function<int()>& body)
+{
+    std::cout.flush();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 StderrCapture::StderrCapture() : m_saved(-1), m_file(std::tmpfile())
