@@ -79,6 +79,12 @@ bool spinUntil(Predicate done, std::chrono::milliseconds limit = 10s)
     return true;
 }
 
+// Declared after the locals that jobs use: when a check fails and the test leaves early, the
+// jobs end before those locals go.
+struct StopDecodesOnExit {
+    ~StopDecodesOnExit() { fr::shutdownDecodePool(); }
+};
+
 bool onUiThread() { return QThread::currentThread() == qApp->thread(); }
 
 int cores() { return int(std::max(1u, std::thread::hardware_concurrency())); }
@@ -140,6 +146,7 @@ void DecodePoolTest::deliversOnTheUiThread()
     int calls = 0;
     bool calledOnUi = false;
     fr::DecodeResult got;
+    const StopDecodesOnExit stop;
     const fr::DecodeTicket ticket = fr::submitDecode(
         &context,
         [&](const fr::CancelFlag&, QString* reason) -> QImage {
@@ -182,6 +189,7 @@ void DecodePoolTest::runsInParallel()
     int here = 0;
     QObject context;
     int together = 0;
+    const StopDecodesOnExit stop;
     for (int i = 0; i < n; ++i)
         (void)fr::submitDecode(
             &context,
@@ -220,6 +228,7 @@ void DecodePoolTest::startsInOrderAndSkipsCancelled()
     Gate gate;
     std::mutex mutex;
     std::vector<int> started, delivered;
+    const StopDecodesOnExit stop;
     (void)fr::submitDecode(&context, [&](const fr::CancelFlag&, QString*) { gate.wait(); return tagged(-1); },
                            [](fr::DecodeResult) {});
     const fr::DecodePoolStats before = fr::decodePoolStats();
@@ -267,16 +276,16 @@ void DecodePoolTest::cancelling()
     QFETCH(Action, action);
     QFETCH(Stage, stage);
     fr::setDecodeThreadLimit(1); // so that a job can be held in the queue
-    auto* context = new QObject;
-    QPointer<QObject> contextAlive(context);
-    auto slot = std::make_unique<fr::DecodeSlot>(context);
+    auto context = std::make_unique<QObject>();
+    auto slot = std::make_unique<fr::DecodeSlot>(context.get());
     Gate blocker;
     QObject other;
+    std::atomic<bool> ran{false}, running{false}, returned{false}, sawCancel{false}, released{false};
+    const StopDecodesOnExit stop;
     if (stage == Stage::Queued)
         (void)fr::submitDecode(&other, [&](const fr::CancelFlag&, QString*) { blocker.wait(); return tagged(0); },
                                [](fr::DecodeResult) {});
 
-    std::atomic<bool> ran{false}, running{false}, returned{false}, sawCancel{false}, released{false};
     int firstCalls = 0;
     const qint64 finishedBefore = fr::decodePoolStats().finished;
     slot->start(
@@ -307,7 +316,7 @@ void DecodePoolTest::cancelling()
                     });
         break;
     case Action::SlotDestroyed: slot.reset(); break;
-    case Action::ContextDestroyed: delete context; break;
+    case Action::ContextDestroyed: context.reset(); break;
     }
     if (stage == Stage::Running && action != Action::ContextDestroyed) {
         // The running job stops at its next check, not when it would have ended.
@@ -325,8 +334,6 @@ void DecodePoolTest::cancelling()
         QCOMPARE(secondCalls, 1);
         QCOMPARE(secondTag, 2);
     }
-    slot.reset();
-    delete contextAlive.data();
 }
 
 void DecodePoolTest::laterJobDecides_data()
@@ -461,6 +468,7 @@ void DecodePoolTest::shutdown()
     std::atomic<int> started{0}, stopped{0}, cancelled{0};
     const std::atomic<bool> never{false};
     const qint64 finishedBefore = fr::decodePoolStats().finished;
+    const StopDecodesOnExit stop;
     for (int i = 0; i < waiting; ++i)
         (void)fr::submitDecode(&context, [](const fr::CancelFlag&, QString*) { return QImage(640, 480, QImage::Format_RGB32); },
                                [&](fr::DecodeResult) { ++calls; });
@@ -615,8 +623,11 @@ void DecodePoolTest::noThreadCanStart()
 {
     QFETCH(Limit, limit);
     QFETCH(int, threads);
-    if (fr::test::underSanitizer())
-        QSKIP("a sanitizer's shadow memory does not fit under such limits");
+    if (limit == Limit::AddressSpace && fr::test::underSanitizer())
+        QSKIP("a sanitizer's shadow memory does not fit under a capped address space");
+#if defined(__SANITIZE_THREAD__)
+    QSKIP("the thread checker starts no threads in a child forked from threads");
+#endif
     fr::shutdownDecodePool(); // the child must not inherit threads it does not have
     const int status = fr::test::runInChild([&] { return checkWithoutThreads(limit, threads); });
     if (status == 77)

@@ -62,7 +62,7 @@ public:
 
     std::shared_ptr<DecodeTask> submit(QObject* context, DecodeJob job, DecodeCallback done);
     void shutdown();
-    void deliver(); // on the UI thread, when results are waiting
+    bool deliver(QEvent* e); // on the UI thread; false for an event of another kind
     int inFlight()
     {
         std::lock_guard lock(m_mutex);
@@ -129,13 +129,7 @@ Pool& pool()
 class Receiver : public QObject {
 public:
     using QObject::QObject;
-    bool event(QEvent* e) override
-    {
-        if (e->type() != kResultsWaiting)
-            return QObject::event(e);
-        pool().deliver();
-        return true;
-    }
+    bool event(QEvent* e) override { return pool().deliver(e) || QObject::event(e); }
 };
 
 std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, DecodeCallback done)
@@ -238,14 +232,20 @@ void Pool::hand(std::shared_ptr<DecodeTask> task, DecodeResult result)
     }
 }
 
-void Pool::deliver()
+bool Pool::deliver(QEvent* e)
 {
+    std::unique_lock lock(m_mutex);
+    // Looked at under the lock: the worker made the event under it, and a thread checker that
+    // cannot see inside Qt's event queue sees the order here.
+    if (e->type() != kResultsWaiting)
+        return false;
     // One result at a time, so that a callback that cancels or shuts down sees the rest.
     for (;;) {
-        std::unique_lock lock(m_mutex);
+        if (!lock.owns_lock())
+            lock.lock();
         if (m_results.empty()) {
             m_wakePosted = false;
-            return;
+            return true;
         }
         Result r = std::move(m_results.front());
         m_results.pop_front();
