@@ -8,6 +8,7 @@
 #include "accessibility.h"
 #include "events.h"
 #include "fonts.h"
+#include "pictures/decodepool.h"
 #include "runtime.h"
 
 namespace fr {
@@ -32,6 +33,10 @@ int runForm(std::string_view programName, const std::function<std::unique_ptr<Fo
     static char* argv[] = {name.data(), nullptr};
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromStdString(name));
+    // Decodes still running end before the window and the application go, on every way out.
+    struct EndDecodes {
+        ~EndDecodes() { shutdownDecodePool(); }
+    } endDecodes;
     try {
         initRuntime();
         std::unique_ptr<Form> form = makeForm();

@@ -253,19 +253,15 @@ void HostilePicturesTest::unreadableFile()
     write("locked.jpg", encoded("JPEG"));
     QVERIFY(QFile::setPermissions(QDir(kFolder).filePath("locked.jpg"), QFileDevice::Permissions()));
     // Root reads every file, so the check runs as an ordinary user in a child process.
-    const pid_t pid = fork();
-    if (pid == 0) {
+    const int status = fr::test::runInChild([] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
+            return 3;
         fr::test::StderrCapture err;
         const fr::Picture picture = fr::LoadPicture(asWritten("locked.jpg"));
         const std::string text = err.text();
-        _exit(picture.isNone() && linesOf(text) == 1 && text.find(asWritten("locked.jpg")) != std::string::npos ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(waitpid(pid, &status, 0), pid);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+        return picture.isNone() && linesOf(text) == 1 && text.find(asWritten("locked.jpg")) != std::string::npos ? 0 : 1;
+    });
+    QCOMPARE(status, 0);
 }
 
 // With little address space left, no thread can start: nothing may wait for one, a picture

@@ -2,14 +2,18 @@
 
 #include <QDir>
 #include <cstdlib>
+#include <QElapsedTimer>
 #include <fstream>
 #include <iostream>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "canvas.h"
 #include "controlprivate.h"
 #include "events.h"
 #include "formprivate.h"
+#include "pictures/decodepool.h"
 #include "randomsource.h"
 
 namespace fr::test {
@@ -39,12 +43,6 @@ QByteArray twoFrameGif()
         0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0,
         0x3B};
     return QByteArray(reinterpret_cast<const char*>(gif), sizeof gif);
-}
-
-bool waitForPictures(int)
-{
-    QCoreApplication::processEvents();
-    return true;
 }
 
 std::string lastHandlerError() { return events::lastError(); }
@@ -93,7 +91,7 @@ long soak(int clicks, const std::function<void(int)>& step)
 
 bool underSanitizer()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return true;
 #else
     return false;
@@ -107,6 +105,35 @@ ScratchFolder::ScratchFolder() : m_old(QDir::currentPath())
 }
 
 ScratchFolder::~ScratchFolder() { QDir::setCurrent(m_old); }
+bool waitForPictures(int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        QCoreApplication::processEvents();
+        if (decodesInFlight() == 0)
+            return true;
+        if (clock.elapsed() >= timeoutMs)
+            return false;
+        // A job dropped on a worker wakes nobody, so this looks again soon rather than blocks.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void stopPictures() { shutdownDecodePool(); }
+
+int runInChild(const std::function<int()>& body)
+{
+    std::cout.flush();
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(body());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
 
 StderrCapture::StderrCapture() : m_saved(-1), m_file(std::tmpfile())
 {

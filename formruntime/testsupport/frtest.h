@@ -30,14 +30,21 @@ void resetPeakResident();                   // from here on peakResidentKib coun
 long peakResidentKib();                     // the most resident memory since the last reset
 bool underSanitizer();                      // memory figures mean little there; leaks are checked instead
 
+// Processes events until every picture decode started has finished and its result was shown
+// or dropped; false when that takes longer than timeoutMs.
+bool waitForPictures(int timeoutMs = 10000);
+void stopPictures(); // ends the decode threads, as a program does when it ends
+
+// Runs body in a forked child (for limits and identities the test itself must not take) and
+// returns its exit status, or -1 when it did not exit normally.
+int runInChild(const std::function<int()>& body);
+
 // Runs step(0) .. step(clicks - 1), letting the window repaint now and then as a user would see
 // it, and returns how much resident memory grew after the first hundred steps, in KiB.
 long soak(int clicks, const std::function<void(int)>& step);
 // A 1 x 1 GIF of two frames, red then blue; Qt writes no GIF of its own.
 QByteArray twoFrameGif();
 
-// Waits until every picture given to an image has been decoded and shown; false on timeout.
-bool waitForPictures(int timeoutMs = 10000);
 std::string lastHandlerError();
 void resetEvents();
 
@@ -79,5 +86,7 @@ private:
         fr::test::useOffscreenPlatform();                                                         \
         QApplication app(argc, argv);                                                             \
         TestClass test;                                                                           \
-        return QTest::qExec(&test, argc, argv);                                                   \
+        const int failed = QTest::qExec(&test, argc, argv);                                       \
+        fr::test::stopPictures();                                                                 \
+        return failed;                                                                            \
     }

@@ -1,0 +1,68 @@
+#pragma once
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "budget.h"
+
+namespace fr {
+
+struct DecodeResult {
+    QImage image; // null when the job failed or was cancelled
+    QString why;  // the reason of a failure
+};
+
+// Runs on a worker thread (or, where no thread can be started, on the calling one). It should
+// look at the flag now and then and give up once it is set. An exception it throws becomes a
+// failure with the exception's message.
+using DecodeJob = std::function<QImage(const CancelFlag& cancel, QString* why)>;
+// Runs on the UI thread with the job's result, unless the job was cancelled or its context died.
+using DecodeCallback = std::function<void(DecodeResult)>;
+
+struct DecodeTask;
+
+// One submitted job, for its owner on the UI thread. Copies share the job.
+class DecodeTicket {
+public:
+    DecodeTicket() = default;
+    // Sets the job's flag, drops it if it is still queued, and makes sure its callback never
+    // runs, also when the result is already waiting for the UI thread.
+    void cancel();
+    // Until the callback has run, or the job was cancelled or its result dropped.
+    bool pending() const;
+
+private:
+    friend DecodeTicket submitDecode(QObject*, DecodeJob, DecodeCallback);
+    explicit DecodeTicket(std::shared_ptr<DecodeTask> task) : m_task(std::move(task)) {}
+    std::shared_ptr<DecodeTask> m_task;
+};
+
+// Starts job on the process's decode pool; jobs start in the order they were submitted. Called
+// on the UI thread, with a context that lives there: when the context is destroyed before the
+// result arrives, the result is dropped. The callback never runs inside this call.
+[[nodiscard]] DecodeTicket submitDecode(QObject* context, DecodeJob job, DecodeCallback done);
+
+// Cancels every job, waits for the running ones to give up (one check of their flag), ends the
+// worker threads and drops every result not yet delivered. Called when the program ends, before
+// the application object goes; the pool starts again at the next job.
+void shutdownDecodePool();
+
+// Jobs submitted whose callback has neither run nor been dropped for good.
+int decodesInFlight();
+
+struct DecodePoolStats {
+    int threads = 0;      // worker threads now
+    qint64 ran = 0;       // jobs whose function was called
+    qint64 skipped = 0;   // cancelled while queued, never called
+    qint64 delivered = 0; // callbacks run
+    qint64 finished = 0;  // jobs whose result was handed over to the UI thread or dropped
+};
+DecodePoolStats decodePoolStats();
+
+// At most this many worker threads from now on; 0 (the default) is one per core. For tests and
+// for benchmarks of fewer cores: threads already running stay until the pool is shut down.
+void setDecodeThreadLimit(int threads);
+
+} // namespace fr

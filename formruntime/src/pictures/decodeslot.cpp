@@ -1,0 +1,12 @@
+#include "decodeslot.h"
+
+namespace fr {
+
+void DecodeSlot::start(DecodeJob job, DecodeCallback done)
+{
+    // Cancelled first: should submitting throw, the old picture still never shows.
+    m_ticket.cancel();
+    m_ticket = submitDecode(m_context, std::move(job), std::move(done));
+}
+
+} // namespace fr
