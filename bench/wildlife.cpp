@@ -1,6 +1,10 @@
-// Times one theme choice of the nature album with three 4000 x 3000 photographs, against
+// One theme choice of the nature album, from the choice to the third frame painted, with three
+// 4000 x 3000 photographs, against
+//   (s) the same choice with one decode thread, the pictures decoded one after another,
 //   (a) the same three decoded at full size and then smooth-scaled to their frames, and
-//   (b) the JPEG library's own 1/8-scale decode of the same files, the floor.
+//   (b) the JPEG library's own 1/8-scale decode of the same files on one core, the serial floor;
+// and, with three 8000 x 6000 photographs, how long the window goes without answering an event
+// while their decodes run.
 // Each run is a fresh process, so plug-ins, caches and the allocator start alike and the peak
 // memory of one variant never hides in another's.
 //   bench_wildlife [RUNS]
@@ -10,16 +14,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
-#include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
-#include <unistd.h>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -27,43 +32,79 @@
 #include <formruntime/picture.h>
 #include <frtest.h>
 
+#include "benchsupport.h"
 #include "form1.h"
 #include "photos.h"
-#include "benchsupport.h"
 
 namespace {
 
-const QString kTheme = QStringLiteral("фото/") + QString::fromUtf8(themeFolder(0));
+QString folderOf(int row) { return QStringLiteral("фото/") + QString::fromUtf8(themeFolder(std::size_t(row))); }
+QString photo(int row, int number) { return QStringLiteral("%1/%2.jpg").arg(folderOf(row)).arg(number); }
+
+// Row 0 holds 4000 x 3000 photographs, row 1 8000 x 6000 ones, row 3 small ones to warm up on.
+constexpr int kPhotoRow = 0, kLargeRow = 1, kWarmRow = 3;
+
 // The three frames' picture areas in pixels: the table's twips / 15, less the 1-pixel border.
 const std::array<QSize, 3> kFrames = {QSize(159, 191), QSize(167, 191), QSize(159, 191)};
 
+// Counts the paints of the three frames.
+class FramePaints : public QObject {
+public:
+    explicit FramePaints(Form1& form)
+    {
+        for (const char* name : {"Image1", "Image2", "Image3"}) {
+            QWidget* w = fr::test::widgetOf(form.image(name));
+            m_frames.insert(w);
+            w->installEventFilter(this);
+        }
+    }
+    void reset() { m_painted.clear(); }
+    bool allPainted() const { return m_painted.size() == m_frames.size(); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            m_painted.insert(o);
+        return false;
+    }
 
+private:
+    QSet<QObject*> m_frames, m_painted;
+};
 
-QString photo(int number) { return QStringLiteral("%1/%2.jpg").arg(kTheme).arg(number); }
-const QString kWarmUp = QStringLiteral("warm.jpg");
-
-Form1& form()
+// The form, shown, its code and its first paints warmed up on small pictures.
+Form1& warmForm()
 {
-    static Form1* f = [] {
+    static Form1* form = [] {
         auto* made = new Form1;
         made->show();
+        made->listBox("List1").setListIndex(kWarmRow);
+        fr::test::waitForPictures();
+        QCoreApplication::processEvents();
         return made;
     }();
-    return *f;
+    return *form;
 }
 
-void choice() { form().listBox("List1").setListIndex(0); }
+// A choice of row, and the events processed until all three frames have painted its pictures.
+double choose(int row, const std::function<void()>& whileWaiting = {})
+{
+    Form1& form = warmForm();
+    FramePaints paints(form);
+    QElapsedTimer timer;
+    timer.start();
+    form.listBox("List1").setListIndex(row);
+    paints.reset(); // a paint during the handler shows no new picture yet
+    while (fr::test::decodesPending() || !paints.allPainted()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        if (whileWaiting)
+            whileWaiting();
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
 
 QImage fullThenScaledOne(const QString& file, QSize frame)
 {
     return QImageReader(file).read().scaled(frame, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
-void fullThenScaled()
-{
-    std::vector<QImage> shown;
-    for (int i = 0; i < 3; ++i)
-        shown.push_back(fullThenScaledOne(photo(i + 1), kFrames[i]));
 }
 
 std::vector<unsigned char> eighthOne(const QString& path)
@@ -93,46 +134,70 @@ std::vector<unsigned char> eighthOne(const QString& path)
     return pixels;
 }
 
-void libjpegEighth()
-{
-    std::vector<std::vector<unsigned char>> shown;
-    for (int i = 1; i <= 3; ++i)
-        shown.push_back(eighthOne(photo(i)));
-}
-
-// Loads each variant's code and, for the choice, the window's first paint, on a picture too
-// small to leave memory behind for the measured run to reuse.
-void warmUp(const std::string& variant)
-{
-    if (variant == "choice")
-        form().image("Image1").setPicture(fr::LoadPicture(kWarmUp.toStdString()));
-    else if (variant == "full")
-        fullThenScaledOne(kWarmUp, kFrames[0]);
-    else
-        eighthOne(kWarmUp);
-}
-
-// One measured run in this process; prints "milliseconds peak-growth-kB".
+// One measured run in this process; prints "milliseconds peak-growth-KiB", and for "answer"
+// also the handler's own time and the longest gap between events.
 int runOne(const std::string& variant, const QString& folder)
 {
     QDir::setCurrent(folder);
-    const std::map<std::string, void (*)()> variants = {
-        {"choice", choice}, {"full", fullThenScaled}, {"eighth", libjpegEighth}};
-    const auto it = variants.find(variant);
-    if (it == variants.end())
+    const QString warm = photo(kWarmRow, 1);
+    if (variant == "choice" || variant == "serial" || variant == "answer") {
+        if (variant == "serial")
+            fr::test::setDecodeThreads(1);
+        warmForm();
+    } else if (variant == "full") {
+        fullThenScaledOne(warm, kFrames[0]);
+    } else if (variant == "eighth") {
+        eighthOne(warm);
+    } else {
         return 2;
-    warmUp(variant);
+    }
     bench::resetPeak();
     const long before = bench::statusKib("VmRSS");
     QElapsedTimer timer;
     timer.start();
-    it->second();
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
-    const long peak = bench::statusKib("VmHWM");
-    std::printf("%.3f %ld\n", ms, peak - before);
+    double ms = 0;
+    if (variant == "choice" || variant == "serial") {
+        ms = choose(kPhotoRow);
+    } else if (variant == "answer") {
+        // A timer due every millisecond: the longest gap between its ticks is the longest the
+        // window went without answering an event.
+        double last = 0, longest = 0;
+        QElapsedTimer since;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const double now = double(since.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        since.start();
+        tick.start();
+        QElapsedTimer handler;
+        handler.start();
+        Form1& form = warmForm();
+        FramePaints paints(form);
+        form.listBox("List1").setListIndex(kLargeRow);
+        const double handlerMs = double(handler.nsecsElapsed()) / 1e6;
+        paints.reset();
+        while (fr::test::decodesPending() || !paints.allPainted())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        ms = double(timer.nsecsElapsed()) / 1e6;
+        std::printf("%.3f %ld %.3f %.3f\n", ms, bench::statusKib("VmHWM") - before, handlerMs, longest);
+        return 0;
+    } else if (variant == "full") {
+        std::vector<QImage> shown;
+        for (int i = 0; i < 3; ++i)
+            shown.push_back(fullThenScaledOne(photo(kPhotoRow, i + 1), kFrames[size_t(i)]));
+        ms = double(timer.nsecsElapsed()) / 1e6;
+    } else {
+        std::vector<std::vector<unsigned char>> shown;
+        for (int i = 1; i <= 3; ++i)
+            shown.push_back(eighthOne(photo(kPhotoRow, i)));
+        ms = double(timer.nsecsElapsed()) / 1e6;
+    }
+    std::printf("%.3f %ld\n", ms, bench::statusKib("VmHWM") - before);
     return 0;
 }
-
 
 } // namespace
 
@@ -145,46 +210,58 @@ int main(int argc, char** argv)
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath(kTheme);
-    std::printf("Drawing three 4000 x 3000 photographs ...\n");
-    for (int i = 1; i <= 3; ++i) {
-        const QString file = QDir(dir.path()).filePath(photo(i));
-        if (!photos::draw(0, i, QSize(4000, 3000)).save(file, "JPEG", 90))
-            return 1;
-        std::printf("  %s: %lld kB\n", qPrintable(photo(i)), QFile(file).size() / 1024);
-    }
-    photos::draw(0, 1, QSize(64, 48)).save(QDir(dir.path()).filePath(kWarmUp), "JPEG", 90);
-
-    const std::array<std::string, 3> names = {"choice", "full", "eighth"};
-    std::map<std::string, std::vector<double>> ms, kb;
-    for (int r = 0; r < runs; ++r) {
-        for (const std::string& name : names) {
-            QProcess child;
-            child.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--run"), QString::fromStdString(name), dir.path()});
-            if (!child.waitForFinished(120000) || child.exitCode() != 0) {
-                std::fprintf(stderr, "run %s failed: %s\n", name.c_str(), child.readAllStandardError().constData());
+    const QDir at(dir.path());
+    std::printf("Drawing three 4000 x 3000 and three 8000 x 6000 photographs ...\n");
+    for (const auto& [row, size] : {std::pair{kPhotoRow, QSize(4000, 3000)}, std::pair{kLargeRow, QSize(8000, 6000)},
+                                    std::pair{kWarmRow, QSize(64, 48)}}) {
+        at.mkpath(folderOf(row));
+        for (int i = 1; i <= 3; ++i) {
+            if (!photos::draw(row, i, size).save(at.filePath(photo(row, i)), "JPEG", 90))
                 return 1;
-            }
-            double t = 0;
-            long k = 0;
-            if (std::sscanf(child.readAllStandardOutput().constData(), "%lf %ld", &t, &k) != 2)
-                return 1;
-            ms[name].push_back(t);
-            kb[name].push_back(double(k));
         }
     }
 
-    std::printf("\nmedian of %d runs          time (ms)   peak growth (kB)\n", runs);
-    const std::map<std::string, const char*> labels = {
-        {"choice", "theme choice"}, {"full", "(a) full decode + scale"}, {"eighth", "(b) libjpeg 1/8 decode"}};
+    const std::array<std::string, 5> names = {"choice", "serial", "full", "eighth", "answer"};
+    std::map<std::string, std::vector<double>> ms, kib, handler, gap;
+    for (int r = 0; r < runs; ++r) {
+        for (const std::string& name : names) {
+            const auto numbers = bench::runChild({"--run", QString::fromStdString(name), dir.path()});
+            if (!numbers || numbers->size() < 2)
+                return 1;
+            ms[name].push_back((*numbers)[0]);
+            kib[name].push_back((*numbers)[1]);
+            if (name == "answer" && numbers->size() == 4) {
+                handler[name].push_back((*numbers)[2]);
+                gap[name].push_back((*numbers)[3]);
+            }
+        }
+    }
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("\n%u cores; median of %d runs            time (ms)   peak growth (KiB)\n", cores, runs);
+    const std::map<std::string, const char*> labels = {{"choice", "theme choice, 4000 x 3000"},
+                                                       {"serial", "(s) the same, one decode thread"},
+                                                       {"full", "(a) full decode + scale"},
+                                                       {"eighth", "(b) libjpeg 1/8, one core"},
+                                                       {"answer", "theme choice, 8000 x 6000"}};
     for (const std::string& name : names)
-        std::printf("  %-24s %10.2f %14.0f\n", labels.at(name), bench::median(ms[name]), bench::median(kb[name]));
-    const double speedup = bench::median(ms["full"]) / bench::median(ms["choice"]);
-    const double floorRatio = bench::median(ms["choice"]) / bench::median(ms["eighth"]);
-    const double memRatio = bench::median(kb["choice"]) / bench::median(kb["full"]);
-    std::printf("\n  (a) / choice   = %5.2f x   target >= 2    %s\n", speedup, speedup >= 2 ? "met" : "MISSED");
-    std::printf("  choice / (b)   = %5.2f x   target <= 1.2  %s\n", floorRatio, floorRatio <= 1.2 ? "met" : "MISSED");
-    std::printf("  memory / (a)   = %5.2f     target < 0.33  %s\n", memRatio, memRatio < 1.0 / 3 ? "met" : "MISSED");
+        std::printf("  %-34s %10.2f %14.0f\n", labels.at(name), bench::median(ms[name]), bench::median(kib[name]));
+    auto m = [&](const char* name) { return bench::median(ms[name]); };
+    const double floorRatio = m("choice") / m("eighth");
+    const double floorTarget = cores >= 3 ? 0.5 : 1.1;
+    const double speedup = m("full") / m("choice");
+    const double memoryOver = bench::median(kib["choice"]) - bench::median(kib["serial"]);
+    // One frame-sized decode: the largest frame's 1/8-scale picture of 4000 x 3000, 4 bytes a pixel.
+    const double frameDecodeKib = 500.0 * 375 * 4 / 1024;
+    const double handlerMs = bench::median(handler["answer"]), gapMs = bench::median(gap["answer"]);
+    std::printf("\n  choice / (b)   = %5.2f x   target <= %.1f   %s\n", floorRatio, floorTarget,
+                floorRatio <= floorTarget ? "met" : "MISSED");
+    std::printf("  choice / (s)   = %5.2f x\n", m("choice") / m("serial"));
+    std::printf("  (a) / choice   = %5.2f x   target >= 2    %s\n", speedup, speedup >= 2 ? "met" : "MISSED");
+    std::printf("  memory - (s)   = %5.0f KiB  target <= %u x %.0f KiB (a frame-sized decode a thread)  %s\n", memoryOver,
+                cores, frameDecodeKib, memoryOver <= cores * frameDecodeKib ? "met" : "MISSED");
+    std::printf("  8000 x 6000: the handler returns in %.2f ms; the longest the window goes without answering is "
+                "%.2f ms   target <= 50  %s\n",
+                handlerMs, gapMs, std::max(handlerMs, gapMs) <= 50 ? "met" : "MISSED");
     return 0;
 }

@@ -2,6 +2,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include "pictures/decodeslot.h"
+
 namespace fr {
 
 // An Image control: its picture stretched to its size, or at the picture's own size.
@@ -14,6 +16,7 @@ public:
     QSize pictureArea() const; // where a stretched picture goes, in pixels
     void show(QImage image);   // a stretched image arrives already at pictureArea's size
     const QImage& shown() const { return m_image; }
+    DecodeSlot& decoding() { return m_decoding; } // the decode of the picture on its way here
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -22,6 +25,7 @@ private:
     QImage m_image;
     bool m_stretch;
     bool m_bordered;
+    DecodeSlot m_decoding{this};
 };
 
 } // namespace fr

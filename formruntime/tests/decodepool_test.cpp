@@ -87,7 +87,7 @@ struct StopDecodesOnExit {
 
 bool onUiThread() { return QThread::currentThread() == qApp->thread(); }
 
-int cores() { return int(std::max(1u, std::thread::hardware_concurrency())); }
+int cores() { return fr::decodeThreadLimit(); } // the threads the pool may start
 
 enum class Outcome { Picture, Failure, OutOfMemory, Exception, NullWithoutReason };
 enum class Stage { Queued, Running, Posted };

@@ -140,6 +140,7 @@ private slots:
         form.show();
         Image& frame = form.image("Frame");
         frame.setPicture(LoadPicture("big.jpg"));
+        QVERIFY(test::waitForPictures());
         QCOMPARE(frame.picture().width(), 1600);
         QCOMPARE(frame.picture().height(), 1200);
         const QImage& shown = widget(frame)->shown();
@@ -254,6 +255,7 @@ private slots:
             // A picture shown before: the unreadable one replaces it with none.
             writeFile("good.jpg", jpegBytes(quadrants(QSize(32, 32))));
             image.setPicture(LoadPicture("good.jpg"));
+            QVERIFY(test::waitForPictures());
             QVERIFY(!image.picture().isNone());
             QFile::remove("good.jpg");
 
@@ -261,6 +263,7 @@ private slots:
             {
                 test::StderrCapture err; // at the descriptor: Qt's or libjpeg's own lines count too
                 image.setPicture(LoadPicture(name.toStdString()));
+                QVERIFY(test::waitForPictures());
                 text = QString::fromStdString(err.text());
             }
             QVERIFY2(image.picture().isNone(), control);

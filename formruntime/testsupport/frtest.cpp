@@ -121,6 +121,8 @@ bool waitForPictures(int timeoutMs)
 }
 
 void stopPictures() { shutdownDecodePool(); }
+bool decodesPending() { return decodesInFlight() > 0; }
+void setDecodeThreads(int threads) { setDecodeThreadLimit(threads); }
 
 int runInChild(const std::function<int()>& body)
 {

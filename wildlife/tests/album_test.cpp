@@ -21,10 +21,10 @@ const QStringList kRows = {"Тигры", "Попугаи", "Обезьяны", "
 // A colour of its own for every picture of the fixture, so a frame tells which file it shows.
 QColor colourOf(int theme, int number) { return QColor::fromHsv((theme * 3 + number - 1) * 30, 255, 230); }
 
-void writeJpeg(const QString& path, QColor colour)
+void writeJpeg(const QString& path, QColor colour, QSize size = QSize(64, 48))
 {
     QDir().mkpath(QFileInfo(path).path());
-    QImage image(64, 48, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     QVERIFY(image.save(path, "JPEG", 95));
 }
@@ -117,30 +117,110 @@ private slots:
         QCOMPARE(err.text(), std::string());
     }
 
-    void framePaintedBeforeTheNextFileIsRead()
+    void missingPicturesWarnInOrderAndTheRestShow()
     {
         QFile::remove(picturePath(3, 2));
         QFile::remove(picturePath(3, 3));
         test::StderrCapture err;
-        std::vector<std::pair<QObject*, int>> paints; // frame, warnings written before its paint
-        PaintWatch watch([&](QObject* frame) { paints.emplace_back(frame, warningLines(err.text())); });
-        QWidget* frames[3];
-        for (int i = 0; i < 3; ++i) {
-            frames[i] = test::widgetOf(m_form->image(QStringLiteral("Image%1").arg(i + 1).toStdString()));
-            frames[i]->installEventFilter(&watch);
-        }
         clickRow(3);
-        // Image1 shows 1.jpg before 2.jpg is found missing, Image2 shows nothing before 3.jpg is.
-        auto firstPaintOf = [&](QObject* frame) {
-            for (const auto& [who, warnings] : paints)
-                if (who == frame)
-                    return warnings;
-            return -1;
-        };
-        QCOMPARE(firstPaintOf(frames[0]), 0);
-        QCOMPARE(firstPaintOf(frames[1]), 1);
-        QCOMPARE(firstPaintOf(frames[2]), 2);
-        QVERIFY(QString::fromStdString(err.text()).contains("2.jpg"));
+        // The files are looked for in the handler, in order; the picture that is there shows.
+        const QStringList lines = QString::fromStdString(err.text()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].contains("2.jpg") && lines[1].contains("3.jpg"), qPrintable(lines.join('\n')));
+        QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(3, 1)));
+        QVERIFY(m_form->image("Image2").picture().isNone());
+        QVERIFY(m_form->image("Image3").picture().isNone());
+    }
+
+    // Pictures decode beside the window; whatever the timing, each frame ends with the last
+    // choice's picture and never an earlier one's.
+    void rapidChoicesEndWithTheLastChoice_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // Qt::Key_Down or Qt::Key_Up, pressed without a pause
+        QTest::addColumn<QList<int>>("clicks"); // rows clicked after that, without a pause
+        QTest::addColumn<int>("last");
+        QTest::newRow("Down held through the themes") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << QList<int>{} << 3;
+        QTest::newRow("down and back up") << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << QList<int>{} << 1;
+        QTest::newRow("the same theme twice") << QList<int>{} << QList<int>{2, 2} << 2;
+        QTest::newRow("away and back") << QList<int>{} << QList<int>{1, 0, 1} << 1;
+    }
+    void rapidChoicesEndWithTheLastChoice()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, last);
+        // Large pictures for two themes, so that their decodes are still running when the next
+        // choice comes.
+        for (int theme : {1, 2})
+            for (int number = 1; number <= 3; ++number)
+                writeJpeg(picturePath(theme, number), colourOf(theme, number), QSize(2400, 1800));
+        test::StderrCapture err;
+        for (int key : keys)
+            QTest::keyClick(m_list, Qt::Key(key));
+        for (int row : clicks)
+            QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, m_list->visualItemRect(m_list->item(row)).center());
+        QVERIFY(test::waitForPictures());
+        QCOMPARE(m_form->listBox("List1").listIndex(), last);
+        for (int i = 1; i <= 3; ++i)
+            QVERIFY2(near(shownColour(m_form->image(QStringLiteral("Image%1").arg(i).toStdString())), colourOf(last, i)),
+                     qPrintable(QStringLiteral("Image%1").arg(i)));
+        QCOMPARE(err.text(), std::string());
+    }
+
+    // A picture whose data turns out damaged only when decoded fails on its own: a later choice
+    // that comes first wins, and where it comes last its frame is left empty with one warning.
+    void damagedPictureAndALaterChoice_data()
+    {
+        QTest::addColumn<bool>("damagedLast");
+        QTest::newRow("a good choice after the damaged one") << false;
+        QTest::newRow("the damaged one after a good choice") << true;
+    }
+    void damagedPictureAndALaterChoice()
+    {
+        QFETCH(bool, damagedLast);
+        QByteArray jpeg;
+        {
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            QImage image(2400, 1800, QImage::Format_RGB32);
+            image.fill(Qt::gray);
+            image.save(&buffer, "JPEG");
+        }
+        QFile damaged(picturePath(1, 2));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(jpeg.left(jpeg.size() * 2 / 3)); // the header whole, the data cut
+        damaged.close();
+        test::StderrCapture err;
+        const int good = 0, first = damagedLast ? good : 1, second = damagedLast ? 1 : good;
+        for (int row : {first, second})
+            QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, m_list->visualItemRect(m_list->item(row)).center());
+        QVERIFY(test::waitForPictures());
+        QCOMPARE(QString::fromStdString(m_form->label("Label3").caption()), kRows[second]);
+        QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(second, 1)));
+        QVERIFY(near(shownColour(m_form->image("Image3")), colourOf(second, 3)));
+        if (damagedLast) {
+            QVERIFY(m_form->image("Image2").picture().isNone());
+            QCOMPARE(warningLines(err.text()), 1);
+            QVERIFY2(QString::fromStdString(err.text()).contains("damaged"), err.text().c_str());
+        } else {
+            QVERIFY(near(shownColour(m_form->image("Image2")), colourOf(good, 2)));
+            QCOMPARE(err.text(), std::string());
+        }
+    }
+
+    // Closing the window while its pictures decode ends cleanly: nothing shows into a window
+    // that is gone, and the sanitizer build finds no leak.
+    void closedWhileDecodesRun()
+    {
+        for (int number = 1; number <= 3; ++number)
+            writeJpeg(picturePath(2, number), colourOf(2, number), QSize(4000, 3000));
+        clickRow(0);
+        QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, m_list->visualItemRect(m_list->item(2)).center());
+        QVERIFY(test::decodesPending());
+        m_form.reset();
+        test::stopPictures();
+        QVERIFY(!test::decodesPending());
+        QVERIFY(test::waitForPictures(1000));
     }
 
     void sameRowAgainReadsTheFilesAgain()
@@ -180,6 +260,7 @@ private slots:
             {Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 3}, {Qt::Key_Down, 3}, {Qt::Key_Up, 2}};
         for (const auto& [key, row] : steps) {
             QTest::keyClick(m_list, key);
+            QVERIFY(test::waitForPictures());
             QCOMPARE(m_form->listBox("List1").listIndex(), row);
             QCOMPARE(QString::fromStdString(m_form->label("Label3").caption()), kRows[row]);
             QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(row, 1)));
@@ -233,25 +314,11 @@ private slots:
     }
 
 private:
-    // Calls back at every paint of the widgets it watches.
-    class PaintWatch : public QObject {
-    public:
-        explicit PaintWatch(std::function<void(QObject*)> f) : m_any(std::move(f)) {}
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                m_any(watched);
-            return false;
-        }
-
-    private:
-        std::function<void(QObject*)> m_any;
-    };
-
     void clickRow(int row)
     {
         const QPoint at = m_list->visualItemRect(m_list->item(row)).center();
         QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QVERIFY(test::waitForPictures());
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;

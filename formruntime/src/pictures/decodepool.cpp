@@ -16,6 +16,10 @@
 
 namespace fr {
 
+// A window has a few frames and each has one decode that matters; more threads than that only
+// cost their stacks and memory arenas.
+constexpr unsigned kMaxDecodeThreads = 4;
+
 // Fields other than the flag and the job belong to the UI thread.
 struct DecodeTask {
     CancelFlag cancelled{false};
@@ -75,6 +79,11 @@ public:
         s.threads = int(m_threads.size());
         return s;
     }
+    int limit()
+    {
+        std::lock_guard lock(m_mutex);
+        return int(maxThreads());
+    }
     void setLimit(int threads)
     {
         std::lock_guard lock(m_mutex);
@@ -96,7 +105,7 @@ private:
     {
         if (m_limit > 0)
             return std::size_t(m_limit);
-        return std::max(1u, std::thread::hardware_concurrency());
+        return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDecodeThreads);
     }
 
     std::mutex m_mutex;
@@ -326,5 +335,6 @@ void shutdownDecodePool() { pool().shutdown(); }
 int decodesInFlight() { return pool().inFlight(); }
 DecodePoolStats decodePoolStats() { return pool().stats(); }
 void setDecodeThreadLimit(int threads) { pool().setLimit(threads); }
+int decodeThreadLimit() { return pool().limit(); }
 
 } // namespace fr

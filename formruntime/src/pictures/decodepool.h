@@ -61,8 +61,10 @@ struct DecodePoolStats {
 };
 DecodePoolStats decodePoolStats();
 
-// At most this many worker threads from now on; 0 (the default) is one per core. For tests and
-// for benchmarks of fewer cores: threads already running stay until the pool is shut down.
+// At most this many worker threads from now on; 0 (the default) is one per core, up to four.
+// For tests and for benchmarks of fewer cores: threads already running stay until the pool is
+// shut down.
 void setDecodeThreadLimit(int threads);
+int decodeThreadLimit(); // the most worker threads the pool starts now
 
 } // namespace fr
