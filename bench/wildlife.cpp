@@ -21,10 +21,9 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <map>
 #include <string>
-#include <thread>
+#include <QThread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -86,7 +85,7 @@ Form1& warmForm()
 }
 
 // A choice of row, and the events processed until all three frames have painted its pictures.
-double choose(int row, const std::function<void()>& whileWaiting = {})
+double choose(int row)
 {
     Form1& form = warmForm();
     FramePaints paints(form);
@@ -94,11 +93,9 @@ double choose(int row, const std::function<void()>& whileWaiting = {})
     timer.start();
     form.listBox("List1").setListIndex(row);
     paints.reset(); // a paint during the handler shows no new picture yet
-    while (fr::test::decodesPending() || !paints.allPainted()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-        if (whileWaiting)
-            whileWaiting();
-    }
+    // Waits as the program's event loop does, asleep until the next event.
+    while (fr::test::decodesPending() || !paints.allPainted())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
@@ -180,7 +177,7 @@ int runOne(const std::string& variant, const QString& folder)
         const double handlerMs = double(handler.nsecsElapsed()) / 1e6;
         paints.reset();
         while (fr::test::decodesPending() || !paints.allPainted())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ms = double(timer.nsecsElapsed()) / 1e6;
         std::printf("%.3f %ld %.3f %.3f\n", ms, bench::statusKib("VmHWM") - before, handlerMs, longest);
         return 0;
@@ -237,8 +234,8 @@ int main(int argc, char** argv)
         }
     }
 
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("\n%u cores; median of %d runs            time (ms)   peak growth (KiB)\n", cores, runs);
+    const int cores = QThread::idealThreadCount(), threads = fr::test::decodeThreads();
+    std::printf("\n%d cores, %d decode threads; median of %d runs   time (ms)   peak growth (KiB)\n", cores, threads, runs);
     const std::map<std::string, const char*> labels = {{"choice", "theme choice, 4000 x 3000"},
                                                        {"serial", "(s) the same, one decode thread"},
                                                        {"full", "(a) full decode + scale"},
@@ -258,8 +255,8 @@ int main(int argc, char** argv)
                 floorRatio <= floorTarget ? "met" : "MISSED");
     std::printf("  choice / (s)   = %5.2f x\n", m("choice") / m("serial"));
     std::printf("  (a) / choice   = %5.2f x   target >= 2    %s\n", speedup, speedup >= 2 ? "met" : "MISSED");
-    std::printf("  memory - (s)   = %5.0f KiB  target <= %u x %.0f KiB (a frame-sized decode a thread)  %s\n", memoryOver,
-                cores, frameDecodeKib, memoryOver <= cores * frameDecodeKib ? "met" : "MISSED");
+    std::printf("  memory - (s)   = %5.0f KiB  target <= %d x %.0f KiB (a frame-sized decode a thread)  %s\n", memoryOver,
+                threads, frameDecodeKib, memoryOver <= threads * frameDecodeKib ? "met" : "MISSED");
     std::printf("  8000 x 6000: the handler returns in %.2f ms; the longest the window goes without answering is "
                 "%.2f ms   target <= 50  %s\n",
                 handlerMs, gapMs, std::max(handlerMs, gapMs) <= 50 ? "met" : "MISSED");

@@ -123,6 +123,7 @@ bool waitForPictures(int timeoutMs)
 void stopPictures() { shutdownDecodePool(); }
 bool decodesPending() { return decodesInFlight() > 0; }
 void setDecodeThreads(int threads) { setDecodeThreadLimit(threads); }
+int decodeThreads() { return decodeThreadLimit(); }
 
 int runInChild(const std::function<int()>& body)
 {

@@ -36,6 +36,7 @@ bool waitForPictures(int timeoutMs = 10000);
 void stopPictures(); // ends the decode threads, as a program does when it ends
 bool decodesPending(); // a picture decode started and not yet shown or dropped
 void setDecodeThreads(int threads); // at most this many decode threads from now on; 0 one a core
+int decodeThreads();                // the most decode threads there may be now
 
 // Runs body in a forked child (for limits and identities the test itself must not take) and
 // returns its exit status, or -1 when it did not exit normally.

@@ -18,7 +18,7 @@ namespace fr {
 
 // A window has a few frames and each has one decode that matters; more threads than that only
 // cost their stacks and memory arenas.
-constexpr unsigned kMaxDecodeThreads = 4;
+constexpr int kMaxDecodeThreads = 4;
 
 // Fields other than the flag and the job belong to the UI thread.
 struct DecodeTask {
@@ -105,7 +105,7 @@ private:
     {
         if (m_limit > 0)
             return std::size_t(m_limit);
-        return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxDecodeThreads);
+        return std::clamp(QThread::idealThreadCount(), 1, kMaxDecodeThreads);
     }
 
     std::mutex m_mutex;

@@ -61,7 +61,8 @@ struct DecodePoolStats {
 };
 DecodePoolStats decodePoolStats();
 
-// At most this many worker threads from now on; 0 (the default) is one per core, up to four.
+// At most this many worker threads from now on; 0 (the default) is one per core the process may
+// run on, up to four.
 // For tests and for benchmarks of fewer cores: threads already running stay until the pool is
 // shut down.
 void setDecodeThreadLimit(int threads);
