@@ -1,5 +1,6 @@
 #include "frtest.h"
 
+#include <QBuffer>
 #include <fstream>
 #include <iostream>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include "controlprivate.h"
 #include "events.h"
 #include "formprivate.h"
+#include "imagewidget.h"
 #include "randomsource.h"
 
 namespace fr::test {
@@ -26,9 +28,27 @@ float rndForCard(int card)
 QWidget* widgetOf(const Control& control) { return control.d()->widget; }
 QWidget* windowOf(const Form& form) { return form.d()->window.get(); }
 QImage imageOf(const Surface& surface) { return surface.canvas()->image(); }
+QImage shownImage(const Image& image) { return static_cast<const ImageWidget*>(widgetOf(image))->shown(); }
+
+bool waitForPictures(int timeoutMs)
+{
+    // Pictures are decoded on the caller's thread today, so only the repaints they queued wait.
+    (void)timeoutMs;
+    QCoreApplication::processEvents();
+    return true;
+}
 bool endRequested() { return events::endRequested(); }
 std::string lastHandlerError() { return events::lastError(); }
 void resetEvents() { events::resetForTesting(); }
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
 
 long residentKib()
 {

@@ -13,6 +13,7 @@
 
 #include "formruntime/control.h"
 #include "formruntime/form.h"
+#include "formruntime/image.h"
 #include "formruntime/surface.h"
 
 namespace fr::test {
@@ -24,7 +25,12 @@ float rndForCard(int card);                // the Rnd value whose card draw give
 QWidget* widgetOf(const Control& control);
 QWidget* windowOf(const Form& form);
 QImage imageOf(const Surface& surface);    // the retained drawing, with all pending work done
+QImage shownImage(const Image& image);     // the pixels an Image shows now; null when it shows none
+// Lets every picture handed to an Image so far arrive in it; false when one has not after
+// timeoutMs. Call it after setPicture before looking at what the image shows.
+bool waitForPictures(int timeoutMs = 10000);
 bool endRequested();
+QByteArray encoded(const QImage& image, const char* format); // the file Qt writes for image
 long residentKib();                         // the process's resident memory now
 bool underSanitizer();                      // memory figures mean little there; leaks are checked instead
 
