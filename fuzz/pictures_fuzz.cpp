@@ -50,6 +50,18 @@ std::FILE* g_report = stderr; // the real standard error, which -close_fd_mask=2
     std::abort();
 }
 
+// Qt reads a colour table with no bounds check, so an index past the table is a fault even
+// where the read happens to land in mapped memory.
+void checkIndices(const QImage& image)
+{
+    if (image.colorCount() == 0 || image.colorCount() >= 256)
+        return;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelIndex(x, y) >= image.colorCount())
+                broken("every shown index lies within the colour table", x, y, image.pixelIndex(x, y), image.colorCount());
+}
+
 void paint(QWidget* window)
 {
     QImage plain(window->size(), QImage::Format_ARGB32_Premultiplied);
@@ -114,8 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                kFrame.width() - 2, kFrame.height() - 2);
     if (frame.width() != kFrame.width() || frame.height() != kFrame.height())
         broken("a stretched image keeps its frame's size", frame.width(), frame.height(), kFrame.width(), kFrame.height());
+    checkIndices(framed);
     if (!own.picture().isNone()) {
         const QImage shown = fr::test::shownImage(own);
+        checkIndices(shown);
         if (own.width() != picture.width() || own.height() != picture.height())
             broken("an own-size image takes the picture's size", own.width(), own.height(), picture.width(), picture.height());
         if (shown.size() != QSize(picture.width(), picture.height()))

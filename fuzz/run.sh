@@ -17,7 +17,9 @@ CC=clang-14 CXX=clang++-14 fr_build "$out" conversions_fuzz pictures_fuzz -- -DF
 # finding, and so is a process beyond 1 GiB resident, which is Qt's and the sanitizers' ~400 MiB
 # plus a decode within budget and a copy of its pixels (turned upright, or scaled). A smaller
 # quarantine keeps freed blocks from counting against that. One input that takes 10 s hangs.
-export ASAN_OPTIONS=quarantine_size_mb=32:malloc_context_size=30
+# Every new block is filled with 0xbe, so a pixel index the file never wrote is 190 and trips
+# the target's colour-table check wherever the table is shorter.
+export ASAN_OPTIONS=quarantine_size_mb=32:malloc_context_size=30:max_malloc_fill_size=$((1 << 24))
 export UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS=suppressions="$FR_ROOT/tools/lsan.supp":print_suppressions=0
 picture_limits=(-malloc_limit_mb=300 -rss_limit_mb=1024 -timeout=10 -max_len=8192)
