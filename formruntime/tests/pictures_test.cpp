@@ -42,14 +42,7 @@ QByteArray jpegBytes(const QImage& image)
     return bytes;
 }
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
+using fr::test::encoded;
 
 // An Exif APP1 segment holding only the orientation tag, put right after the start marker.
 QByteArray withOrientation(QByteArray jpeg, int orientation, bool littleEndian)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <cstdlib>
 #include <QElapsedTimer>
+#include <QBuffer>
 #include <fstream>
 #include <iostream>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include "events.h"
 #include "formprivate.h"
 #include "pictures/decodepool.h"
+#include "imagewidget.h"
 #include "randomsource.h"
 
 namespace fr::test {
@@ -31,6 +33,8 @@ std::size_t scriptedRndLeft() { return scriptedRemaining(); }
 QWidget* widgetOf(const Control& control) { return control.d()->widget; }
 QWidget* windowOf(const Form& form) { return form.d()->window.get(); }
 QImage imageOf(const Surface& surface) { return surface.canvas()->image(); }
+QImage shownImage(const Image& image) { return static_cast<const ImageWidget*>(widgetOf(image))->shown(); }
+
 bool endRequested() { return events::endRequested(); }
 QByteArray twoFrameGif()
 {
@@ -47,6 +51,15 @@ QByteArray twoFrameGif()
 
 std::string lastHandlerError() { return events::lastError(); }
 void resetEvents() { events::resetForTesting(); }
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
 
 long residentKib()
 {

@@ -1,0 +1,102 @@
+#include "jpegfiles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace fr::test {
+namespace {
+
+// An Exif APP1 body whose first IFD holds only the orientation tag.
+std::vector<JOCTET> exifOrientation(int orientation, bool bigEndian)
+{
+    std::vector<JOCTET> b = {'E', 'x', 'i', 'f', 0, 0};
+    auto put16 = [&](unsigned v) {
+        b.push_back(JOCTET(bigEndian ? v >> 8 : v & 0xFF));
+        b.push_back(JOCTET(bigEndian ? v & 0xFF : v >> 8));
+    };
+    auto put32 = [&](quint32 v) {
+        put16(bigEndian ? v >> 16 : v & 0xFFFF);
+        put16(bigEndian ? v & 0xFFFF : v >> 16);
+    };
+    b.push_back(bigEndian ? 'M' : 'I');
+    b.push_back(bigEndian ? 'M' : 'I');
+    put16(42);
+    put32(8);      // IFD0 right after the TIFF header
+    put16(1);      // one entry
+    put16(0x0112); // orientation
+    put16(3);      // SHORT
+    put32(1);
+    put16(unsigned(orientation));
+    put16(0);      // the value is left-justified in its four bytes
+    put32(0);      // no next IFD
+    return b;
+}
+
+void failed(j_common_ptr info)
+{
+    // Options that libjpeg refuses are a mistake in the test that asked for them.
+    (*info->err->output_message)(info);
+    std::abort();
+}
+
+} // namespace
+
+QByteArray jpegFile(const JpegOptions& o)
+{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    err.error_exit = failed;
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+
+    const bool grey = o.colours == JpegOptions::Colours::Grey;
+    const bool cmyk = o.colours == JpegOptions::Colours::Cmyk || o.colours == JpegOptions::Colours::Ycck;
+    info.image_width = JDIMENSION(o.width);
+    info.image_height = JDIMENSION(o.height);
+    info.input_components = grey ? 1 : cmyk ? 4 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    if (o.colours == JpegOptions::Colours::Ycck)
+        jpeg_set_colorspace(&info, JCS_YCCK);
+    jpeg_set_quality(&info, o.quality, TRUE);
+    if (!grey && !cmyk) {
+        const int h = o.sampling == JpegOptions::Sampling::S444 ? 1 : 2;
+        const int v = o.sampling == JpegOptions::Sampling::S420 ? 2 : 1;
+        info.comp_info[0].h_samp_factor = h;
+        info.comp_info[0].v_samp_factor = v;
+    }
+    info.arith_code = o.arithmetic ? TRUE : FALSE;
+    info.optimize_coding = FALSE;
+    info.restart_in_rows = o.restartRows;
+    if (o.progressive)
+        jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    if (o.orientation != 0) {
+        const std::vector<JOCTET> exif = exifOrientation(o.orientation, o.exifBigEndian);
+        jpeg_write_marker(&info, JPEG_APP0 + 1, exif.data(), unsigned(exif.size()));
+    }
+
+    const int components = info.input_components;
+    std::vector<JSAMPLE> row(std::size_t(o.width) * std::size_t(components));
+    while (info.next_scanline < info.image_height) {
+        const int y = int(info.next_scanline);
+        for (int x = 0; x < o.width; ++x)
+            for (int c = 0; c < components; ++c)
+                row[std::size_t(x * components + c)] = JSAMPLE((x * 16 + y * 21 + c * 85) & 0xFF);
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
+    std::free(out);
+    return bytes;
+}
+
+} // namespace fr::test

@@ -1,0 +1,28 @@
+#pragma once
+// Small JPEG files of every kind a camera or an editor writes, made with libjpeg, for tests and
+// the picture fuzzer's seeds.
+
+#include <QByteArray>
+
+namespace fr::test {
+
+struct JpegOptions {
+    enum class Colours { Rgb, Grey, Cmyk, Ycck }; // CMYK and YCCK carry the Adobe marker
+    enum class Sampling { S444, S422, S420 };     // chroma of RGB pictures (stored as YCbCr)
+
+    int width = 16;
+    int height = 12;
+    Colours colours = Colours::Rgb;
+    Sampling sampling = Sampling::S420;
+    bool progressive = false;
+    bool arithmetic = false;
+    int restartRows = 0;           // a restart marker every that many MCU rows; 0 none
+    int orientation = 0;           // Exif orientation 1..8; 0 writes no Exif segment
+    bool exifBigEndian = false;    // the Exif block in Motorola byte order
+    int quality = 75;
+};
+
+// A whole file; a colour pattern that differs in every pixel, so a wrong decode shows.
+QByteArray jpegFile(const JpegOptions& options = {});
+
+} // namespace fr::test

@@ -1,0 +1,152 @@
+// make_picture_seeds FOLDER: writes the picture fuzzer's seed files, small pictures of every kind
+// the JPEG reader meets, a few damaged ones, and one each of formats the runtime refuses.
+// The BMP seeds (bmp_*.bmp) come from the BMP tests' own writer, not from here.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QCoreApplication>
+#include <QImage>
+#include <cstdio>
+
+#include "frtest.h"
+#include "jpegfiles.h"
+
+namespace {
+
+using fr::test::JpegOptions;
+
+QString g_folder;
+int g_failures = 0;
+
+void write(const QString& name, const QByteArray& bytes)
+{
+    QFile f(QDir(g_folder).filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));
+        ++g_failures;
+    }
+}
+
+QImage pattern()
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 16, y * 21, 255 - x * 8));
+    return image;
+}
+
+// Qt writes no GIF: a 4×4 GIF89a with an 8-bit code size, a clear code before every few
+// literals so that no code ever grows past 8 bits.
+QByteArray gifFile()
+{
+    QByteArray b("GIF89a");
+    b += QByteArray("\x04\x00\x04\x00\xF6\x00\x00", 7); // 4×4, a global table of 128 colours
+    for (int i = 0; i < 128; ++i)
+        b += char(i * 2), b += char(255 - i * 2), b += char(i);
+    b += QByteArray("\x2C\x00\x00\x00\x00\x04\x00\x04\x00\x00", 10);
+    b += char(7); // LZW minimum code size: literals 0..127, clear 128, end 129
+    QByteArray codes;
+    for (int i = 0; i < 16; ++i) {
+        if (i % 8 == 0)
+            codes += char(128);
+        codes += char(i * 7);
+    }
+    codes += char(129);
+    b += char(codes.size());
+    b += codes;
+    b += char(0);
+    b += ';';
+    return b;
+}
+
+// Qt writes TIFF only through an extra plugin: a 4×4 uncompressed 8-bit grey TIFF by hand.
+QByteArray tiffFile()
+{
+    QByteArray b("II*\0", 4);
+    auto put16 = [&](int v) { b += char(v & 0xFF); b += char(v >> 8); };
+    auto put32 = [&](int v) { put16(v & 0xFFFF); put16(v >> 16); };
+    put32(8);
+    const int entries = 8;
+    const int pixels = 8 + 2 + entries * 12 + 4;
+    put16(entries);
+    auto entry = [&](int tag, int type, int value) { put16(tag); put16(type); put32(1); put32(value); };
+    entry(256, 3, 4);       // width
+    entry(257, 3, 4);       // height
+    entry(258, 3, 8);       // bits per sample
+    entry(259, 3, 1);       // no compression
+    entry(262, 3, 1);       // black is zero
+    entry(273, 4, pixels);  // strip offset
+    entry(278, 3, 4);       // rows per strip
+    entry(279, 4, 16);      // strip byte count
+    put32(0);
+    for (int i = 0; i < 16; ++i)
+        b += char(i * 16);
+    return b;
+}
+
+// Everything before the first scan's data: markers and tables, no pixels.
+QByteArray headerOnly(const QByteArray& jpeg)
+{
+    const int sos = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    const int length = (uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]);
+    return jpeg.left(sos + 2 + length);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_picture_seeds FOLDER\n");
+        return 2;
+    }
+    g_folder = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(g_folder);
+
+    using C = JpegOptions::Colours;
+    using S = JpegOptions::Sampling;
+    const struct {
+        const char* name;
+        JpegOptions options;
+    } jpegs[] = {
+        {"baseline", {}},
+        {"baseline_444", {.sampling = S::S444}},
+        {"baseline_422", {.sampling = S::S422}},
+        {"odd_size_17x9", {.width = 17, .height = 9}},
+        {"progressive", {.progressive = true}},
+        {"progressive_444", {.sampling = S::S444, .progressive = true}},
+        {"grey", {.colours = C::Grey}},
+        {"grey_progressive", {.colours = C::Grey, .progressive = true}},
+        {"cmyk", {.colours = C::Cmyk}},
+        {"cmyk_progressive", {.colours = C::Cmyk, .progressive = true}},
+        {"ycck", {.colours = C::Ycck}},
+        {"ycck_progressive", {.colours = C::Ycck, .progressive = true}},
+        {"restart", {.restartRows = 1}},
+        {"restart_progressive", {.progressive = true, .restartRows = 1}},
+        {"arithmetic", {.arithmetic = true}},
+        {"arithmetic_progressive", {.progressive = true, .arithmetic = true}},
+        {"arithmetic_grey", {.colours = C::Grey, .arithmetic = true}},
+        {"arithmetic_cmyk_progressive", {.colours = C::Cmyk, .progressive = true, .arithmetic = true}},
+    };
+    for (const auto& j : jpegs)
+        write(QStringLiteral("jpeg_%1.jpg").arg(j.name), fr::test::jpegFile(j.options));
+    for (int orientation = 1; orientation <= 8; ++orientation)
+        for (bool bigEndian : {false, true})
+            write(QStringLiteral("jpeg_exif%1_%2.jpg").arg(orientation).arg(bigEndian ? "be" : "le"),
+                  fr::test::jpegFile({.width = 16, .height = 8, .orientation = orientation, .exifBigEndian = bigEndian}));
+
+    const QByteArray baseline = fr::test::jpegFile();
+    const QByteArray progressive = fr::test::jpegFile({.progressive = true});
+    write("jpeg_truncated.jpg", baseline.left(baseline.size() / 2));
+    write("jpeg_progressive_truncated.jpg", progressive.left(progressive.size() * 2 / 3));
+    write("jpeg_header_only.jpg", headerOnly(baseline));
+    write("jpeg_no_end_marker.jpg", baseline.left(baseline.size() - 2));
+
+    write("png.png", fr::test::encoded(pattern(), "PNG"));
+    write("gif.gif", gifFile());
+    write("tiff.tif", tiffFile());
+    return g_failures == 0 ? 0 : 1;
+}
