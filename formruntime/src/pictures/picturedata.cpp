@@ -145,6 +145,11 @@ QImage PictureData::decodeWithQt(QString* why) const
         *why = reader.errorString();
         return {};
     }
+    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied
+        && image.sizeInBytes() + qint64(image.width()) * image.height() * 4 > kDecodeBudgetBytes) {
+        *why = QStringLiteral("picture too large to decode (%1 x %2)").arg(image.width()).arg(image.height());
+        return {};
+    }
     QImage shown = pixels::showable(image);
     if (shown.isNull())
         *why = QStringLiteral("not enough memory");
@@ -159,6 +164,11 @@ QImage PictureData::decode(QSize atLeast, QString* why, const CancelFlag* cancel
         switch (m_format) {
         case Format::Jpeg: {
             const QImage image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, cancel, why);
+            // Turning upright takes a second copy, which the budget must hold too.
+            if (m_orientation != 1 && !image.isNull() && 2 * image.sizeInBytes() > kDecodeBudgetBytes) {
+                *why = QStringLiteral("picture too large to turn upright (%1 x %2)").arg(image.width()).arg(image.height());
+                return {};
+            }
             const QImage turned = pixels::upright(image, m_orientation);
             if (!image.isNull() && turned.isNull())
                 *why = QStringLiteral("not enough memory");
