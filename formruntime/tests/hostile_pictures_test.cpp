@@ -150,8 +150,10 @@ void HostilePicturesTest::initTestCase()
     std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
     QCOMPARE(bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     // Files a fuzzer found or built to hurt the reader.
-    for (const QFileInfo& hurt : QDir(QFINDTESTDATA("pictures/hurt")).entryInfoList(QDir::Files))
-        QVERIFY(QFile::copy(hurt.filePath(), QDir(kFolder).filePath(hurt.fileName())));
+    for (const char* folder : {"pictures/hurt", "pictures/found"}) {
+        for (const QFileInfo& hurt : QDir(QFINDTESTDATA(folder)).entryInfoList(QDir::Files))
+            QVERIFY(QFile::copy(hurt.filePath(), QDir(kFolder).filePath(hurt.fileName())));
+    }
 }
 
 void HostilePicturesTest::eachFile_data()
@@ -160,10 +162,12 @@ void HostilePicturesTest::eachFile_data()
     QTest::addColumn<bool>("stretched");
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QString>("reason"); // a part of the warning's reason; empty for any
+    QTest::addColumn<qint64>("peakMiB");  // how much the peak memory may grow
     struct Row {
         const char* file;
         Outcome outcome;
         const char* reason;
+        qint64 peakMiB = 64;
     };
     const Row rows[] = {
         {"empty.jpg", Outcome::Refused, "empty"},
@@ -196,13 +200,21 @@ void HostilePicturesTest::eachFile_data()
         {"rle8_16384.bmp", Outcome::Refused, ""},
         {"prog_cmyk_16384.jpg", Outcome::Refused, ""},
         {"scans6500_16384.jpg", Outcome::Refused, ""},
+        {"jpeg_own_size_pixels_1gib.jpg", Outcome::Refused, ""},
+        // A progressive picture's coefficients within the budget, for a file that then ends.
+        {"jpeg_libjpeg_buffer_320mib.jpg", Outcome::Refused, "", 384},
+        {"bmp_29b_scaled_copy_630mib.bmp", Outcome::Refused, ""},
+        {"bmp_rle4_92b_reader_448mib.bmp", Outcome::Refused, ""},
+        {"bmp_rle4_78b_scaled_copy_512mib.bmp", Outcome::Refused, ""},
+        {"bmp_30b_odd_header_unwritten_indices.bmp", Outcome::Refused, ""},
+        {"bmp_rle4_ends_early_unwritten_indices.bmp", Outcome::Refused, ""},
     };
     const bool tiff = QImageWriter::supportedImageFormats().contains("tiff");
     for (const Row& row : rows) {
         if (!tiff && QByteArray(row.file).startsWith("tiff"))
             continue;
-        QTest::addRow("%s stretched", row.file) << QString(row.file) << true << row.outcome << QString(row.reason);
-        QTest::addRow("%s own size", row.file) << QString(row.file) << false << row.outcome << QString(row.reason);
+        QTest::addRow("%s stretched", row.file) << QString(row.file) << true << row.outcome << QString(row.reason) << row.peakMiB;
+        QTest::addRow("%s own size", row.file) << QString(row.file) << false << row.outcome << QString(row.reason) << row.peakMiB;
     }
 }
 
@@ -212,6 +224,7 @@ void HostilePicturesTest::eachFile()
     QFETCH(bool, stretched);
     QFETCH(Outcome, outcome);
     QFETCH(QString, reason);
+    QFETCH(qint64, peakMiB);
     fr::Form form(kLayout);
     fr::Image& image = form.image(stretched ? "Image1" : "Image2");
     image.setPicture(fr::LoadPicture(asWritten("good.jpg")));
@@ -230,7 +243,7 @@ void HostilePicturesTest::eachFile()
     QVERIFY2(clock.elapsed() < 5000, "a hostile picture must not hang the program");
     if (!fr::test::underSanitizer()) {
         const long grown = fr::test::peakResidentKib() - before;
-        QVERIFY2(grown < 64 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grown)));
+        QVERIFY2(grown < peakMiB * 1024, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grown)));
     }
     if (outcome == Outcome::Shows) {
         QVERIFY2(!image.picture().isNone(), warnings.c_str());
