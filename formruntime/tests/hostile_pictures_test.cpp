@@ -22,6 +22,7 @@
 #include "formruntime/form.h"
 #include "formruntime/picture.h"
 #include "frtest.h"
+#include "jpegfiles.h"
 
 namespace {
 
@@ -37,15 +38,12 @@ std::string asWritten(const QString& name) { return (kFolder + '\\' + name).toSt
 
 constexpr qint64 kMiB = qint64(1) << 20;
 
-QByteArray encoded(const char* format, QSize size = QSize(64, 48))
+// A small picture of one colour in the given format.
+QByteArray encoded(const char* format)
 {
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(64, 48, QImage::Format_RGB32);
     image.fill(QColor(200, 120, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return fr::test::encoded(image, format);
 }
 
 // A BMP header for a 24-bit picture of the given size, with no pixels after it.
@@ -63,18 +61,6 @@ QByteArray bmpHeader(qint32 width, qint32 height)
     h[26] = 1;
     h[28] = 24;
     return h;
-}
-
-// A real JPEG whose frame header is changed to claim another size.
-QByteArray jpegClaiming(int width, int height)
-{
-    QByteArray bytes = encoded("JPEG");
-    const int sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
-    bytes[sof + 5] = char(height >> 8);
-    bytes[sof + 6] = char(height & 0xFF);
-    bytes[sof + 7] = char(width >> 8);
-    bytes[sof + 8] = char(width & 0xFF);
-    return bytes;
 }
 
 void write(const QString& name, const QByteArray& bytes, qint64 size = -1)
@@ -118,7 +104,7 @@ void HostilePicturesTest::initTestCase()
     write("truncated.jpg", jpeg.left(jpeg.size() / 2));
     write("truncated.bmp", bmp.left(bmp.size() / 2));
     write("huge.bmp", bmpHeader(100000, 100000));
-    write("huge.jpg", jpegClaiming(65535, 65535)); // the most a JPEG frame header can claim
+    write("huge.jpg", fr::test::withClaimedSize(encoded("JPEG"), 65535, 65535)); // the most a JPEG frame header can claim
     write("text.jpg", "no picture at all");
     QVERIFY(QDir(kFolder).mkdir("folder.jpg"));
     // A picture followed by 300 MB: only the picture is read.

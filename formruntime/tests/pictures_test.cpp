@@ -12,6 +12,7 @@
 #include <formruntime/form.h>
 #include <formruntime/picture.h>
 #include <frtest.h>
+#include <jpegfiles.h>
 
 #include "imagewidget.h"
 #include "pictures/picturedata.h"
@@ -33,47 +34,9 @@ QImage quadrants(QSize size)
     return image;
 }
 
-QByteArray jpegBytes(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    return bytes;
-}
+QByteArray jpegBytes(const QImage& image) { return test::encoded(image, "JPEG", 95); }
 
 using fr::test::encoded;
-
-// An Exif APP1 segment holding only the orientation tag, put right after the start marker.
-QByteArray withOrientation(QByteArray jpeg, int orientation, bool littleEndian)
-{
-    QByteArray tiff(8 + 2 + 12 + 4, '\0');
-    auto* t = reinterpret_cast<uchar*>(tiff.data());
-    auto put16 = [&](int at, quint16 v) { littleEndian ? qToLittleEndian(v, t + at) : qToBigEndian(v, t + at); };
-    auto put32 = [&](int at, quint32 v) { littleEndian ? qToLittleEndian(v, t + at) : qToBigEndian(v, t + at); };
-    t[0] = t[1] = littleEndian ? 'I' : 'M';
-    put16(2, 42);
-    put32(4, 8);
-    put16(8, 1);        // one entry
-    put16(10, 0x0112);  // orientation
-    put16(12, 3);       // SHORT
-    put32(14, 1);
-    put16(18, quint16(orientation));
-    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
-    QByteArray segment("\xFF\xE1", 2);
-    segment.append(char((payload.size() + 2) >> 8)).append(char((payload.size() + 2) & 0xFF)).append(payload);
-    return jpeg.insert(2, segment);
-}
-
-// The frame header's size fields set to what a hostile file claims.
-QByteArray withClaimedSize(QByteArray jpeg, int width, int height)
-{
-    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
-    auto* b = reinterpret_cast<uchar*>(jpeg.data()) + sof;
-    qToBigEndian(quint16(height), b + 5);
-    qToBigEndian(quint16(width), b + 7);
-    return jpeg;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -165,7 +128,7 @@ private slots:
         QFETCH(int, orientation);
         QFETCH(bool, littleEndian);
         QFETCH(QList<QColor>, corners);
-        writeFile("turned.jpg", withOrientation(jpegBytes(quadrants(QSize(800, 400))), orientation, littleEndian));
+        writeFile("turned.jpg", test::withOrientation(jpegBytes(quadrants(QSize(800, 400))), orientation, !littleEndian));
         const Picture picture = LoadPicture("turned.jpg");
         const bool sideways = orientation >= 5;
         QCOMPARE(QSize(picture.width(), picture.height()), sideways ? QSize(400, 800) : QSize(800, 400));
@@ -229,8 +192,8 @@ private slots:
         QTest::newRow("empty file") << QByteArray("") << "pic.jpg";
         QTest::newRow("JPEG cut in its data") << jpeg.left(jpeg.size() / 2) << "pic.jpg";
         QTest::newRow("JPEG cut in its header") << jpeg.left(120) << "pic.jpg";
-        QTest::newRow("JPEG claiming 65000 x 65000") << withClaimedSize(jpeg, 65000, 65000) << "pic.jpg";
-        QTest::newRow("JPEG claiming 20000 x 20000") << withClaimedSize(jpeg, 20000, 20000) << "pic.jpg";
+        QTest::newRow("JPEG claiming 65000 x 65000") << test::withClaimedSize(jpeg, 65000, 65000) << "pic.jpg";
+        QTest::newRow("JPEG claiming 20000 x 20000") << test::withClaimedSize(jpeg, 20000, 20000) << "pic.jpg";
         QTest::newRow("BMP cut in its rows") << bmp.left(bmp.size() - 200) << "pic.bmp";
     }
     void unreadablePictureWarnsOnce()
@@ -373,7 +336,7 @@ private slots:
     void hostileHeaderRefusedAtLoad()
     {
         // Refused from the header alone: no image is needed to find it out.
-        writeFile("huge.jpg", withClaimedSize(jpegBytes(quadrants(QSize(64, 64))), 60000, 60000));
+        writeFile("huge.jpg", test::withClaimedSize(jpegBytes(quadrants(QSize(64, 64))), 60000, 60000));
         test::StderrCapture err;
         QVERIFY(LoadPicture("huge.jpg").isNone());
         QVERIFY2(QString::fromStdString(err.text()).contains("too large"), err.text().c_str());

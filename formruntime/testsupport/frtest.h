@@ -27,7 +27,7 @@ QWidget* windowOf(const Form& form);
 QImage imageOf(const Surface& surface);    // the retained drawing, with all pending work done
 QImage shownImage(const Image& image);     // the pixels an Image shows now; null when it shows none
 bool endRequested();
-QByteArray encoded(const QImage& image, const char* format); // the file Qt writes for image
+QByteArray encoded(const QImage& image, const char* format, int quality = -1); // the file Qt writes for image
 long residentKib();                         // the process's resident memory now
 void resetPeakResident();                   // from here on peakResidentKib counts only what comes next
 long peakResidentKib();                     // the most resident memory since the last reset

@@ -99,4 +99,28 @@ QByteArray jpegFile(const JpegOptions& o)
     return bytes;
 }
 
+QByteArray withOrientation(QByteArray jpeg, int orientation, bool bigEndian)
+{
+    const std::vector<JOCTET> body = exifOrientation(orientation, bigEndian);
+    const int length = int(body.size()) + 2;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char(length >> 8)).append(char(length & 0xFF));
+    segment.append(reinterpret_cast<const char*>(body.data()), qsizetype(body.size()));
+    return jpeg.insert(2, segment);
+}
+
+QByteArray withClaimedSize(QByteArray jpeg, int width, int height)
+{
+    qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0)
+        sof = jpeg.indexOf(QByteArray("\xFF\xC2", 2));
+    if (sof < 0 || sof + 9 > jpeg.size())
+        return jpeg;
+    jpeg[sof + 5] = char(height >> 8);
+    jpeg[sof + 6] = char(height & 0xFF);
+    jpeg[sof + 7] = char(width >> 8);
+    jpeg[sof + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
 } // namespace fr::test

@@ -25,4 +25,9 @@ struct JpegOptions {
 // A whole file; a colour pattern that differs in every pixel, so a wrong decode shows.
 QByteArray jpegFile(const JpegOptions& options = {});
 
+// Any JPEG with an Exif segment holding the orientation tag put right after its start marker.
+QByteArray withOrientation(QByteArray jpeg, int orientation, bool bigEndian);
+// Any JPEG with its frame header's size fields set to what a hostile file claims.
+QByteArray withClaimedSize(QByteArray jpeg, int width, int height);
+
 } // namespace fr::test

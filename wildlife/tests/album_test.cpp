@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <frtest.h>
+#include <jpegfiles.h>
 
 #include "form1.h"
 
@@ -278,10 +279,7 @@ private slots:
             buffer.open(QIODevice::WriteOnly);
             QImage(640, 480, QImage::Format_RGB32).save(&buffer, "JPEG");
         }
-        QByteArray huge = jpeg;
-        const qsizetype sof = huge.indexOf(QByteArray("\xFF\xC0", 2));
-        huge[sof + 5] = huge[sof + 7] = char(0xFD); // 65000-odd by 65000-odd
-        QTest::newRow("hostile header") << huge;
+        QTest::newRow("hostile header") << test::withClaimedSize(jpeg, 65000, 65000);
         QTest::newRow("truncated") << jpeg.left(jpeg.size() / 2);
     }
     void unreadableMiddlePictureLeavesTheOthers()
