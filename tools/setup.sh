@@ -6,7 +6,7 @@ FR_BUILD=${FR_BUILD:-$FR_ROOT/build}
 
 FR_PACKAGES=(
     cmake make g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev
+    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libjpeg62-turbo-dev
     xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
     fonts-dejavu-core fonts-liberation2 fonts-oldstandard fonts-ebgaramond fonts-paratype
 )

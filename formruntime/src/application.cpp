@@ -1,6 +1,7 @@
 #include "formruntime/application.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -31,7 +32,14 @@ int runForm(std::string_view programName, const std::function<std::unique_ptr<Fo
     static int argc = 1;
     static char* argv[] = {name.data(), nullptr};
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromStdString(name));
+    // One name for all that tells the program apart: argv[0] and the application name make the
+    // X11 class, the desktop file name the Wayland app id, and the install names its desktop
+    // entry and icon so. The icon is built into the program, so a build that is not installed
+    // shows it too.
+    const QString qName = QString::fromStdString(name);
+    QApplication::setApplicationName(qName);
+    QGuiApplication::setDesktopFileName(qName);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/formruntime/icons/%1.svg").arg(qName)));
     try {
         initRuntime();
         std::unique_ptr<Form> form = makeForm();

@@ -1,5 +1,9 @@
 #include "frtest.h"
 
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
 #include <fstream>
 #include <iostream>
 #include <unistd.h>
@@ -25,10 +29,46 @@ float rndForCard(int card)
 
 QWidget* widgetOf(const Control& control) { return control.d()->widget; }
 QWidget* windowOf(const Form& form) { return form.d()->window.get(); }
+
+QString accessibleNameOf(const Control& control)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widgetOf(control));
+    return a ? a->text(QAccessible::Name) : QString();
+}
 QImage imageOf(const Surface& surface) { return surface.canvas()->image(); }
 bool endRequested() { return events::endRequested(); }
 std::string lastHandlerError() { return events::lastError(); }
 void resetEvents() { events::resetForTesting(); }
+
+namespace {
+std::vector<std::pair<QObject*, QString>>* s_nameChanges = nullptr;
+
+// Qt reports changes only while an assistive technology listens; the platform says whether one does.
+void setListening(bool on)
+{
+    if (QPlatformAccessibility* accessibility = QGuiApplicationPrivate::platformIntegration()->accessibility())
+        accessibility->setActive(on);
+}
+} // namespace
+
+NameChanges::NameChanges()
+{
+    s_nameChanges = &m_changes;
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::NameChanged && event->accessibleInterface())
+            s_nameChanges->emplace_back(event->object(), event->accessibleInterface()->text(QAccessible::Name));
+    });
+    setListening(true);
+    if (!QAccessible::isActive())
+        qFatal("this platform reports no accessibility changes");
+}
+
+NameChanges::~NameChanges()
+{
+    setListening(false);
+    QAccessible::installUpdateHandler(nullptr);
+    s_nameChanges = nullptr;
+}
 
 long residentKib()
 {
