@@ -7,7 +7,9 @@ FR_BUILD=${FR_BUILD:-$FR_ROOT/build}
 FR_PACKAGES=(
     cmake make g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libjpeg62-turbo-dev
-    xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
+    libqt6svg6 qt6-wayland qt6-image-formats-plugins
+    xvfb xauth xdotool x11-utils imagemagick desktop-file-utils weston
+    dpkg-dev lintian
     fonts-dejavu-core fonts-liberation2 fonts-oldstandard fonts-ebgaramond fonts-paratype
 )
 

@@ -66,6 +66,13 @@ xs_count_color() {
 # xs_colors FILE X Y W H: how many different colours the rectangle holds.
 xs_colors() { convert "$1" -crop "$4x$5+$2+$3" +repage -format '%k' info:; }
 
+# xs_icon_share RRGGBB: what per cent of the pixels of the window's first icon (_NET_WM_ICON)
+# are opaque and of that colour.
+xs_icon_share() {
+    xprop -id "$XS_WIN" -notype 32c _NET_WM_ICON | tr -d ',' | awk -v want=$((0xff000000 + 0x$1)) '
+        { w = $3; h = $4; n = 0; for (i = 5; i < 5 + w * h && i <= NF; i++) if ($i == want) n++; print w * h ? int(100 * n / (w * h)) : 0 }'
+}
+
 xs_stop() {
     # A program that ended by itself is no failure of the session.
     [ -n "${XS_PROGRAM:-}" ] && kill "$XS_PROGRAM" 2>/dev/null || true
