@@ -40,7 +40,8 @@ for program in "$@"; do
 
     read -r px py <<<"${click[$program]}"
     read -r rx ry rw rh <<<"${changes[$program]}"
-    xdotool mousemove --window "$XS_OUTPUT" $((cx + px)) $((cy + py)) click 1
+    xs_wayland_point $((cx + px)) $((cy + py))
+    xdotool mousedown 1 sleep 0.15 mouseup 1
     sleep 0.8
     xs_wayland_window "$after" >/dev/null
     crop="${rw}x${rh}+$((cx + rx))+$((cy + ry))"
@@ -51,7 +52,8 @@ for program in "$@"; do
     xs_running || fail "$program ended on the click"
 
     # The close button of the title, 3 + 18 / 2 pixels in from the right edge.
-    xdotool mousemove --window "$XS_OUTPUT" $((x + w - 13)) $((y + 15)) click 1
+    xs_wayland_point $((x + w - 13)) $((y + 15))
+    xdotool mousedown 1 sleep 0.15 mouseup 1
     timeout 5 tail --pid="$XS_PROGRAM" -f /dev/null || fail "$program did not end when its window was closed"
     status=0
     wait "$XS_PROGRAM" || status=$?

@@ -105,14 +105,21 @@ xs_start_wayland() {
     sleep 1 # the desktop shell paints its background
 }
 
+# xs_wayland_point X Y: puts weston's pointer there. Weston follows moves inside its window by
+# their distance alone, so the pointer leaves the window and enters it again, where it is told
+# the place itself.
+xs_wayland_point() {
+    xdotool mousemove 1200 1000 sleep 0.1 mousemove --window "$XS_OUTPUT" "$1" "$2"
+    sleep 0.3
+}
+
 # xs_wayland_window SHOT: "X Y W H" of the one window on the Wayland desktop, decorations
 # included, from a screenshot of the output taken with the pointer in its far corner.
 xs_wayland_window() {
     # Until the screenshot shows weston's pointer there, out of the way.
     local i
     for i in $(seq 1 25); do
-        xdotool mousemove --window "$XS_OUTPUT" 999 759
-        sleep 0.2
+        xs_wayland_point 999 759
         import -window "$XS_OUTPUT" "$1"
         [ "$(xs_count_color "$1" 999 759 1 1 "$XS_DESKTOP" 2)" -eq 0 ] && break
     done

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <string>
@@ -46,7 +48,17 @@ int runForm(std::string_view programName, const std::function<std::unique_ptr<Fo
         form->show();
         if (events::endRequested())
             return 0;
-        return QApplication::exec();
+        const int code = QApplication::exec();
+        // Qt 6.4's Wayland client now and then hangs for ever while it disconnects (its event
+        // thread waits for a read that never comes). The program is done with its window by
+        // now, so it ends without that disconnect.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            form.reset();
+            std::cout.flush();
+            std::fflush(nullptr);
+            std::_Exit(code);
+        }
+        return code;
     } catch (const std::exception& e) {
         std::cerr << name << ": " << e.what() << '\n';
         return 1;
