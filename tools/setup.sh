@@ -10,8 +10,9 @@ FR_PACKAGES=(
     libqt6svg6 qt6-wayland qt6-image-formats-plugins
     xvfb xauth xdotool x11-utils imagemagick desktop-file-utils weston
     dpkg-dev lintian
-    fonts-dejavu-core fonts-liberation2 fonts-oldstandard fonts-ebgaramond fonts-paratype
 )
+# The fonts that formruntime/src/fonts.cpp maps the tables' fonts to; the package depends on them too.
+mapfile -t -O ${#FR_PACKAGES[@]} FR_PACKAGES <"$FR_ROOT/install/font-packages"
 
 fr_as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
