@@ -1,30 +1,19 @@
 #!/usr/bin/env bash
-# Installs into a temporary prefix and starts each installed program the way a desktop menu
-# would: from its entry's working directory, with its entry's command.
+# Installs into a temporary prefix and starts each installed program from its desktop entry.
 set -euo pipefail
 build=$1
 source "$2"
+source "$(dirname "$0")/entries.sh"
 shift 2
 prefix=$(mktemp -d)
 trap 'xs_stop; rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*"; exit 1; }
-xs_start
+[ -f "$prefix/share/doc/formprograms/copyright" ] || fail "no copyright file"
 for program in "$@"; do
-    entry="$prefix/share/applications/$program.desktop"
-    [ -f "$entry" ] || fail "no desktop entry for $program"
-    command -v desktop-file-validate >/dev/null && desktop-file-validate "$entry"
-    LC_ALL=C grep -q $'^Comment=.*[\xd0\xd1]' "$entry" || fail "$program: no Russian comment"
-    icon=$(sed -n 's/^Icon=//p' "$entry")
-    [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "$program: no icon $icon"
-    dir=$(sed -n 's/^Path=//p' "$entry")
-    exe=$(sed -n 's/^Exec=//p' "$entry")
-    [ -d "$dir" ] && [ -x "$exe" ] || fail "$program: entry points nowhere ($dir, $exe)"
-    case "$exe" in "$prefix"/*) ;; *) fail "$program: $exe lies outside the prefix" ;; esac
-    (cd "$dir" && XS_LOG=$(mktemp) && xs_launch "$exe" && shot=$(mktemp --suffix=.png) && xs_screenshot "$shot" &&
-        [ "$(xs_colors "$shot" 0 0 200 200)" -gt 3 ] && ! grep -q warning "$XS_LOG" && kill "$XS_PROGRAM") ||
-        fail "$program did not start properly from $dir"
-    echo "installed $program starts"
+    zcat "$prefix/share/man/man1/$program.1.gz" | grep -q "^\.TH $program 1" || fail "no manual page for $program"
 done
+xs_start
+check_entries "" "$prefix" "$@"
 echo "install: $# passed, 0 failed"

@@ -6,10 +6,13 @@ FR_BUILD=${FR_BUILD:-$FR_ROOT/build}
 
 FR_PACKAGES=(
     cmake make g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev qt6-image-formats-plugins
-    xvfb xauth xdotool x11-utils imagemagick desktop-file-utils
-    fonts-dejavu-core fonts-liberation2 fonts-oldstandard fonts-ebgaramond fonts-paratype
+    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libjpeg62-turbo-dev
+    libqt6svg6 qt6-wayland qt6-image-formats-plugins
+    xvfb xauth xdotool x11-utils imagemagick desktop-file-utils weston
+    dpkg-dev lintian
 )
+# The fonts that formruntime/src/fonts.cpp maps the tables' fonts to; the package depends on them too.
+mapfile -t -O ${#FR_PACKAGES[@]} FR_PACKAGES <"$FR_ROOT/install/font-packages"
 
 fr_as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -2,6 +2,8 @@
 
 #include <QPaintEvent>
 
+#include "focusring.h"
+
 namespace fr {
 
 CanvasWidget::CanvasWidget(QWidget* parent, QColor back, QColor fore, QFont font, bool bordered)
@@ -30,6 +32,10 @@ void CanvasWidget::paintEvent(QPaintEvent* event)
         QPainter fp(this);
         drawFrame(&fp);
     }
+    // Over the border (or the outermost pixels where there is none), on the screen only: the
+    // retained drawing stays as the program made it.
+    if (hasFocus())
+        paintFocusRing(this, palette());
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent* event)

@@ -6,7 +6,8 @@
 
 namespace fr {
 
-// A window's client area or a picture box: paints its retained canvas, nothing else.
+// A window's client area or a picture box: paints its retained canvas, and a focus frame over
+// its border while it has the focus.
 class CanvasWidget : public QFrame {
     Q_OBJECT
 public:
@@ -18,6 +19,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+
     std::unique_ptr<Canvas> m_canvas;
 };
 

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "colors.h"
@@ -88,6 +89,31 @@ const char* kindName(Kind kind)
     return "control";
 }
 
+bool sameContainer(const Row& a, const Row& b)
+{
+    return (a.props.in == nullptr) == (b.props.in == nullptr) && (!a.props.in || std::strcmp(a.props.in, b.props.in) == 0);
+}
+
+// The label that stands directly above a text box: of the controls in its container that span
+// the box's middle and lie above it (their own middle above its top), the nearest, no farther
+// off than the box is tall.
+const Row* labelAbove(const Layout& layout, const Row& box)
+{
+    const int middle = box.left + box.width / 2;
+    const Row* nearest = nullptr;
+    for (const Row& row : layout) {
+        if (&row == &box || row.kind == Kind::Form || !sameContainer(row, box))
+            continue;
+        const bool spans = row.left <= middle && middle < row.left + row.width;
+        const bool above = row.top + row.height / 2 < box.top;
+        if (spans && above && (!nearest || row.top + row.height > nearest->top + nearest->height))
+            nearest = &row;
+    }
+    if (!nearest || nearest->kind != Kind::Label || box.top - (nearest->top + nearest->height) > box.height)
+        return nullptr;
+    return nearest;
+}
+
 } // namespace
 
 FormPrivate::FormPrivate(const Layout& layout)
@@ -99,6 +125,7 @@ FormPrivate::FormPrivate(const Layout& layout)
     for (auto row = layout.begin() + 1; row != layout.end(); ++row)
         addControl(*row);
     setTabOrder(layout);
+    labelTextBoxes(layout);
 }
 
 void FormPrivate::buildWindow(const Row& row)
@@ -220,8 +247,10 @@ void FormPrivate::addControl(const Row& row)
 
     QWidget* w = d->widget;
     w->setObjectName(QString::fromUtf8(row.name));
-    w->setAccessibleName(row.kind == Kind::Image || row.kind == Kind::PictureBox || row.kind == Kind::TextBox
-                             ? QString::fromUtf8(row.name) : text);
+    // A control with a caption is named by it, read live, so a screen reader hears every caption
+    // the program writes; one without is named by its control name.
+    if (row.kind == Kind::Image || row.kind == Kind::PictureBox || row.kind == Kind::TextBox)
+        w->setAccessibleName(QString::fromUtf8(row.name));
     w->setFont(d->baseFont);
     applyColors(w, row.props);
     w->setGeometry(geometryOf(row));
@@ -259,6 +288,22 @@ void FormPrivate::setTabOrder(const Layout& layout)
             firstFocus = w;
             break;
         }
+    }
+}
+
+void FormPrivate::labelTextBoxes(const Layout& layout)
+{
+    for (const Row& row : layout) {
+        if (row.kind != Kind::TextBox)
+            continue;
+        const Row* label = labelAbove(layout, row);
+        if (!label)
+            continue;
+        // The buddy gives the box the label's caption as its name, as it reads now, and the
+        // labelled-by relation; the control name would shadow both.
+        QWidget* box = controls.at(row.name)->d()->widget;
+        static_cast<QLabel*>(controls.at(label->name)->d()->widget.data())->setBuddy(box);
+        box->setAccessibleName(QString());
     }
 }
 

@@ -12,7 +12,6 @@
 
 namespace fr {
 
-
 // A form's window and its controls, built once from the layout table.
 class FormPrivate {
 public:
@@ -29,6 +28,7 @@ private:
     void buildWindow(const Row& row);
     void addControl(const Row& row);
     void setTabOrder(const Layout& layout);
+    void labelTextBoxes(const Layout& layout);
 };
 
 } // namespace fr

@@ -3,7 +3,8 @@
 
 namespace fr {
 
-// An option button is chosen by a click anywhere in its rectangle, not only on its caption.
+// An option button is chosen by a click anywhere in its rectangle, not only on its caption, and
+// shows the focus whenever it has it.
 class OptionWidget : public QRadioButton {
     Q_OBJECT
 public:
@@ -11,6 +12,7 @@ public:
 
 protected:
     bool hitButton(const QPoint& pos) const override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace fr

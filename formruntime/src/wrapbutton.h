@@ -3,7 +3,8 @@
 
 namespace fr {
 
-// A command button whose caption breaks into lines where it is wider than the button.
+// A command button whose caption breaks into lines where it is wider than the button, that Enter
+// clicks while it has the focus, and that shows the focus whenever it has it.
 class WrapButton : public QPushButton {
     Q_OBJECT
 public:
@@ -11,6 +12,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 } // namespace fr

@@ -38,13 +38,19 @@ private slots:
     void fontsAreSubstituted();
     void colours();
     void tabOrderAndInitialFocus();
-    void enterAndEscPressNoButton();
+    void enterClicksAFocusedButtonOnly();
     void optionGroupStartsEmpty();
     void controlArrays();
     void wrongNamesAreReported();
     void handlerErrorsDoNotEscape();
     void eventsNeverNest();
     void accessibleRolesAndNames();
+    void writtenCaptionsReachTheAccessibilityTree_data();
+    void writtenCaptionsReachTheAccessibilityTree();
+    void textBoxIsNamedByTheLabelAboveIt_data();
+    void textBoxIsNamedByTheLabelAboveIt();
+    void focusShowsFromTheStart_data();
+    void focusShowsFromTheStart();
 };
 
 void FormTest::geometryInPixels_data()
@@ -119,24 +125,35 @@ void FormTest::tabOrderAndInitialFocus()
     QCOMPARE(fr::test::widgetOf(form.control("Frame1"))->focusPolicy(), Qt::NoFocus);
 }
 
-void FormTest::enterAndEscPressNoButton()
+void FormTest::enterClicksAFocusedButtonOnly()
 {
     fr::Form form(kLayout);
-    int clicks = 0;
-    form.button("Command1").onClick = [&] { ++clicks; };
-    form.button("Command2").onClick = [&] { ++clicks; };
+    std::vector<std::string> clicks;
+    form.button("Command1").onClick = [&] { clicks.push_back("Command1"); };
+    form.button("Command2").onClick = [&] { clicks.push_back("Command2"); };
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(form)));
-    for (const char* name : {"Text1", "Command1"}) {
-        QWidget* w = fr::test::widgetOf(form.control(name));
-        w->setFocus();
-        QTest::keyClick(w, Qt::Key_Return);
-        QTest::keyClick(w, Qt::Key_Enter);
-        QTest::keyClick(w, Qt::Key_Escape);
-    }
-    QCOMPARE(clicks, 0);
-    QTest::keyClick(fr::test::widgetOf(form.button("Command1")), Qt::Key_Space);
-    QCOMPARE(clicks, 1); // the focused button still answers its own key
+    QWidget* text = fr::test::widgetOf(form.textBox("Text1"));
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClick(text, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(text, Qt::Key_Escape);
+    QCOMPARE(clicks, std::vector<std::string>{}); // a text box has no default button behind it
+    QWidget* button = fr::test::widgetOf(form.button("Command2"));
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(button, Qt::Key_Space);
+    QCOMPARE(clicks, (std::vector<std::string>{"Command2", "Command2", "Command2"}));
+    QTest::keyClick(button, Qt::Key_Escape);
+    QTest::keyClick(button, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(clicks.size(), std::size_t(3)); // Esc and Ctrl+Enter are no clicks
+    // A held Enter clicks once.
+    QTest::keyPress(button, Qt::Key_Return);
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), true);
+    QApplication::sendEvent(button, &repeat);
+    QTest::keyRelease(button, Qt::Key_Return);
+    QCOMPARE(clicks.size(), std::size_t(4));
 }
 
 void FormTest::optionGroupStartsEmpty()
@@ -226,7 +243,7 @@ void FormTest::accessibleRolesAndNames()
         {"Option1", QAccessible::RadioButton, "Один"},
         {"Image1(0)", QAccessible::Graphic, "Image1(0)"},
         {"Picture1", QAccessible::Canvas, "Picture1"},
-        {"Text1", QAccessible::EditableText, "Text1"},
+        {"Text1", QAccessible::EditableText, "Метка"}, // the label above it
     };
     for (const Expected& e : expected) {
         QWidget* w = fr::test::widgetOf(form.control(e.control));
@@ -242,6 +259,129 @@ void FormTest::accessibleRolesAndNames()
     }
     QAccessibleInterface* text = QAccessible::queryAccessibleInterface(fr::test::widgetOf(form.textBox("Text1")));
     QCOMPARE(text->text(QAccessible::Value), QString("0"));
+}
+
+void FormTest::writtenCaptionsReachTheAccessibilityTree_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("first"); // the table's caption
+    QTest::newRow("label") << "Label1" << "Метка";
+    QTest::newRow("label with a blank caption") << "Label1" << " ";
+    QTest::newRow("label with no caption") << "Label1" << "";
+    QTest::newRow("button") << "Command1" << "Первая кнопка";
+}
+
+void FormTest::writtenCaptionsReachTheAccessibilityTree()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, first);
+    fr::Layout layout = kLayout;
+    const QByteArray caption = first.toUtf8();
+    for (fr::Row& row : layout)
+        if (row.name == control)
+            row.caption = caption.constData();
+    fr::Form form(layout);
+    form.show();
+    QWidget* w = fr::test::widgetOf(form.control(control.toStdString()));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    QCOMPARE(a->text(QAccessible::Name), first);
+    for (const QString& written : {QStringLiteral("23"), QStringLiteral("Вы выиграли!"), QString()}) {
+        fr::test::NameChanges spy;
+        if (control.startsWith("Label"))
+            form.label(control.toStdString()).setCaption(written.toStdString());
+        else
+            form.button(control.toStdString()).setCaption(written.toStdString());
+        QCOMPARE(a->text(QAccessible::Name), written);
+        // Told at once, and what the reader then reads is already the new caption.
+        QCOMPARE(spy.changes().size(), std::size_t(1));
+        QCOMPARE(spy.changes().front().first, w);
+        QCOMPARE(spy.changes().front().second, written);
+    }
+}
+
+void FormTest::textBoxIsNamedByTheLabelAboveIt_data()
+{
+    // Twips: a text box 1500 wide and 450 tall at (1500, 1500), and what stands near it.
+    QTest::addColumn<QList<int>>("label"); // left, top, width, height; none: no label
+    QTest::addColumn<bool>("inFrame");     // the label stands in a frame, the box does not
+    QTest::addColumn<bool>("buttonBetween");
+    QTest::addColumn<bool>("named");
+    QTest::newRow("just above") << QList<int>{1500, 900, 1500, 450} << false << false << true;
+    QTest::newRow("overlapping its top a little") << QList<int>{1300, 1080, 1700, 435} << false << false << true;
+    QTest::newRow("above, shifted but over its middle") << QList<int>{2000, 900, 1500, 450} << false << false << true;
+    QTest::newRow("above, beside its middle") << QList<int>{2300, 900, 1500, 450} << false << false << false;
+    QTest::newRow("beside it") << QList<int>{0, 1500, 1400, 450} << false << false << false;
+    QTest::newRow("below it") << QList<int>{1500, 2000, 1500, 450} << false << false << false;
+    QTest::newRow("far above") << QList<int>{1500, 0, 1500, 450} << false << false << false;
+    QTest::newRow("a button in between") << QList<int>{1500, 300, 1500, 450} << false << true << false;
+    QTest::newRow("in another container") << QList<int>{300, 300, 1500, 450} << true << false << false;
+    QTest::newRow("no label") << QList<int>{} << false << false << false;
+}
+
+void FormTest::textBoxIsNamedByTheLabelAboveIt()
+{
+    QFETCH(QList<int>, label);
+    QFETCH(bool, inFrame);
+    QFETCH(bool, buttonBetween);
+    QFETCH(bool, named);
+    fr::Layout layout = {{"Form1", fr::Kind::Form, "Form1", 0, 0, 6000, 4500, {}, {}, -1}};
+    if (inFrame) // the label inside stands right above the box on the screen
+        layout.push_back({"Frame1", fr::Kind::Frame, "Группа", 1200, 600, 3000, 900, {}, {}, -1});
+    layout.push_back({"Text1", fr::Kind::TextBox, "", 1500, 1500, 1500, 450, {}, {}, 0});
+    if (!label.isEmpty())
+        layout.push_back({"Label1", fr::Kind::Label, "Число 1", label[0], label[1], label[2], label[3], {}, {.in = inFrame ? "Frame1" : nullptr}, -1});
+    if (buttonBetween)
+        layout.push_back({"Command1", fr::Kind::CommandButton, "Кнопка", 1500, 900, 1500, 450, {}, {}, 1});
+    fr::Form form(layout);
+    form.show();
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(fr::test::widgetOf(form.textBox("Text1")));
+    QCOMPARE(box->text(QAccessible::Name), named ? QString("Число 1") : QString("Text1"));
+    const auto labelledBy = box->relations(QAccessible::Label);
+    QCOMPARE(labelledBy.size(), named ? 1 : 0);
+    if (!named)
+        return;
+    QCOMPARE(labelledBy.front().first->object(), fr::test::widgetOf(form.label("Label1")));
+    form.label("Label1").setCaption("Делимое"); // the box's name follows its label's caption
+    QCOMPARE(box->text(QAccessible::Name), QString("Делимое"));
+}
+
+void FormTest::focusShowsFromTheStart_data()
+{
+    QTest::addColumn<QString>("control");
+    for (const char* name : {"Text1", "Command1", "Option1", "List1", "Picture1"})
+        QTest::newRow(name) << name;
+}
+
+void FormTest::focusShowsFromTheStart()
+{
+    // Focus given without a Tab, as the window gives it when it opens: the style alone would
+    // show it on no button, option button, empty list or picture box.
+    QFETCH(QString, control);
+    const fr::Layout layout = {
+        {"Form1", fr::Kind::Form, "Form1", 0, 0, 6000, 4500, {}, {}, -1},
+        {"Text1", fr::Kind::TextBox, "0", 150, 150, 1500, 450, {}, {}, 0},
+        {"Command1", fr::Kind::CommandButton, "Кнопка", 150, 750, 1500, 600, {}, {}, 1},
+        {"Option1", fr::Kind::OptionButton, "Один", 150, 1500, 1500, 450, {}, {}, 2},
+        {"List1", fr::Kind::ListBox, "", 150, 2100, 1500, 1500, {}, {}, 3},
+        {"Picture1", fr::Kind::PictureBox, "", 1800, 150, 3000, 3000, {}, {}, 4},
+        {"Command2", fr::Kind::CommandButton, "Другая", 1800, 3300, 1500, 600, {}, {}, 5},
+    };
+    fr::Form form(layout);
+    form.listBox("List1").AddItem("Тигры");
+    fr::PictureBox& picture = form.pictureBox("Picture1");
+    picture.Line(0, 0, 3000, 3000); // reaches the corners, under where the focus shows
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(form)));
+    QWidget* w = fr::test::widgetOf(form.control(control.toStdString()));
+    fr::test::widgetOf(form.button("Command2"))->setFocus(Qt::OtherFocusReason);
+    const QImage without = w->grab().toImage();
+    const QImage drawing = fr::test::imageOf(picture);
+    w->setFocus(Qt::OtherFocusReason);
+    QVERIFY(w->hasFocus());
+    QVERIFY2(w->grab().toImage() != without, "the focus does not show");
+    QCOMPARE(fr::test::imageOf(picture), drawing); // the retained drawing is not touched
+    if (control == "List1")
+        QCOMPARE(form.listBox("List1").listIndex(), -1);
 }
 
 FR_TEST_MAIN(FormTest)

@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <QElapsedTimer>
 #include <QBuffer>
+
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
 #include <fstream>
 #include <iostream>
 #include <sys/wait.h>
@@ -32,6 +37,12 @@ std::size_t scriptedRndLeft() { return scriptedRemaining(); }
 
 QWidget* widgetOf(const Control& control) { return control.d()->widget; }
 QWidget* windowOf(const Form& form) { return form.d()->window.get(); }
+
+QString accessibleNameOf(const Control& control)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widgetOf(control));
+    return a ? a->text(QAccessible::Name) : QString();
+}
 QImage imageOf(const Surface& surface) { return surface.canvas()->image(); }
 QImage shownImage(const Image& image) { return static_cast<const ImageWidget*>(widgetOf(image))->shown(); }
 
@@ -59,6 +70,36 @@ QByteArray encoded(const QImage& image, const char* format, int quality)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, quality);
     return bytes;
+}
+
+namespace {
+std::vector<std::pair<QObject*, QString>>* s_nameChanges = nullptr;
+
+// Qt reports changes only while an assistive technology listens; the platform says whether one does.
+void setListening(bool on)
+{
+    if (QPlatformAccessibility* accessibility = QGuiApplicationPrivate::platformIntegration()->accessibility())
+        accessibility->setActive(on);
+}
+} // namespace
+
+NameChanges::NameChanges()
+{
+    s_nameChanges = &m_changes;
+    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+        if (event->type() == QAccessible::NameChanged && event->accessibleInterface())
+            s_nameChanges->emplace_back(event->object(), event->accessibleInterface()->text(QAccessible::Name));
+    });
+    setListening(true);
+    if (!QAccessible::isActive())
+        qFatal("this platform reports no accessibility changes");
+}
+
+NameChanges::~NameChanges()
+{
+    setListening(false);
+    QAccessible::installUpdateHandler(nullptr);
+    s_nameChanges = nullptr;
 }
 
 long residentKib()

@@ -1,7 +1,9 @@
 #pragma once
 // What the runtime offers its tests: the offscreen platform, a scripted random sequence, the
-// widgets and retained images behind controls, and the warnings a handler wrote.
+// widgets and retained images behind controls, the warnings a handler wrote, and what a screen
+// reader is told.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formruntime/control.h"
@@ -24,6 +27,7 @@ void scriptRnd(std::vector<float> values); // empty: back to the real generator
 std::size_t scriptedRndLeft();               // scripted values not yet taken
 QWidget* widgetOf(const Control& control);
 QWidget* windowOf(const Form& form);
+QString accessibleNameOf(const Control& control); // what a screen reader reads for it now
 QImage imageOf(const Surface& surface);    // the retained drawing, with all pending work done
 QImage shownImage(const Image& image);     // the pixels an Image shows now; null when it shows none
 bool endRequested();
@@ -68,6 +72,20 @@ public:
 private:
     QString m_old;
     QTemporaryDir m_dir;
+};
+
+// Listens as a screen reader would while it lives, and keeps every name change Qt reports,
+// with the name the changed object has at that moment.
+class NameChanges {
+public:
+    NameChanges();
+    ~NameChanges();
+    NameChanges(const NameChanges&) = delete;
+    NameChanges& operator=(const NameChanges&) = delete;
+    const std::vector<std::pair<QObject*, QString>>& changes() const { return m_changes; }
+
+private:
+    std::vector<std::pair<QObject*, QString>> m_changes;
 };
 
 // Collects everything written to standard error (ours, Qt's, the decoders') while it lives.

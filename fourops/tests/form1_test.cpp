@@ -18,6 +18,7 @@ private slots:
     void enterAndEscPressNoButton();
     void longResultShrinksToFit_data();
     void longResultShrinksToFit();
+    void textBoxesAreNamedByTheLabelsAboveThem();
     void exitEnds();
 };
 
@@ -142,6 +143,13 @@ void Form1Test::resultFollowsOnlyTheNextClick()
     QCOMPARE(label1.caption(), "9");
     QTest::mouseClick(calculateButton, Qt::LeftButton);
     QCOMPARE(label1.caption(), "1,5");
+}
+
+void Form1Test::textBoxesAreNamedByTheLabelsAboveThem()
+{
+    Form1 form;
+    QCOMPARE(fr::test::accessibleNameOf(form.textBox("Text1")), QString("Число 1"));
+    QCOMPARE(fr::test::accessibleNameOf(form.textBox("Text2")), QString("Число 2"));
 }
 
 void Form1Test::enterAndEscPressNoButton()

@@ -46,6 +46,7 @@ private slots:
     void secondTurnAddsOneCard();
     void fifthCardCountsWithoutAPlace();
     void missingPictureDoesNotStopTheGame();
+    void screenReaderHearsTheTotals();
     void exitEnds();
     void cardValuesAreEven();
 
@@ -259,6 +260,22 @@ void HitstandTest::missingPictureDoesNotStopTheGame()
     const std::string warnings = err.text();
     QCOMPARE(std::count(warnings.begin(), warnings.end(), '\n'), 2); // one line for each failed load
     QVERIFY(warnings.find("карты\\1_11.bmp") != std::string::npos);
+}
+
+void HitstandTest::screenReaderHearsTheTotals()
+{
+    Form1& f = *m_form;
+    QCOMPARE(fr::test::accessibleNameOf(f.textBox("Text2")), QString("Всего очков:"));
+    QCOMPARE(fr::test::accessibleNameOf(f.textBox("Text1")), QString("Text1")); // a picture stands above it
+    fr::test::NameChanges told;
+    play({}, {10, 13});
+    QCOMPARE(fr::test::accessibleNameOf(f.label("Label3")), QString("23"));
+    QWidget* label3 = fr::test::widgetOf(f.label("Label3"));
+    QString last;
+    for (const auto& [object, name] : told.changes())
+        if (object == label3)
+            last = name;
+    QCOMPARE(last, QString("23"));
 }
 
 void HitstandTest::exitEnds()

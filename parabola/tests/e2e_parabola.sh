@@ -36,13 +36,17 @@ red() { xs_count_color "$shot" "$@" '#ff0000' 20; }
 # The axes cross at (180, 376) in the foreground colour.
 [ "$(xs_count_color "$shot" 26 376 309 1 '#000000' 30)" -gt 250 ] || fail "no x axis"
 [ "$(xs_count_color "$shot" 180 178 1 397 '#000000' 30)" -gt 330 ] || fail "no y axis"
-# Hidden and shown again, the window repaints the same drawing.
+# Hidden and shown again, the window repaints the same drawing. Only the left part is compared:
+# mapped again with no window manager, the window is no longer active, and the focused
+# "график" shows no focus then.
 xdotool windowunmap --sync "$XS_WIN"; sleep 0.3
 xdotool windowmap --sync "$XS_WIN"; sleep 0.5
 again=$(mktemp --suffix=.png)
 xs_screenshot "$again"
-compare -metric AE "$shot" "$again" null: >/dev/null 2>&1 || fail "the drawing changed after hiding: $again"
-rm -f "$again"
+convert "$shot" -crop 360x608+0+0 +repage "$before.left.png"
+convert "$again" -crop 360x608+0+0 +repage "$again.left.png"
+compare -metric AE "$before.left.png" "$again.left.png" null: >/dev/null 2>&1 || fail "the drawing changed after hiding: $again"
+rm -f "$again" "$again.left.png" "$before.left.png"
 # Before plotting the area was empty.
 [ "$(xs_colors "$before" 26 178 309 397)" -eq 1 ] || fail "the drawing area was not empty at start"
 if grep -q warning "$XS_LOG"; then fail "warnings: $(cat "$XS_LOG")"; fi

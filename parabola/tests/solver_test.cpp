@@ -68,6 +68,15 @@ private slots:
         QCOMPARE(QString::fromStdString(form.textBox("Text3").text()), coefficients[2]);
     }
 
+    // Each coefficient's box is named by the label above it (the last letters Cyrillic).
+    void textBoxesAreNamedByTheLabelsAboveThem()
+    {
+        Form1 form;
+        QCOMPARE(fr::test::accessibleNameOf(form.textBox("Text1")), QString("Коэффициент А"));
+        QCOMPARE(fr::test::accessibleNameOf(form.textBox("Text2")), QString("Коэффициент В"));
+        QCOMPARE(fr::test::accessibleNameOf(form.textBox("Text3")), QString("Коэффициент С"));
+    }
+
     // The window opens empty with the focus in Text1; Tab then follows the table's order.
     void opensEmptyWithTabOrder()
     {

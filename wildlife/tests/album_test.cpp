@@ -243,8 +243,7 @@ private slots:
         // Were a file read now, its absence would warn.
         QDir(QStringLiteral("фото")).removeRecursively();
         test::StderrCapture err;
-        const QPoint at = m_list->visualItemRect(m_list->item(2)).center();
-        QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+        m_form->listBox("List1").setListIndex(-1); // the user cannot do this; a program can
         QCOMPARE(m_form->listBox("List1").listIndex(), -1);
         QCOMPARE(m_form->label("Label3").caption(), std::string());
         for (int i = 1; i <= 3; ++i) {
@@ -253,6 +252,41 @@ private slots:
             QCOMPARE(QString::fromStdString(image.picture().path()), QDir(m_dir->path()).filePath(picturePath(2, i)));
         }
         QCOMPARE(err.text(), std::string());
+    }
+
+    void theUserCannotUnchooseTheRow_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("click below the rows") << "below";
+        QTest::newRow("Ctrl+click on the chosen row") << "ctrl-click";
+        QTest::newRow("Ctrl+Space") << "ctrl-space";
+        QTest::newRow("drag from the row to below the rows") << "drag";
+    }
+    void theUserCannotUnchooseTheRow()
+    {
+        QFETCH(QString, gesture);
+        clickRow(2);
+        const QPoint row = m_list->visualItemRect(m_list->item(2)).center();
+        const QPoint below(row.x(), m_list->visualItemRect(m_list->item(3)).bottom() + 20);
+        QVERIFY(m_list->viewport()->rect().contains(below) && !m_list->indexAt(below).isValid());
+        if (gesture == "below") {
+            QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+        } else if (gesture == "ctrl-click") {
+            QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::ControlModifier, row);
+        } else if (gesture == "ctrl-space") {
+            QTest::keyClick(m_list, Qt::Key_Space, Qt::ControlModifier);
+        } else {
+            QTest::mousePress(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+            QMouseEvent move(QEvent::MouseMove, below, m_list->viewport()->mapToGlobal(below), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(m_list->viewport(), &move);
+            QTest::mouseRelease(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, below);
+        }
+        QCOMPARE(m_form->listBox("List1").listIndex(), 2);
+        QCOMPARE(QString::fromStdString(m_form->label("Label3").caption()), kRows[2]);
+        QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(2, 1)));
+        clickRow(1); // and another row can still be chosen
+        QCOMPARE(m_form->listBox("List1").listIndex(), 1);
     }
 
     void arrowKeysShowEachThemeInTurn()
