@@ -19,7 +19,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-
     std::unique_ptr<Canvas> m_canvas;
 };
 
