@@ -194,6 +194,9 @@ void HostilePicturesTest::eachFile_data()
         {"bmp_rle4_78b_scaled_copy_512mib.bmp", Outcome::Refused, ""},
         {"bmp_30b_odd_header_unwritten_indices.bmp", Outcome::Refused, ""},
         {"bmp_rle4_ends_early_unwritten_indices.bmp", Outcome::Refused, ""},
+        // 16 x 60416, arithmetic-coded and turned: scaling it into a frame costs no more than its pixels.
+        {"jpeg_tall_arithmetic_turned.jpg", Outcome::Shows, ""},
+        {"jpeg_tall_arithmetic_turned_2.jpg", Outcome::Shows, ""},
     };
     const bool tiff = QImageWriter::supportedImageFormats().contains("tiff");
     for (const Row& row : rows) {

@@ -16,6 +16,7 @@
 
 #include "imagewidget.h"
 #include "pictures/picturedata.h"
+#include "pictures/pixels.h"
 
 using namespace fr;
 
@@ -330,6 +331,49 @@ private slots:
             image.setPicture(LoadPicture("photo.jpg"));
             QVERIFY(test::waitForPictures(60000));
             QVERIFY2(!image.picture().isNone(), err.text().c_str());
+        }
+    }
+
+    // Our own scaling, in whichever order it takes: each pixel the mean of the area it covers
+    // when shrinking, the nearest colours kept at the corners when growing.
+    void scaledTakesTheMeanOfEachArea_data()
+    {
+        QTest::addColumn<QImage>("source");
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<QList<QPoint>>("at");
+        QTest::addColumn<QList<QColor>>("expected");
+        QTest::newRow("quadrants halved") << quadrants(QSize(4, 4)) << QSize(2, 2) << QList<QPoint>{{0, 0}, {1, 0}, {0, 1}, {1, 1}}
+                                          << QList<QColor>{kRed, kGreen, kBlue, kYellow};
+        QImage three(3, 1, QImage::Format_RGB32);
+        three.setPixelColor(0, 0, QColor(0, 0, 0));
+        three.setPixelColor(1, 0, QColor(90, 30, 60));
+        three.setPixelColor(2, 0, QColor(180, 60, 120));
+        QTest::newRow("three into one") << three << QSize(1, 1) << QList<QPoint>{{0, 0}} << QList<QColor>{QColor(90, 30, 60)};
+        // Far taller and far wider than the frame: the two orders of the work.
+        QTest::newRow("tall and thin") << quadrants(QSize(2, 200000)) << QSize(4, 4) << QList<QPoint>{{0, 0}, {3, 0}, {0, 3}, {3, 3}}
+                                       << QList<QColor>{kRed, kGreen, kBlue, kYellow};
+        QTest::newRow("wide and short") << quadrants(QSize(200000, 2)) << QSize(4, 4) << QList<QPoint>{{0, 0}, {3, 0}, {0, 3}, {3, 3}}
+                                        << QList<QColor>{kRed, kGreen, kBlue, kYellow};
+        QTest::newRow("doubled") << quadrants(QSize(2, 2)) << QSize(4, 4) << QList<QPoint>{{0, 0}, {3, 0}, {0, 3}, {3, 3}}
+                                 << QList<QColor>{kRed, kGreen, kBlue, kYellow};
+    }
+    void scaledTakesTheMeanOfEachArea()
+    {
+        QFETCH(QImage, source);
+        QFETCH(QSize, target);
+        QFETCH(QList<QPoint>, at);
+        QFETCH(QList<QColor>, expected);
+        test::resetPeakResident();
+        const long before = test::residentKib();
+        const QImage result = pixels::scaled(source, target);
+        if (!test::underSanitizer())
+            QVERIFY2(test::peakResidentKib() - before < 4096, "scaling holds a row or the output, never a whole picture more");
+        QCOMPARE(result.size(), target);
+        for (int i = 0; i < at.size(); ++i) {
+            const QColor got = result.pixelColor(at[i]);
+            QVERIFY2(qAbs(got.red() - expected[i].red()) <= 1 && qAbs(got.green() - expected[i].green()) <= 1
+                         && qAbs(got.blue() - expected[i].blue()) <= 1,
+                     qPrintable(QStringLiteral("(%1, %2) is %3").arg(at[i].x()).arg(at[i].y()).arg(got.name())));
         }
     }
 

@@ -40,6 +40,27 @@ std::vector<Contribution> contributions(int from, int to)
 
 uchar channel(float v) { return uchar(std::clamp(int(v + 0.5f), 0, 255)); }
 
+// One row of src scaled across into out (tw pixels, four float channels each).
+void scaleAcross(const uchar* in, const std::vector<Contribution>& across, float* out)
+{
+    for (size_t x = 0; x < across.size(); ++x) {
+        const Contribution& c = across[x];
+        float acc[4] = {0, 0, 0, 0};
+        for (size_t k = 0; k < c.weights.size(); ++k) {
+            const uchar* p = in + size_t(c.first + int(k)) * 4;
+            for (int ch = 0; ch < 4; ++ch)
+                acc[ch] += p[ch] * c.weights[k];
+        }
+        std::copy(acc, acc + 4, out + x * 4);
+    }
+}
+
+void store(const float* in, size_t pixels, uchar* out)
+{
+    for (size_t i = 0; i < pixels * 4; ++i)
+        out[i] = channel(in[i]);
+}
+
 } // namespace
 
 QImage scaled(const QImage& src, QSize target)
@@ -48,41 +69,62 @@ QImage scaled(const QImage& src, QSize target)
         return {};
     if (src.size() == target)
         return src;
-    const int sw = src.width(), sh = src.height(), tw = target.width(), th = target.height();
-    const std::vector<Contribution> across = contributions(sw, tw), down = contributions(sh, th);
-    // Rows scaled across first, four float channels a pixel, then columns down.
-    std::vector<float> rows(size_t(tw) * size_t(sh) * 4);
-    for (int y = 0; y < sh; ++y) {
-        const uchar* in = src.constScanLine(y);
-        float* out = rows.data() + size_t(y) * tw * 4;
-        for (int x = 0; x < tw; ++x) {
-            const Contribution& c = across[size_t(x)];
-            float acc[4] = {0, 0, 0, 0};
-            for (size_t k = 0; k < c.weights.size(); ++k) {
-                const uchar* p = in + size_t(c.first + int(k)) * 4;
-                for (int ch = 0; ch < 4; ++ch)
-                    acc[ch] += p[ch] * c.weights[k];
-            }
-            std::copy(acc, acc + 4, out + size_t(x) * 4);
-        }
-    }
+    const size_t sw = size_t(src.width()), sh = size_t(src.height()), tw = size_t(target.width()), th = size_t(target.height());
+    const std::vector<Contribution> across = contributions(int(sw), int(tw)), down = contributions(int(sh), int(th));
     QImage result(target, src.format());
     if (result.isNull())
         return {};
-    for (int y = 0; y < th; ++y) {
-        const Contribution& c = down[size_t(y)];
-        uchar* out = result.scanLine(y);
-        for (int x = 0; x < tw; ++x) {
-            float acc[4] = {0, 0, 0, 0};
+    // Both orders keep a row or the output in floats, never a whole intermediate picture; the
+    // cheaper one is taken, so a picture far taller or wider than its frame costs no more than
+    // its pixels.
+    size_t downWeights = 0, acrossWeights = 0;
+    for (const Contribution& c : down)
+        downWeights += c.weights.size();
+    for (const Contribution& c : across)
+        acrossWeights += c.weights.size();
+    const double downFirst = double(downWeights) * double(sw) + double(th) * double(acrossWeights);
+    const double acrossFirst = double(sh) * double(acrossWeights) + double(downWeights) * double(tw);
+    if (downFirst <= acrossFirst) {
+        // Each output row: its source rows summed, then scaled across.
+        std::vector<float> row(sw * 4), scaledRow(tw * 4);
+        for (size_t y = 0; y < th; ++y) {
+            const Contribution& c = down[y];
+            std::fill(row.begin(), row.end(), 0.0f);
             for (size_t k = 0; k < c.weights.size(); ++k) {
-                const float* p = rows.data() + (size_t(c.first + int(k)) * tw + size_t(x)) * 4;
-                for (int ch = 0; ch < 4; ++ch)
-                    acc[ch] += p[ch] * c.weights[k];
+                const uchar* in = src.constScanLine(c.first + int(k));
+                for (size_t i = 0; i < sw * 4; ++i)
+                    row[i] += in[i] * c.weights[k];
             }
-            for (int ch = 0; ch < 4; ++ch)
-                out[size_t(x) * 4 + size_t(ch)] = channel(acc[ch]);
+            for (size_t x = 0; x < tw; ++x) {
+                const Contribution& a = across[x];
+                float acc[4] = {0, 0, 0, 0};
+                for (size_t k = 0; k < a.weights.size(); ++k)
+                    for (int ch = 0; ch < 4; ++ch)
+                        acc[ch] += row[size_t(a.first + int(k)) * 4 + size_t(ch)] * a.weights[k];
+                std::copy(acc, acc + 4, scaledRow.begin() + std::ptrdiff_t(x * 4));
+            }
+            store(scaledRow.data(), tw, result.scanLine(int(y)));
+        }
+        return result;
+    }
+    // Each source row scaled across once, then added into the output rows it reaches.
+    std::vector<float> output(th * tw * 4, 0.0f), scaledRow(tw * 4);
+    std::vector<std::vector<std::pair<size_t, float>>> reaches(sh);
+    for (size_t y = 0; y < th; ++y)
+        for (size_t k = 0; k < down[y].weights.size(); ++k)
+            reaches[size_t(down[y].first) + k].emplace_back(y, down[y].weights[k]);
+    for (size_t j = 0; j < sh; ++j) {
+        if (reaches[j].empty())
+            continue;
+        scaleAcross(src.constScanLine(int(j)), across, scaledRow.data());
+        for (const auto& [y, weight] : reaches[j]) {
+            float* out = output.data() + y * tw * 4;
+            for (size_t i = 0; i < tw * 4; ++i)
+                out[i] += scaledRow[i] * weight;
         }
     }
+    for (size_t y = 0; y < th; ++y)
+        store(output.data() + y * tw * 4, tw, result.scanLine(int(y)));
     return result;
 }
 
