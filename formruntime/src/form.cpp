@@ -1,38 +1,22 @@
 #include "formruntime/form.h"
 
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
 #include "colors.h"
+#include "controlmakers.h"
 #include "events.h"
 #include "fonts.h"
 #include "formprivate.h"
-#include "imagewidget.h"
-#include "labelfit.h"
-#include "listwidget.h"
-#include "optionwidget.h"
 #include "runtime.h"
-#include "wrapbutton.h"
+#include "units.h"
 
 namespace fr {
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
-
-int pixels(int twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-
-QRect geometryOf(const Row& row)
-{
-    return {pixels(row.left), pixels(row.top), pixels(row.width), pixels(row.height)};
-}
+using units::pixels;
 
 // "Image2(3)" is element 3 of the control array Image2.
 bool splitArrayName(const std::string& name, std::string* base, int* index)
@@ -43,34 +27,6 @@ bool splitArrayName(const std::string& name, std::string* base, int* index)
     *base = name.substr(0, open);
     *index = std::stoi(name.substr(open + 1, name.size() - open - 2));
     return true;
-}
-
-Qt::Alignment horizontal(int alignment)
-{
-    return alignment == 2 ? Qt::AlignHCenter : alignment == 1 ? Qt::AlignRight : Qt::AlignLeft;
-}
-
-// The table's colour, or the window system's colour for that role where the table gives none.
-QColor colourOr(const std::optional<Color>& colour, QPalette::ColorRole fallback)
-{
-    const QPalette pal = QGuiApplication::palette();
-    return colour ? toQColor(*colour, &pal) : pal.color(fallback);
-}
-
-void applyColors(QWidget* w, const Props& props)
-{
-    QPalette pal = w->palette();
-    if (props.fore) {
-        const QColor c = toQColor(*props.fore, &pal);
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            pal.setColor(role, c);
-    }
-    if (props.back) {
-        const QColor c = toQColor(*props.back, &pal);
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-            pal.setColor(role, c);
-    }
-    w->setPalette(pal);
 }
 
 const char* kindName(Kind kind)
@@ -157,109 +113,7 @@ void FormPrivate::addControl(const Row& row)
     d->kind = row.kind;
     d->baseFont = makeFont(row.font);
     d->autoSize = row.props.autoSize;
-    const QString text = QString::fromUtf8(row.caption ? row.caption : "");
-    std::unique_ptr<Control> control;
-    const std::string what = std::string("Click of ") + row.name;
-
-    switch (row.kind) {
-    case Kind::Form:
-        throw std::invalid_argument(std::string("a second form row: ") + row.name);
-    case Kind::CommandButton: {
-        auto* button = new WrapButton(text, parent);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->setFocusPolicy(Qt::StrongFocus);
-        auto c = std::make_unique<CommandButton>(d.get());
-        QObject::connect(button, &QPushButton::clicked, button, [p = c.get(), what] { events::deliver(p->onClick, what); });
-        d->widget = button;
-        control = std::move(c);
-        break;
-    }
-    case Kind::Label: {
-        auto* label = new QLabel(text, parent);
-        label->setTextFormat(Qt::PlainText);
-        label->setMargin(0);
-        label->setIndent(0);
-        label->setWordWrap(!row.props.autoSize);
-        label->setAlignment(horizontal(row.props.alignment) | Qt::AlignTop);
-        label->setAutoFillBackground(row.props.backStyle != 0);
-        if (row.props.borderStyle == 1) {
-            label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-            label->setLineWidth(1);
-        }
-        d->widget = label;
-        control = std::make_unique<Label>(d.get());
-        break;
-    }
-    case Kind::TextBox: {
-        auto* edit = new QLineEdit(text, parent);
-        edit->setAlignment(horizontal(row.props.alignment) | Qt::AlignVCenter);
-        edit->setFrame(row.props.borderStyle != 0);
-        d->widget = edit;
-        control = std::make_unique<TextBox>(d.get());
-        break;
-    }
-    case Kind::Image: {
-        auto* image = new ImageWidget(parent, row.props.stretch, row.props.borderStyle == 1);
-        d->widget = image;
-        control = std::make_unique<Image>(d.get());
-        break;
-    }
-    case Kind::ListBox: {
-        auto* list = new ListWidget(parent);
-        auto c = std::make_unique<ListBox>(d.get());
-        list->clicked = [p = c.get(), what] { events::deliver(p->onClick, what); };
-        d->widget = list;
-        control = std::move(c);
-        break;
-    }
-    case Kind::PictureBox: {
-        auto* box = new CanvasWidget(parent, colourOr(row.props.back, QPalette::Button),
-                                     colourOr(row.props.fore, QPalette::WindowText), d->baseFont, row.props.borderStyle != 0);
-        box->setFocusPolicy(Qt::StrongFocus);
-        d->widget = box;
-        control = std::make_unique<PictureBox>(d.get(), &box->canvas());
-        break;
-    }
-    case Kind::OptionButton: {
-        auto* radio = new OptionWidget(text, parent);
-        radio->setAutoFillBackground(row.props.back.has_value());
-        radio->setFocusPolicy(Qt::StrongFocus);
-        auto c = std::make_unique<OptionButton>(d.get());
-        QObject::connect(radio, &QRadioButton::clicked, radio, [p = c.get(), what] { events::deliver(p->onClick, what); });
-        d->widget = radio;
-        control = std::move(c);
-        break;
-    }
-    case Kind::Frame: {
-        auto* frame = new QGroupBox(text, parent);
-        frame->setFocusPolicy(Qt::NoFocus);
-        // The title breaks the frame's top line instead of standing above it, so the controls
-        // inside keep the distance from the line that their table gives them.
-        frame->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"
-                                            " QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px; }")
-                                 .arg(QFontMetrics(d->baseFont).height() / 2));
-        d->widget = frame;
-        control = std::make_unique<Control>(d.get());
-        break;
-    }
-    }
-
-    QWidget* w = d->widget;
-    w->setObjectName(QString::fromUtf8(row.name));
-    // A control with a caption is named by it, read live, so a screen reader hears every caption
-    // the program writes; one without is named by its control name.
-    if (row.kind == Kind::Image || row.kind == Kind::PictureBox || row.kind == Kind::TextBox)
-        w->setAccessibleName(QString::fromUtf8(row.name));
-    w->setFont(d->baseFont);
-    applyColors(w, row.props);
-    w->setGeometry(geometryOf(row));
-    if (row.kind == Kind::PictureBox)
-        static_cast<CanvasWidget*>(w)->canvas().setClientSize(w->contentsRect().size());
-    if (!row.props.visible)
-        w->setVisible(false);
-    if (row.kind == Kind::Label)
-        fitLabel(*d);
+    std::unique_ptr<Control> control = makeControl(row, parent, *d);
 
     std::string base;
     int index = 0;
