@@ -30,9 +30,25 @@ namespace {
 
 QString captionOf(const Row& row) { return QString::fromUtf8(row.caption ? row.caption : ""); }
 
-Qt::Alignment horizontal(int alignment)
+Qt::Alignment horizontal(Alignment alignment)
 {
-    return alignment == 2 ? Qt::AlignHCenter : alignment == 1 ? Qt::AlignRight : Qt::AlignLeft;
+    switch (alignment) {
+    case Alignment::Right: return Qt::AlignRight;
+    case Alignment::Center: return Qt::AlignHCenter;
+    case Alignment::Left: break;
+    }
+    return Qt::AlignLeft;
+}
+
+// The one place that knows which kinds have a border when the table says nothing.
+bool bordered(const Row& row)
+{
+    switch (row.props.borderStyle) {
+    case BorderStyle::None: return false;
+    case BorderStyle::FixedSingle: return true;
+    case BorderStyle::KindDefault: break;
+    }
+    return row.kind == Kind::TextBox || row.kind == Kind::PictureBox;
 }
 
 void applyColors(QWidget* w, const Props& props)
@@ -94,8 +110,8 @@ std::unique_ptr<Control> makeLabel(const Row& row, QWidget* parent, ControlPriva
     label->setIndent(0);
     label->setWordWrap(!row.props.autoSize);
     label->setAlignment(horizontal(row.props.alignment) | Qt::AlignTop);
-    label->setAutoFillBackground(row.props.backStyle != 0);
-    if (row.props.borderStyle == 1) {
+    label->setAutoFillBackground(row.props.backStyle == BackStyle::Opaque);
+    if (bordered(row)) {
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         label->setLineWidth(1);
     }
@@ -108,7 +124,7 @@ std::unique_ptr<Control> makeTextBox(const Row& row, QWidget* parent, ControlPri
 {
     auto* edit = new QLineEdit(captionOf(row), parent);
     edit->setAlignment(horizontal(row.props.alignment) | Qt::AlignVCenter);
-    edit->setFrame(row.props.borderStyle != 0);
+    edit->setFrame(bordered(row));
     // Until the form finds a label above it, whose caption then names it instead.
     nameByControlName(edit, row);
     place(edit, row, d);
@@ -117,7 +133,7 @@ std::unique_ptr<Control> makeTextBox(const Row& row, QWidget* parent, ControlPri
 
 std::unique_ptr<Control> makeImage(const Row& row, QWidget* parent, ControlPrivate& d)
 {
-    auto* image = new ImageWidget(parent, row.props.stretch, row.props.borderStyle == 1);
+    auto* image = new ImageWidget(parent, row.props.stretch, bordered(row));
     nameByControlName(image, row);
     place(image, row, d);
     return std::make_unique<Image>(&d);
@@ -135,7 +151,7 @@ std::unique_ptr<Control> makeListBox(const Row& row, QWidget* parent, ControlPri
 std::unique_ptr<Control> makePictureBox(const Row& row, QWidget* parent, ControlPrivate& d)
 {
     auto* box = new CanvasWidget(parent, colourOr(row.props.back, QPalette::Button),
-                                 colourOr(row.props.fore, QPalette::WindowText), d.baseFont, row.props.borderStyle != 0);
+                                 colourOr(row.props.fore, QPalette::WindowText), d.baseFont, bordered(row));
     box->setFocusPolicy(Qt::StrongFocus);
     nameByControlName(box, row);
     place(box, row, d);

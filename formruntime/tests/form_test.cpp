@@ -14,11 +14,11 @@ namespace {
 // A small window of every kind the programs use, out of tab order on purpose.
 const fr::Layout kLayout = {
     {"Form1", fr::Kind::Form, "Form1", 60, 345, 6000, 4500, {}, {}, -1},
-    {"Label1", fr::Kind::Label, "Метка", 150, 150, 1500, 450, {"MS Sans Serif", 13.5, fr::Bold, 204}, {.alignment = 2}, 0},
+    {"Label1", fr::Kind::Label, "Метка", 150, 150, 1500, 450, {"MS Sans Serif", 13.5, fr::Bold, 204}, {.alignment = fr::Alignment::Center}, 0},
     {"Text1", fr::Kind::TextBox, "0", 150, 600, 1500, 450, {"Courier New", 20.25, fr::Bold, 204}, {}, 2},
     {"Command1", fr::Kind::CommandButton, "Первая кнопка", 150, 1200, 1500, 600, {"CyrillicGaramond", 12, fr::BoldItalic, 0}, {}, 1},
     {"Command2", fr::Kind::CommandButton, "Вторая", 1800, 1200, 1500, 600, {}, {}, 3},
-    {"Image1(0)", fr::Kind::Image, "", 3600, 150, 900, 900, {}, {.borderStyle = 1, .stretch = true}, -1},
+    {"Image1(0)", fr::Kind::Image, "", 3600, 150, 900, 900, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
     {"Image1(1)", fr::Kind::Image, "", 4650, 150, 900, 900, {}, {.visible = false}, -1},
     {"Frame1", fr::Kind::Frame, "Группа", 150, 2100, 3000, 1800, {}, {.fore = 0x00FF0000}, 4},
     {"Option1", fr::Kind::OptionButton, "Один", 150, 450, 2400, 450, {}, {.fore = 0x000000FF, .back = 0x00C0E0FF, .in = "Frame1"}, 5},

@@ -48,7 +48,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 const Layout kLayout = {
     {"Form1", Kind::Form, "Form1", 0, 0, 6000, 4000, {}, {}, -1},
-    {"Frame", Kind::Image, "", 150, 150, 2415, 2895, {}, {.borderStyle = 1, .stretch = true}, -1},
+    {"Frame", Kind::Image, "", 150, 150, 2415, 2895, {}, {.borderStyle = BorderStyle::FixedSingle, .stretch = true}, -1},
     {"Plain", Kind::Image, "", 3000, 150, 1500, 1500, {}, {}, -1},
 };
 
