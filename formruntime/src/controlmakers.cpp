@@ -198,7 +198,7 @@ std::unique_ptr<Control> makeControl(const Row& row, QWidget* parent, ControlPri
     case Kind::Frame: return makeFrame(row, parent, d);
     case Kind::Form: break;
     }
-    throw std::invalid_argument(std::string("a second form row: ") + row.name);
+    throw std::logic_error("a form is no control"); // the form refuses a second form row first
 }
 
 } // namespace fr

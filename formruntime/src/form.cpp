@@ -2,7 +2,10 @@
 
 #include <QLabel>
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "colors.h"
@@ -18,15 +21,27 @@ namespace {
 
 using units::pixels;
 
-// "Image2(3)" is element 3 of the control array Image2.
-bool splitArrayName(const std::string& name, std::string* base, int* index)
+// What is wrong with a row of the layout table, named by the row.
+std::invalid_argument rowError(const Row& row, const std::string& what)
 {
+    return std::invalid_argument(std::string("layout row ") + row.name + ": " + what);
+}
+
+// "Image2(3)" is element 3 of the control array Image2; a name without brackets is no element.
+std::optional<std::pair<std::string, int>> arrayElementOf(const Row& row)
+{
+    const std::string_view name = row.name;
     const auto open = name.find('(');
-    if (open == std::string::npos || name.back() != ')')
-        return false;
-    *base = name.substr(0, open);
-    *index = std::stoi(name.substr(open + 1, name.size() - open - 2));
-    return true;
+    if (open == std::string_view::npos || name.back() != ')')
+        return std::nullopt;
+    if (open == 0)
+        throw rowError(row, "no array name before the brackets");
+    const std::string_view digits = name.substr(open + 1, name.size() - open - 2);
+    int index = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (digits.empty() || digits.front() == '-' || error != std::errc() || end != digits.data() + digits.size())
+        throw rowError(row, "the index in brackets is no whole number from 0 to " + std::to_string(INT_MAX));
+    return std::pair(std::string(name.substr(0, open)), index);
 }
 
 const char* kindName(Kind kind)
@@ -75,8 +90,14 @@ const Row* labelAbove(const Layout& layout, const Row& box)
 FormPrivate::FormPrivate(const Layout& layout)
 {
     initRuntime();
-    if (layout.empty() || layout.front().kind != Kind::Form)
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (!layout[i].name || !*layout[i].name)
+            throw std::invalid_argument("the layout table's row " + std::to_string(i) + " (the form's is 0) has no name");
+    }
+    if (layout.empty())
         throw std::invalid_argument("a layout table starts with the row of its form");
+    if (layout.front().kind != Kind::Form)
+        throw rowError(layout.front(), "a layout table starts with the row of its form");
     buildWindow(layout.front());
     for (auto row = layout.begin() + 1; row != layout.end(); ++row)
         addControl(*row);
@@ -99,13 +120,18 @@ void FormPrivate::buildWindow(const Row& row)
 
 void FormPrivate::addControl(const Row& row)
 {
+    if (row.kind == Kind::Form)
+        throw rowError(row, "a second form; only the first row is the form's");
     if (controls.count(row.name))
-        throw std::invalid_argument(std::string("the layout table names ") + row.name + " twice");
+        throw rowError(row, "the name comes twice");
+    const std::optional<std::pair<std::string, int>> element = arrayElementOf(row);
     QWidget* parent = window.get();
     if (row.props.in) {
         const auto frame = controls.find(std::string_view(row.props.in));
         if (frame == controls.end())
-            throw std::invalid_argument(std::string(row.name) + " is in " + row.props.in + ", which comes later or not at all");
+            throw rowError(row, std::string("it is in ") + row.props.in + ", which comes later or not at all");
+        if (frame->second->d()->kind != Kind::Frame)
+            throw rowError(row, std::string("it is in ") + row.props.in + ", which is no Frame");
         parent = frame->second->d()->widget;
     }
     auto d = std::make_unique<ControlPrivate>();
@@ -115,10 +141,8 @@ void FormPrivate::addControl(const Row& row)
     d->autoSize = row.props.autoSize;
     std::unique_ptr<Control> control = makeControl(row, parent, *d);
 
-    std::string base;
-    int index = 0;
-    if (splitArrayName(row.name, &base, &index))
-        arrays[base][index] = control.get();
+    if (element)
+        arrays[element->first][element->second] = control.get();
     controls.emplace(row.name, std::move(control));
     privates.push_back(std::move(d));
 }
@@ -182,14 +206,17 @@ std::string Form::caption() const { return m_d->caption; }
 
 namespace {
 
+// The control of that name, of that kind; no kind takes any.
 template <class T>
-T& find(const FormPrivate& d, std::string_view name, Kind kind)
+T& find(const FormPrivate& d, std::string_view name, std::optional<Kind> kind)
 {
     const auto it = d.controls.find(name);
-    T* control = it == d.controls.end() ? nullptr : dynamic_cast<T*>(it->second.get());
-    if (!control || (kind != Kind::Form && it->second->d()->kind != kind))
-        throw std::invalid_argument(d.caption + " has no " + kindName(kind) + " named " + std::string(name));
-    return *control;
+    if (it == d.controls.end())
+        throw std::invalid_argument(d.caption + " has no " + (kind ? kindName(*kind) : "control") + " named " + std::string(name));
+    const Kind found = it->second->d()->kind;
+    if (kind && found != *kind)
+        throw std::invalid_argument(d.caption + "'s " + std::string(name) + " is of kind " + kindName(found) + ", not " + kindName(*kind));
+    return static_cast<T&>(*it->second);
 }
 
 template <class T>
@@ -201,7 +228,7 @@ ControlArray<T> findArray(const FormPrivate& d, std::string_view name, Kind kind
     std::map<int, T*> elements;
     for (const auto& [index, control] : it->second) {
         if (control->d()->kind != kind)
-            throw std::invalid_argument(std::string(name) + " is not an array of " + kindName(kind));
+            throw std::invalid_argument(d.caption + "'s " + std::string(name) + " is not an array of " + kindName(kind));
         elements[index] = static_cast<T*>(control);
     }
     return ControlArray<T>(std::string(name), std::move(elements));
@@ -216,7 +243,7 @@ Image& Form::image(std::string_view name) const { return find<Image>(*m_d, name,
 ListBox& Form::listBox(std::string_view name) const { return find<ListBox>(*m_d, name, Kind::ListBox); }
 PictureBox& Form::pictureBox(std::string_view name) const { return find<PictureBox>(*m_d, name, Kind::PictureBox); }
 OptionButton& Form::optionButton(std::string_view name) const { return find<OptionButton>(*m_d, name, Kind::OptionButton); }
-Control& Form::control(std::string_view name) const { return find<Control>(*m_d, name, Kind::Form); }
+Control& Form::control(std::string_view name) const { return find<Control>(*m_d, name, std::nullopt); }
 ControlArray<Image> Form::imageArray(std::string_view name) const { return findArray<Image>(*m_d, name, Kind::Image); }
 
 } // namespace fr

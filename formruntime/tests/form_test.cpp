@@ -26,7 +26,12 @@ const fr::Layout kLayout = {
     {"Picture1", fr::Kind::PictureBox, "", 3600, 2100, 2250, 1800, {}, {}, 7},
 };
 
+using Lookup = std::function<void(const fr::Form&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(fr::Layout)
+Q_DECLARE_METATYPE(Lookup)
 
 class FormTest : public QObject {
     Q_OBJECT
@@ -42,6 +47,10 @@ private slots:
     void optionGroupStartsEmpty();
     void controlArrays();
     void wrongNamesAreReported();
+    void badRowsAreNamed_data();
+    void badRowsAreNamed();
+    void wrongLookupsAreNamed_data();
+    void wrongLookupsAreNamed();
     void handlerErrorsDoNotEscape();
     void eventsNeverNest();
     void accessibleRolesAndNames();
@@ -197,6 +206,76 @@ void FormTest::wrongNamesAreReported()
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fr::Form{twice});
     fr::Layout orphan = {kLayout[0], {"Option1", fr::Kind::OptionButton, "x", 0, 0, 100, 100, {}, {.in = "Frame9"}, 0}};
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fr::Form{orphan});
+}
+
+void FormTest::badRowsAreNamed_data()
+{
+    QTest::addColumn<fr::Layout>("layout");
+    QTest::addColumn<QString>("message");
+    const fr::Row form = kLayout[0];
+    const auto image = [](const char* name) { return fr::Row{name, fr::Kind::Image, "", 0, 0, 900, 900, {}, {}, -1}; };
+    const QString badIndex = QStringLiteral("layout row %1: the index in brackets is no whole number from 0 to 2147483647");
+    QTest::newRow("empty brackets") << fr::Layout{form, image("Image2()")} << badIndex.arg("Image2()");
+    QTest::newRow("a letter for the index") << fr::Layout{form, image("Image2(x)")} << badIndex.arg("Image2(x)");
+    QTest::newRow("an index with a tail") << fr::Layout{form, image("Image2(3x)")} << badIndex.arg("Image2(3x)");
+    QTest::newRow("a negative index") << fr::Layout{form, image("Image2(-1)")} << badIndex.arg("Image2(-1)");
+    QTest::newRow("an index beyond int") << fr::Layout{form, image("Image2(99999999999)")} << badIndex.arg("Image2(99999999999)");
+    QTest::newRow("brackets without a name") << fr::Layout{form, image("(3)")} << "layout row (3): no array name before the brackets";
+    QTest::newRow("a name twice") << fr::Layout{form, image("Image1"), image("Image1")} << "layout row Image1: the name comes twice";
+    QTest::newRow("a frame that comes later")
+        << fr::Layout{form, {"Option1", fr::Kind::OptionButton, "x", 0, 0, 100, 100, {}, {.in = "Frame9"}, 0}}
+        << "layout row Option1: it is in Frame9, which comes later or not at all";
+    QTest::newRow("in a control that is no frame")
+        << fr::Layout{form, image("Image1"), {"Option1", fr::Kind::OptionButton, "x", 0, 0, 100, 100, {}, {.in = "Image1"}, 0}}
+        << "layout row Option1: it is in Image1, which is no Frame";
+    QTest::newRow("a second form") << fr::Layout{form, {"Form2", fr::Kind::Form, "Form2", 0, 0, 900, 900, {}, {}, -1}}
+                                   << "layout row Form2: a second form; only the first row is the form's";
+    QTest::newRow("no form first") << fr::Layout{image("Image1"), form} << "layout row Image1: a layout table starts with the row of its form";
+    QTest::newRow("no rows") << fr::Layout{} << "a layout table starts with the row of its form";
+    QTest::newRow("a row without a name") << fr::Layout{form, image("Image1"), image(nullptr)}
+                                          << "the layout table's row 2 (the form's is 0) has no name";
+}
+
+void FormTest::badRowsAreNamed()
+{
+    QFETCH(fr::Layout, layout);
+    QFETCH(QString, message);
+    try {
+        fr::Form form(layout);
+        QFAIL("the table was taken");
+    } catch (const std::invalid_argument& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), message);
+    }
+}
+
+void FormTest::wrongLookupsAreNamed_data()
+{
+    QTest::addColumn<Lookup>("lookup");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a missing button") << Lookup([](const fr::Form& f) { f.button("Command9"); })
+                                      << "Form1 has no CommandButton named Command9";
+    QTest::newRow("a text box asked for as a label") << Lookup([](const fr::Form& f) { f.label("Text1"); })
+                                                     << "Form1's Text1 is of kind TextBox, not Label";
+    QTest::newRow("a frame asked for as a picture box") << Lookup([](const fr::Form& f) { f.pictureBox("Frame1"); })
+                                                        << "Form1's Frame1 is of kind Frame, not PictureBox";
+    QTest::newRow("a missing control of any kind") << Lookup([](const fr::Form& f) { f.control("Nothing"); })
+                                                   << "Form1 has no control named Nothing";
+    QTest::newRow("a single control asked for as an array") << Lookup([](const fr::Form& f) { f.imageArray("Label1"); })
+                                                            << "Form1 has no control array named Label1";
+}
+
+void FormTest::wrongLookupsAreNamed()
+{
+    QFETCH(Lookup, lookup);
+    QFETCH(QString, message);
+    const fr::Form form(kLayout);
+    QCOMPARE(form.control("Frame1").name(), std::string("Frame1")); // any kind, by name
+    try {
+        lookup(form);
+        QFAIL("the lookup found something");
+    } catch (const std::invalid_argument& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), message);
+    }
 }
 
 void FormTest::handlerErrorsDoNotEscape()
