@@ -19,6 +19,7 @@
 #include "formruntime/picturebox.h"
 #include "formruntime/textbox.h"
 #include "imagewidget.h"
+#include "internals.h"
 #include "labelfit.h"
 #include "listwidget.h"
 #include "optionwidget.h"
@@ -156,7 +157,7 @@ std::unique_ptr<Control> makePictureBox(const Row& row, QWidget* parent, Control
     nameByControlName(box, row);
     place(box, row, d);
     box->canvas().setClientSize(box->contentsRect().size()); // inside the border it now has
-    return std::make_unique<PictureBox>(&d, &box->canvas());
+    return Internals::makePictureBox(&d, &box->canvas());
 }
 
 std::unique_ptr<Control> makeOptionButton(const Row& row, QWidget* parent, ControlPrivate& d)

@@ -13,6 +13,7 @@
 #include "events.h"
 #include "fonts.h"
 #include "formprivate.h"
+#include "internals.h"
 #include "runtime.h"
 #include "units.h"
 
@@ -130,9 +131,9 @@ void FormPrivate::addControl(const Row& row)
         const auto frame = controls.find(std::string_view(row.props.in));
         if (frame == controls.end())
             throw rowError(row, std::string("it is in ") + row.props.in + ", which comes later or not at all");
-        if (frame->second->d()->kind != Kind::Frame)
+        if (Internals::of(*frame->second).kind != Kind::Frame)
             throw rowError(row, std::string("it is in ") + row.props.in + ", which is no Frame");
-        parent = frame->second->d()->widget;
+        parent = Internals::of(*frame->second).widget;
     }
     auto d = std::make_unique<ControlPrivate>();
     d->name = row.name;
@@ -154,7 +155,7 @@ void FormPrivate::setTabOrder(const Layout& layout)
         const auto it = controls.find(std::string_view(row.name));
         if (row.tab < 0 || it == controls.end())
             continue;
-        QWidget* w = it->second->d()->widget;
+        QWidget* w = Internals::of(*it->second).widget;
         if (w->focusPolicy() != Qt::NoFocus)
             order.emplace_back(row.tab, w);
     }
@@ -179,8 +180,8 @@ void FormPrivate::labelTextBoxes(const Layout& layout)
             continue;
         // The buddy gives the box the label's caption as its name, as it reads now, and the
         // labelled-by relation; the control name would shadow both.
-        QWidget* box = controls.at(row.name)->d()->widget;
-        static_cast<QLabel*>(controls.at(label->name)->d()->widget.data())->setBuddy(box);
+        QWidget* box = Internals::of(*controls.at(row.name)).widget;
+        static_cast<QLabel*>(Internals::of(*controls.at(label->name)).widget.data())->setBuddy(box);
         box->setAccessibleName(QString());
     }
 }
@@ -213,7 +214,7 @@ T& find(const FormPrivate& d, std::string_view name, std::optional<Kind> kind)
     const auto it = d.controls.find(name);
     if (it == d.controls.end())
         throw std::invalid_argument(d.caption + " has no " + (kind ? kindName(*kind) : "control") + " named " + std::string(name));
-    const Kind found = it->second->d()->kind;
+    const Kind found = Internals::of(*it->second).kind;
     if (kind && found != *kind)
         throw std::invalid_argument(d.caption + "'s " + std::string(name) + " is of kind " + kindName(found) + ", not " + kindName(*kind));
     return static_cast<T&>(*it->second);
@@ -227,7 +228,7 @@ ControlArray<T> findArray(const FormPrivate& d, std::string_view name, Kind kind
         throw std::invalid_argument(d.caption + " has no control array named " + std::string(name));
     std::map<int, T*> elements;
     for (const auto& [index, control] : it->second) {
-        if (control->d()->kind != kind)
+        if (Internals::of(*control).kind != kind)
             throw std::invalid_argument(d.caption + "'s " + std::string(name) + " is not an array of " + kindName(kind));
         elements[index] = static_cast<T*>(control);
     }

@@ -4,6 +4,7 @@
 
 #include "controlprivate.h"
 #include "imagewidget.h"
+#include "internals.h"
 #include "pictures/picturedata.h"
 
 namespace fr {
@@ -36,7 +37,7 @@ void Image::setPicture(const Picture& picture)
     // Whatever was on its way to this frame is out of date now, and never shows.
     widget->decoding().cancel();
     m_d->picture = picture;
-    const std::shared_ptr<const PictureData> data = picture.data();
+    const std::shared_ptr<const PictureData> data = Internals::dataOf(picture);
     if (!data) {
         widget->show(QImage());
         return;

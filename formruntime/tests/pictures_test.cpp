@@ -137,7 +137,7 @@ private slots:
         // so an upright 50 x 100 comes straight from the decoder when the tag turns it.
         const QSize upright = sideways ? QSize(50, 100) : QSize(100, 50);
         QString why;
-        const QImage image = picture.data()->decodeCovering(upright, &why);
+        const QImage image = test::pictureDataOf(picture)->decodeCovering(upright, &why);
         QCOMPARE(image.size(), upright);
         const int r = image.width() - 5, b = image.height() - 5;
         const QList<QPoint> at = {{4, 4}, {r, 4}, {4, b}, {r, b}};
