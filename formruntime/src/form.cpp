@@ -181,7 +181,7 @@ void FormPrivate::labelTextBoxes(const Layout& layout)
         // The buddy gives the box the label's caption as its name, as it reads now, and the
         // labelled-by relation; the control name would shadow both.
         QWidget* box = Internals::of(*controls.at(row.name)).widget;
-        static_cast<QLabel*>(Internals::of(*controls.at(label->name)).widget.data())->setBuddy(box);
+        Internals::of(*controls.at(label->name)).widgetAs<QLabel>()->setBuddy(box);
         box->setAccessibleName(QString());
     }
 }

@@ -46,7 +46,7 @@ QString accessibleNameOf(const Control& control)
     return a ? a->text(QAccessible::Name) : QString();
 }
 QImage imageOf(const Surface& surface) { return Internals::canvasOf(surface).image(); }
-QImage shownImage(const Image& image) { return static_cast<const ImageWidget*>(widgetOf(image))->shown(); }
+QImage shownImage(const Image& image) { return Internals::of(image).widgetAs<ImageWidget>()->shown(); }
 
 bool endRequested() { return events::endRequested(); }
 QByteArray twoFrameGif()
