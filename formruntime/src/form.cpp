@@ -1,3 +1,6 @@
+// A form from its layout table: the window, the controls by name (each kind's widget is made in
+// controlmakers.cpp), the tab order, the labels that name text boxes, and the lookups.
+
 #include "formruntime/form.h"
 
 #include <QLabel>
