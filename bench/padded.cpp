@@ -24,7 +24,7 @@ namespace {
 
 const fr::Layout kLayout = {
     {"Form1", fr::Kind::Form, "Form1", 0, 0, 3000, 3000, {}, {}, -1},
-    {"Image1", fr::Kind::Image, "", 0, 0, 2415, 2895, {}, {.borderStyle = 1, .stretch = true}, -1},
+    {"Image1", fr::Kind::Image, "", 0, 0, 2415, 2895, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
 };
 
 // One measured run; prints "milliseconds peak-growth-KiB".

@@ -30,8 +30,8 @@ constexpr QSize kFrame(161, 193); // the album's frames, border included
 const fr::Layout kLayout = {
     {"Form1", fr::Kind::Form, "Form1", 0, 0, 400 * kTwips, 300 * kTwips, {}, {}, -1},
     {"Frame", fr::Kind::Image, "", 8 * kTwips, 8 * kTwips, kFrame.width() * kTwips, kFrame.height() * kTwips, {},
-     {.borderStyle = 1, .stretch = true}, -1},
-    {"Own", fr::Kind::Image, "", 180 * kTwips, 8 * kTwips, 30 * kTwips, 30 * kTwips, {}, {.borderStyle = 0}, -1},
+     {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
+    {"Own", fr::Kind::Image, "", 180 * kTwips, 8 * kTwips, 30 * kTwips, 30 * kTwips, {}, {.borderStyle = fr::BorderStyle::None}, -1},
 };
 
 struct Harness {

@@ -8,25 +8,11 @@
 #include <iostream>
 #include <string>
 
-#include "accessibility.h"
 #include "events.h"
-#include "fonts.h"
 #include "pictures/decodepool.h"
 #include "runtime.h"
 
 namespace fr {
-
-void initRuntime()
-{
-    static bool done = false;
-    if (done)
-        return;
-    if (!qApp)
-        throw std::logic_error("a form needs the application to be running");
-    done = true;
-    QAccessible::installFactory(accessibleFactory);
-    QApplication::setFont(makeFont(Font{}));
-}
 
 int runForm(std::string_view programName, const std::function<std::unique_ptr<Form>()>& makeForm)
 {

@@ -43,4 +43,10 @@ QColor toQColor(Color color, const QPalette* palette)
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
+QColor colourOr(const std::optional<Color>& colour, QPalette::ColorRole fallback)
+{
+    const QPalette pal = QGuiApplication::palette();
+    return colour ? toQColor(*colour, &pal) : pal.color(fallback);
+}
+
 } // namespace fr

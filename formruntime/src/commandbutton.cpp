@@ -6,10 +6,8 @@
 
 namespace fr {
 
-static QPushButton* buttonOf(ControlPrivate* d) { return static_cast<QPushButton*>(d->widget.data()); }
-
-std::string CommandButton::caption() const { return buttonOf(m_d)->text().toStdString(); }
-void CommandButton::setCaption(const std::string& caption) { buttonOf(m_d)->setText(QString::fromStdString(caption)); }
-void CommandButton::click() { buttonOf(m_d)->click(); }
+std::string CommandButton::caption() const { return m_d->widgetAs<QPushButton>()->text().toStdString(); }
+void CommandButton::setCaption(const std::string& caption) { m_d->widgetAs<QPushButton>()->setText(QString::fromStdString(caption)); }
+void CommandButton::click() { m_d->widgetAs<QPushButton>()->click(); }
 
 } // namespace fr

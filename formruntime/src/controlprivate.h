@@ -19,6 +19,10 @@ public:
     bool autoSize = false;
     bool fitPending = false; // a label whose caption changed while it was hidden
     Picture picture;     // images only
+
+    // The widget as the class its kind's maker made it.
+    template <class W>
+    W* widgetAs() const { return static_cast<W*>(widget.data()); }
 };
 
 } // namespace fr

@@ -1,76 +1,51 @@
+// A form from its layout table: the window, the controls by name (each kind's widget is made in
+// controlmakers.cpp), the tab order, the labels that name text boxes, and the lookups.
+
 #include "formruntime/form.h"
 
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <algorithm>
-#include <cmath>
+#include <charconv>
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "colors.h"
+#include "controlmakers.h"
 #include "events.h"
 #include "fonts.h"
 #include "formprivate.h"
-#include "imagewidget.h"
-#include "labelfit.h"
-#include "listwidget.h"
-#include "optionwidget.h"
+#include "internals.h"
 #include "runtime.h"
-#include "wrapbutton.h"
+#include "units.h"
 
 namespace fr {
 namespace {
 
-constexpr double kTwipsPerPixel = 15.0;
+using units::pixels;
 
-int pixels(int twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
-
-QRect geometryOf(const Row& row)
+// What is wrong with a row of the layout table, named by the row.
+std::invalid_argument rowError(const Row& row, const std::string& what)
 {
-    return {pixels(row.left), pixels(row.top), pixels(row.width), pixels(row.height)};
+    return std::invalid_argument(std::string("layout row ") + row.name + ": " + what);
 }
 
-// "Image2(3)" is element 3 of the control array Image2.
-bool splitArrayName(const std::string& name, std::string* base, int* index)
+// "Image2(3)" is element 3 of the control array Image2; a name without brackets is no element.
+std::optional<std::pair<std::string, int>> arrayElementOf(const Row& row)
 {
+    const std::string_view name = row.name;
     const auto open = name.find('(');
-    if (open == std::string::npos || name.back() != ')')
-        return false;
-    *base = name.substr(0, open);
-    *index = std::stoi(name.substr(open + 1, name.size() - open - 2));
-    return true;
-}
-
-Qt::Alignment horizontal(int alignment)
-{
-    return alignment == 2 ? Qt::AlignHCenter : alignment == 1 ? Qt::AlignRight : Qt::AlignLeft;
-}
-
-// The table's colour, or the window system's colour for that role where the table gives none.
-QColor colourOr(const std::optional<Color>& colour, QPalette::ColorRole fallback)
-{
-    const QPalette pal = QGuiApplication::palette();
-    return colour ? toQColor(*colour, &pal) : pal.color(fallback);
-}
-
-void applyColors(QWidget* w, const Props& props)
-{
-    QPalette pal = w->palette();
-    if (props.fore) {
-        const QColor c = toQColor(*props.fore, &pal);
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            pal.setColor(role, c);
-    }
-    if (props.back) {
-        const QColor c = toQColor(*props.back, &pal);
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-            pal.setColor(role, c);
-    }
-    w->setPalette(pal);
+    if (open == std::string_view::npos || name.back() != ')')
+        return std::nullopt;
+    if (open == 0)
+        throw rowError(row, "no array name before the brackets");
+    const std::string_view digits = name.substr(open + 1, name.size() - open - 2);
+    int index = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (digits.empty() || digits.front() == '-' || error != std::errc() || end != digits.data() + digits.size())
+        throw rowError(row, "the index in brackets is no whole number from 0 to " + std::to_string(INT_MAX));
+    return std::pair(std::string(name.substr(0, open)), index);
 }
 
 const char* kindName(Kind kind)
@@ -119,8 +94,14 @@ const Row* labelAbove(const Layout& layout, const Row& box)
 FormPrivate::FormPrivate(const Layout& layout)
 {
     initRuntime();
-    if (layout.empty() || layout.front().kind != Kind::Form)
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (!layout[i].name || !*layout[i].name)
+            throw std::invalid_argument("the layout table's row " + std::to_string(i) + " (the form's is 0) has no name");
+    }
+    if (layout.empty())
         throw std::invalid_argument("a layout table starts with the row of its form");
+    if (layout.front().kind != Kind::Form)
+        throw rowError(layout.front(), "a layout table starts with the row of its form");
     buildWindow(layout.front());
     for (auto row = layout.begin() + 1; row != layout.end(); ++row)
         addControl(*row);
@@ -143,128 +124,29 @@ void FormPrivate::buildWindow(const Row& row)
 
 void FormPrivate::addControl(const Row& row)
 {
+    if (row.kind == Kind::Form)
+        throw rowError(row, "a second form; only the first row is the form's");
     if (controls.count(row.name))
-        throw std::invalid_argument(std::string("the layout table names ") + row.name + " twice");
+        throw rowError(row, "the name comes twice");
+    const std::optional<std::pair<std::string, int>> element = arrayElementOf(row);
     QWidget* parent = window.get();
     if (row.props.in) {
         const auto frame = controls.find(std::string_view(row.props.in));
         if (frame == controls.end())
-            throw std::invalid_argument(std::string(row.name) + " is in " + row.props.in + ", which comes later or not at all");
-        parent = frame->second->d()->widget;
+            throw rowError(row, std::string("it is in ") + row.props.in + ", which comes later or not at all");
+        if (Internals::of(*frame->second).kind != Kind::Frame)
+            throw rowError(row, std::string("it is in ") + row.props.in + ", which is no Frame");
+        parent = Internals::of(*frame->second).widget;
     }
     auto d = std::make_unique<ControlPrivate>();
     d->name = row.name;
     d->kind = row.kind;
     d->baseFont = makeFont(row.font);
     d->autoSize = row.props.autoSize;
-    const QString text = QString::fromUtf8(row.caption ? row.caption : "");
-    std::unique_ptr<Control> control;
-    const std::string what = std::string("Click of ") + row.name;
+    std::unique_ptr<Control> control = makeControl(row, parent, *d);
 
-    switch (row.kind) {
-    case Kind::Form:
-        throw std::invalid_argument(std::string("a second form row: ") + row.name);
-    case Kind::CommandButton: {
-        auto* button = new WrapButton(text, parent);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        button->setFocusPolicy(Qt::StrongFocus);
-        auto c = std::make_unique<CommandButton>(d.get());
-        QObject::connect(button, &QPushButton::clicked, button, [p = c.get(), what] { events::deliver(p->onClick, what); });
-        d->widget = button;
-        control = std::move(c);
-        break;
-    }
-    case Kind::Label: {
-        auto* label = new QLabel(text, parent);
-        label->setTextFormat(Qt::PlainText);
-        label->setMargin(0);
-        label->setIndent(0);
-        label->setWordWrap(!row.props.autoSize);
-        label->setAlignment(horizontal(row.props.alignment) | Qt::AlignTop);
-        label->setAutoFillBackground(row.props.backStyle != 0);
-        if (row.props.borderStyle == 1) {
-            label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-            label->setLineWidth(1);
-        }
-        d->widget = label;
-        control = std::make_unique<Label>(d.get());
-        break;
-    }
-    case Kind::TextBox: {
-        auto* edit = new QLineEdit(text, parent);
-        edit->setAlignment(horizontal(row.props.alignment) | Qt::AlignVCenter);
-        edit->setFrame(row.props.borderStyle != 0);
-        d->widget = edit;
-        control = std::make_unique<TextBox>(d.get());
-        break;
-    }
-    case Kind::Image: {
-        auto* image = new ImageWidget(parent, row.props.stretch, row.props.borderStyle == 1);
-        d->widget = image;
-        control = std::make_unique<Image>(d.get());
-        break;
-    }
-    case Kind::ListBox: {
-        auto* list = new ListWidget(parent);
-        auto c = std::make_unique<ListBox>(d.get());
-        list->clicked = [p = c.get(), what] { events::deliver(p->onClick, what); };
-        d->widget = list;
-        control = std::move(c);
-        break;
-    }
-    case Kind::PictureBox: {
-        auto* box = new CanvasWidget(parent, colourOr(row.props.back, QPalette::Button),
-                                     colourOr(row.props.fore, QPalette::WindowText), d->baseFont, row.props.borderStyle != 0);
-        box->setFocusPolicy(Qt::StrongFocus);
-        d->widget = box;
-        control = std::make_unique<PictureBox>(d.get(), &box->canvas());
-        break;
-    }
-    case Kind::OptionButton: {
-        auto* radio = new OptionWidget(text, parent);
-        radio->setAutoFillBackground(row.props.back.has_value());
-        radio->setFocusPolicy(Qt::StrongFocus);
-        auto c = std::make_unique<OptionButton>(d.get());
-        QObject::connect(radio, &QRadioButton::clicked, radio, [p = c.get(), what] { events::deliver(p->onClick, what); });
-        d->widget = radio;
-        control = std::move(c);
-        break;
-    }
-    case Kind::Frame: {
-        auto* frame = new QGroupBox(text, parent);
-        frame->setFocusPolicy(Qt::NoFocus);
-        // The title breaks the frame's top line instead of standing above it, so the controls
-        // inside keep the distance from the line that their table gives them.
-        frame->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"
-                                            " QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px; }")
-                                 .arg(QFontMetrics(d->baseFont).height() / 2));
-        d->widget = frame;
-        control = std::make_unique<Control>(d.get());
-        break;
-    }
-    }
-
-    QWidget* w = d->widget;
-    w->setObjectName(QString::fromUtf8(row.name));
-    // A control with a caption is named by it, read live, so a screen reader hears every caption
-    // the program writes; one without is named by its control name.
-    if (row.kind == Kind::Image || row.kind == Kind::PictureBox || row.kind == Kind::TextBox)
-        w->setAccessibleName(QString::fromUtf8(row.name));
-    w->setFont(d->baseFont);
-    applyColors(w, row.props);
-    w->setGeometry(geometryOf(row));
-    if (row.kind == Kind::PictureBox)
-        static_cast<CanvasWidget*>(w)->canvas().setClientSize(w->contentsRect().size());
-    if (!row.props.visible)
-        w->setVisible(false);
-    if (row.kind == Kind::Label)
-        fitLabel(*d);
-
-    std::string base;
-    int index = 0;
-    if (splitArrayName(row.name, &base, &index))
-        arrays[base][index] = control.get();
+    if (element)
+        arrays[element->first][element->second] = control.get();
     controls.emplace(row.name, std::move(control));
     privates.push_back(std::move(d));
 }
@@ -276,7 +158,7 @@ void FormPrivate::setTabOrder(const Layout& layout)
         const auto it = controls.find(std::string_view(row.name));
         if (row.tab < 0 || it == controls.end())
             continue;
-        QWidget* w = it->second->d()->widget;
+        QWidget* w = Internals::of(*it->second).widget;
         if (w->focusPolicy() != Qt::NoFocus)
             order.emplace_back(row.tab, w);
     }
@@ -301,8 +183,8 @@ void FormPrivate::labelTextBoxes(const Layout& layout)
             continue;
         // The buddy gives the box the label's caption as its name, as it reads now, and the
         // labelled-by relation; the control name would shadow both.
-        QWidget* box = controls.at(row.name)->d()->widget;
-        static_cast<QLabel*>(controls.at(label->name)->d()->widget.data())->setBuddy(box);
+        QWidget* box = Internals::of(*controls.at(row.name)).widget;
+        Internals::of(*controls.at(label->name)).widgetAs<QLabel>()->setBuddy(box);
         box->setAccessibleName(QString());
     }
 }
@@ -328,14 +210,17 @@ std::string Form::caption() const { return m_d->caption; }
 
 namespace {
 
+// The control of that name, of that kind; no kind takes any.
 template <class T>
-T& find(const FormPrivate& d, std::string_view name, Kind kind)
+T& find(const FormPrivate& d, std::string_view name, std::optional<Kind> kind)
 {
     const auto it = d.controls.find(name);
-    T* control = it == d.controls.end() ? nullptr : dynamic_cast<T*>(it->second.get());
-    if (!control || (kind != Kind::Form && it->second->d()->kind != kind))
-        throw std::invalid_argument(d.caption + " has no " + kindName(kind) + " named " + std::string(name));
-    return *control;
+    if (it == d.controls.end())
+        throw std::invalid_argument(d.caption + " has no " + (kind ? kindName(*kind) : "control") + " named " + std::string(name));
+    const Kind found = Internals::of(*it->second).kind;
+    if (kind && found != *kind)
+        throw std::invalid_argument(d.caption + "'s " + std::string(name) + " is of kind " + kindName(found) + ", not " + kindName(*kind));
+    return static_cast<T&>(*it->second);
 }
 
 template <class T>
@@ -346,8 +231,8 @@ ControlArray<T> findArray(const FormPrivate& d, std::string_view name, Kind kind
         throw std::invalid_argument(d.caption + " has no control array named " + std::string(name));
     std::map<int, T*> elements;
     for (const auto& [index, control] : it->second) {
-        if (control->d()->kind != kind)
-            throw std::invalid_argument(std::string(name) + " is not an array of " + kindName(kind));
+        if (Internals::of(*control).kind != kind)
+            throw std::invalid_argument(d.caption + "'s " + std::string(name) + " is not an array of " + kindName(kind));
         elements[index] = static_cast<T*>(control);
     }
     return ControlArray<T>(std::string(name), std::move(elements));
@@ -362,7 +247,7 @@ Image& Form::image(std::string_view name) const { return find<Image>(*m_d, name,
 ListBox& Form::listBox(std::string_view name) const { return find<ListBox>(*m_d, name, Kind::ListBox); }
 PictureBox& Form::pictureBox(std::string_view name) const { return find<PictureBox>(*m_d, name, Kind::PictureBox); }
 OptionButton& Form::optionButton(std::string_view name) const { return find<OptionButton>(*m_d, name, Kind::OptionButton); }
-Control& Form::control(std::string_view name) const { return find<Control>(*m_d, name, Kind::Form); }
+Control& Form::control(std::string_view name) const { return find<Control>(*m_d, name, std::nullopt); }
 ControlArray<Image> Form::imageArray(std::string_view name) const { return findArray<Image>(*m_d, name, Kind::Image); }
 
 } // namespace fr

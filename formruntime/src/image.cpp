@@ -4,15 +4,14 @@
 
 #include "controlprivate.h"
 #include "imagewidget.h"
+#include "internals.h"
 #include "pictures/picturedata.h"
 
 namespace fr {
 
-static ImageWidget* imageOf(ControlPrivate* d) { return static_cast<ImageWidget*>(d->widget.data()); }
-
 const Picture& Image::picture() const { return m_d->picture; }
-int Image::width() const { return imageOf(m_d)->width(); }
-int Image::height() const { return imageOf(m_d)->height(); }
+int Image::width() const { return m_d->widgetAs<ImageWidget>()->width(); }
+int Image::height() const { return m_d->widgetAs<ImageWidget>()->height(); }
 
 namespace {
 
@@ -20,7 +19,7 @@ namespace {
 // picture.
 void showDecoded(ControlPrivate* d, const PictureData& data, QImage image, const QString& why)
 {
-    ImageWidget* widget = imageOf(d);
+    ImageWidget* widget = d->widgetAs<ImageWidget>();
     if (image.isNull()) {
         warnPicture(data.asWritten(), why);
         d->picture = Picture();
@@ -32,11 +31,11 @@ void showDecoded(ControlPrivate* d, const PictureData& data, QImage image, const
 
 void Image::setPicture(const Picture& picture)
 {
-    ImageWidget* widget = imageOf(m_d);
+    ImageWidget* widget = m_d->widgetAs<ImageWidget>();
     // Whatever was on its way to this frame is out of date now, and never shows.
     widget->decoding().cancel();
     m_d->picture = picture;
-    const std::shared_ptr<const PictureData> data = picture.data();
+    const std::shared_ptr<const PictureData> data = Internals::dataOf(picture);
     if (!data) {
         widget->show(QImage());
         return;

@@ -7,14 +7,12 @@
 
 namespace fr {
 
-static QLabel* labelOf(ControlPrivate* d) { return static_cast<QLabel*>(d->widget.data()); }
-
-std::string Label::caption() const { return labelOf(m_d)->text().toStdString(); }
-int Label::fontPixelSize() const { return labelOf(m_d)->font().pixelSize(); }
+std::string Label::caption() const { return m_d->widgetAs<QLabel>()->text().toStdString(); }
+int Label::fontPixelSize() const { return m_d->widgetAs<QLabel>()->font().pixelSize(); }
 
 void Label::setCaption(const std::string& caption)
 {
-    labelOf(m_d)->setText(QString::fromStdString(caption));
+    m_d->widgetAs<QLabel>()->setText(QString::fromStdString(caption));
     fitLabel(*m_d);
 }
 

@@ -22,7 +22,7 @@ bool fits(const QLabel& label, const QFont& font)
 
 void fitLabel(ControlPrivate& d)
 {
-    auto* label = static_cast<QLabel*>(d.widget.data());
+    auto* label = d.widgetAs<QLabel>();
     if (d.autoSize) {
         label->adjustSize();
         return;

@@ -5,15 +5,13 @@
 
 namespace fr {
 
-static ListWidget* listOf(ControlPrivate* d) { return static_cast<ListWidget*>(d->widget.data()); }
-
-void ListBox::AddItem(const std::string& text) { listOf(m_d)->addItem(QString::fromStdString(text)); }
-int ListBox::listCount() const { return listOf(m_d)->count(); }
-int ListBox::listIndex() const { return listOf(m_d)->chosenRow(); }
+void ListBox::AddItem(const std::string& text) { m_d->widgetAs<ListWidget>()->addItem(QString::fromStdString(text)); }
+int ListBox::listCount() const { return m_d->widgetAs<ListWidget>()->count(); }
+int ListBox::listIndex() const { return m_d->widgetAs<ListWidget>()->chosenRow(); }
 
 std::string ListBox::list(int row) const
 {
-    const QListWidgetItem* item = listOf(m_d)->item(row);
+    const QListWidgetItem* item = m_d->widgetAs<ListWidget>()->item(row);
     return item ? item->text().toStdString() : std::string();
 }
 
@@ -21,7 +19,7 @@ std::string ListBox::text() const { return list(listIndex()); }
 
 void ListBox::setListIndex(int row)
 {
-    ListWidget* list = listOf(m_d);
+    ListWidget* list = m_d->widgetAs<ListWidget>();
     if (row < 0 || row >= list->count()) {
         list->clearSelection();
         list->selectionModel()->clearCurrentIndex();

@@ -6,15 +6,13 @@
 
 namespace fr {
 
-static QRadioButton* radioOf(ControlPrivate* d) { return static_cast<QRadioButton*>(d->widget.data()); }
-
-bool OptionButton::value() const { return radioOf(m_d)->isChecked(); }
-std::string OptionButton::caption() const { return radioOf(m_d)->text().toStdString(); }
-void OptionButton::click() { radioOf(m_d)->click(); }
+bool OptionButton::value() const { return m_d->widgetAs<QRadioButton>()->isChecked(); }
+std::string OptionButton::caption() const { return m_d->widgetAs<QRadioButton>()->text().toStdString(); }
+void OptionButton::click() { m_d->widgetAs<QRadioButton>()->click(); }
 
 void OptionButton::setValue(bool chosen)
 {
-    QRadioButton* radio = radioOf(m_d);
+    QRadioButton* radio = m_d->widgetAs<QRadioButton>();
     if (chosen || !radio->isChecked()) {
         radio->setChecked(chosen);
         return;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <new>
 
+#include "internals.h"
 #include "pictures/picturedata.h"
 #include "pictures/picturepath.h"
 
@@ -32,7 +33,7 @@ Picture LoadPicture(std::string_view path)
             warnPicture(path, why);
             return {};
         }
-        return Picture(std::make_shared<const PictureData>(std::move(*data)));
+        return Internals::makePicture(std::make_shared<const PictureData>(std::move(*data)));
     } catch (const std::bad_alloc&) {
         warnPicture(path, QStringLiteral("not enough memory"));
         return {};

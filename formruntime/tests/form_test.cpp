@@ -14,11 +14,11 @@ namespace {
 // A small window of every kind the programs use, out of tab order on purpose.
 const fr::Layout kLayout = {
     {"Form1", fr::Kind::Form, "Form1", 60, 345, 6000, 4500, {}, {}, -1},
-    {"Label1", fr::Kind::Label, "Метка", 150, 150, 1500, 450, {"MS Sans Serif", 13.5, fr::Bold, 204}, {.alignment = 2}, 0},
+    {"Label1", fr::Kind::Label, "Метка", 150, 150, 1500, 450, {"MS Sans Serif", 13.5, fr::Bold, 204}, {.alignment = fr::Alignment::Center}, 0},
     {"Text1", fr::Kind::TextBox, "0", 150, 600, 1500, 450, {"Courier New", 20.25, fr::Bold, 204}, {}, 2},
     {"Command1", fr::Kind::CommandButton, "Первая кнопка", 150, 1200, 1500, 600, {"CyrillicGaramond", 12, fr::BoldItalic, 0}, {}, 1},
     {"Command2", fr::Kind::CommandButton, "Вторая", 1800, 1200, 1500, 600, {}, {}, 3},
-    {"Image1(0)", fr::Kind::Image, "", 3600, 150, 900, 900, {}, {.borderStyle = 1, .stretch = true}, -1},
+    {"Image1(0)", fr::Kind::Image, "", 3600, 150, 900, 900, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
     {"Image1(1)", fr::Kind::Image, "", 4650, 150, 900, 900, {}, {.visible = false}, -1},
     {"Frame1", fr::Kind::Frame, "Группа", 150, 2100, 3000, 1800, {}, {.fore = 0x00FF0000}, 4},
     {"Option1", fr::Kind::OptionButton, "Один", 150, 450, 2400, 450, {}, {.fore = 0x000000FF, .back = 0x00C0E0FF, .in = "Frame1"}, 5},
@@ -26,7 +26,12 @@ const fr::Layout kLayout = {
     {"Picture1", fr::Kind::PictureBox, "", 3600, 2100, 2250, 1800, {}, {}, 7},
 };
 
+using Lookup = std::function<void(const fr::Form&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(fr::Layout)
+Q_DECLARE_METATYPE(Lookup)
 
 class FormTest : public QObject {
     Q_OBJECT
@@ -42,6 +47,10 @@ private slots:
     void optionGroupStartsEmpty();
     void controlArrays();
     void wrongNamesAreReported();
+    void badRowsAreNamed_data();
+    void badRowsAreNamed();
+    void wrongLookupsAreNamed_data();
+    void wrongLookupsAreNamed();
     void handlerErrorsDoNotEscape();
     void eventsNeverNest();
     void accessibleRolesAndNames();
@@ -197,6 +206,76 @@ void FormTest::wrongNamesAreReported()
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fr::Form{twice});
     fr::Layout orphan = {kLayout[0], {"Option1", fr::Kind::OptionButton, "x", 0, 0, 100, 100, {}, {.in = "Frame9"}, 0}};
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, fr::Form{orphan});
+}
+
+void FormTest::badRowsAreNamed_data()
+{
+    QTest::addColumn<fr::Layout>("layout");
+    QTest::addColumn<QString>("message");
+    const fr::Row form = kLayout[0];
+    const auto image = [](const char* name) { return fr::Row{name, fr::Kind::Image, "", 0, 0, 900, 900, {}, {}, -1}; };
+    const QString badIndex = QStringLiteral("layout row %1: the index in brackets is no whole number from 0 to 2147483647");
+    QTest::newRow("empty brackets") << fr::Layout{form, image("Image2()")} << badIndex.arg("Image2()");
+    QTest::newRow("a letter for the index") << fr::Layout{form, image("Image2(x)")} << badIndex.arg("Image2(x)");
+    QTest::newRow("an index with a tail") << fr::Layout{form, image("Image2(3x)")} << badIndex.arg("Image2(3x)");
+    QTest::newRow("a negative index") << fr::Layout{form, image("Image2(-1)")} << badIndex.arg("Image2(-1)");
+    QTest::newRow("an index beyond int") << fr::Layout{form, image("Image2(99999999999)")} << badIndex.arg("Image2(99999999999)");
+    QTest::newRow("brackets without a name") << fr::Layout{form, image("(3)")} << "layout row (3): no array name before the brackets";
+    QTest::newRow("a name twice") << fr::Layout{form, image("Image1"), image("Image1")} << "layout row Image1: the name comes twice";
+    QTest::newRow("a frame that comes later")
+        << fr::Layout{form, {"Option1", fr::Kind::OptionButton, "x", 0, 0, 100, 100, {}, {.in = "Frame9"}, 0}}
+        << "layout row Option1: it is in Frame9, which comes later or not at all";
+    QTest::newRow("in a control that is no frame")
+        << fr::Layout{form, image("Image1"), {"Option1", fr::Kind::OptionButton, "x", 0, 0, 100, 100, {}, {.in = "Image1"}, 0}}
+        << "layout row Option1: it is in Image1, which is no Frame";
+    QTest::newRow("a second form") << fr::Layout{form, {"Form2", fr::Kind::Form, "Form2", 0, 0, 900, 900, {}, {}, -1}}
+                                   << "layout row Form2: a second form; only the first row is the form's";
+    QTest::newRow("no form first") << fr::Layout{image("Image1"), form} << "layout row Image1: a layout table starts with the row of its form";
+    QTest::newRow("no rows") << fr::Layout{} << "a layout table starts with the row of its form";
+    QTest::newRow("a row without a name") << fr::Layout{form, image("Image1"), image(nullptr)}
+                                          << "the layout table's row 2 (the form's is 0) has no name";
+}
+
+void FormTest::badRowsAreNamed()
+{
+    QFETCH(fr::Layout, layout);
+    QFETCH(QString, message);
+    try {
+        fr::Form form(layout);
+        QFAIL("the table was taken");
+    } catch (const std::invalid_argument& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), message);
+    }
+}
+
+void FormTest::wrongLookupsAreNamed_data()
+{
+    QTest::addColumn<Lookup>("lookup");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a missing button") << Lookup([](const fr::Form& f) { f.button("Command9"); })
+                                      << "Form1 has no CommandButton named Command9";
+    QTest::newRow("a text box asked for as a label") << Lookup([](const fr::Form& f) { f.label("Text1"); })
+                                                     << "Form1's Text1 is of kind TextBox, not Label";
+    QTest::newRow("a frame asked for as a picture box") << Lookup([](const fr::Form& f) { f.pictureBox("Frame1"); })
+                                                        << "Form1's Frame1 is of kind Frame, not PictureBox";
+    QTest::newRow("a missing control of any kind") << Lookup([](const fr::Form& f) { f.control("Nothing"); })
+                                                   << "Form1 has no control named Nothing";
+    QTest::newRow("a single control asked for as an array") << Lookup([](const fr::Form& f) { f.imageArray("Label1"); })
+                                                            << "Form1 has no control array named Label1";
+}
+
+void FormTest::wrongLookupsAreNamed()
+{
+    QFETCH(Lookup, lookup);
+    QFETCH(QString, message);
+    const fr::Form form(kLayout);
+    QCOMPARE(form.control("Frame1").name(), std::string("Frame1")); // any kind, by name
+    try {
+        lookup(form);
+        QFAIL("the lookup found something");
+    } catch (const std::invalid_argument& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), message);
+    }
 }
 
 void FormTest::handlerErrorsDoNotEscape()

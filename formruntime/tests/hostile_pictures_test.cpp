@@ -28,7 +28,7 @@ namespace {
 
 const fr::Layout kLayout = {
     {"Form1", fr::Kind::Form, "Form1", 0, 0, 3000, 3000, {}, {}, -1},
-    {"Image1", fr::Kind::Image, "", 0, 0, 1500, 1500, {}, {.borderStyle = 1, .stretch = true}, -1},
+    {"Image1", fr::Kind::Image, "", 0, 0, 1500, 1500, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
     {"Image2", fr::Kind::Image, "", 1500, 0, 1500, 1500, {}, {}, -1},
 };
 
@@ -286,9 +286,9 @@ void HostilePicturesTest::cappedAddressSpace()
         QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
         const fr::Layout album = {
             {"Form1", fr::Kind::Form, "Form1", 0, 0, 9000, 4500, {}, {}, -1},
-            {"Image1", fr::Kind::Image, "", 0, 0, 2415, 2895, {}, {.borderStyle = 1, .stretch = true}, -1},
-            {"Image2", fr::Kind::Image, "", 2500, 0, 2535, 2895, {}, {.borderStyle = 1, .stretch = true}, -1},
-            {"Image3", fr::Kind::Image, "", 5100, 0, 2415, 2895, {}, {.borderStyle = 1, .stretch = true}, -1},
+            {"Image1", fr::Kind::Image, "", 0, 0, 2415, 2895, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
+            {"Image2", fr::Kind::Image, "", 2500, 0, 2535, 2895, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
+            {"Image3", fr::Kind::Image, "", 5100, 0, 2415, 2895, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
             {"Plain", fr::Kind::Image, "", 7600, 0, 1000, 1000, {}, {}, -1},
         };
         fr::Form form(album);

@@ -49,7 +49,7 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 const Layout kLayout = {
     {"Form1", Kind::Form, "Form1", 0, 0, 6000, 4000, {}, {}, -1},
-    {"Frame", Kind::Image, "", 150, 150, 2415, 2895, {}, {.borderStyle = 1, .stretch = true}, -1},
+    {"Frame", Kind::Image, "", 150, 150, 2415, 2895, {}, {.borderStyle = BorderStyle::FixedSingle, .stretch = true}, -1},
     {"Plain", Kind::Image, "", 3000, 150, 1500, 1500, {}, {}, -1},
 };
 
@@ -138,7 +138,7 @@ private slots:
         // so an upright 50 x 100 comes straight from the decoder when the tag turns it.
         const QSize upright = sideways ? QSize(50, 100) : QSize(100, 50);
         QString why;
-        const QImage image = picture.data()->decodeCovering(upright, &why);
+        const QImage image = test::pictureDataOf(picture)->decodeCovering(upright, &why);
         QCOMPARE(image.size(), upright);
         const int r = image.width() - 5, b = image.height() - 5;
         const QList<QPoint> at = {{4, 4}, {r, 4}, {4, b}, {r, b}};

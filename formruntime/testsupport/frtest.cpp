@@ -19,6 +19,7 @@
 #include "controlprivate.h"
 #include "events.h"
 #include "formprivate.h"
+#include "internals.h"
 #include "pictures/decodepool.h"
 #include "imagewidget.h"
 #include "randomsource.h"
@@ -35,16 +36,17 @@ void useOffscreenPlatform()
 void scriptRnd(std::vector<float> values) { scriptRandom(std::move(values)); }
 std::size_t scriptedRndLeft() { return scriptedRemaining(); }
 
-QWidget* widgetOf(const Control& control) { return control.d()->widget; }
-QWidget* windowOf(const Form& form) { return form.d()->window.get(); }
+QWidget* widgetOf(const Control& control) { return Internals::of(control).widget; }
+QWidget* windowOf(const Form& form) { return Internals::of(form).window.get(); }
+const PictureData* pictureDataOf(const Picture& picture) { return Internals::dataOf(picture).get(); }
 
 QString accessibleNameOf(const Control& control)
 {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widgetOf(control));
     return a ? a->text(QAccessible::Name) : QString();
 }
-QImage imageOf(const Surface& surface) { return surface.canvas()->image(); }
-QImage shownImage(const Image& image) { return static_cast<const ImageWidget*>(widgetOf(image))->shown(); }
+QImage imageOf(const Surface& surface) { return Internals::canvasOf(surface).image(); }
+QImage shownImage(const Image& image) { return Internals::of(image).widgetAs<ImageWidget>()->shown(); }
 
 bool endRequested() { return events::endRequested(); }
 QByteArray twoFrameGif()

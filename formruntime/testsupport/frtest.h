@@ -18,7 +18,12 @@
 #include "formruntime/control.h"
 #include "formruntime/form.h"
 #include "formruntime/image.h"
+#include "formruntime/picture.h"
 #include "formruntime/surface.h"
+
+namespace fr {
+class PictureData;
+}
 
 namespace fr::test {
 
@@ -27,6 +32,7 @@ void scriptRnd(std::vector<float> values); // empty: back to the real generator
 std::size_t scriptedRndLeft();               // scripted values not yet taken
 QWidget* widgetOf(const Control& control);
 QWidget* windowOf(const Form& form);
+const PictureData* pictureDataOf(const Picture& picture); // null for none
 QString accessibleNameOf(const Control& control); // what a screen reader reads for it now
 QImage imageOf(const Surface& surface);    // the retained drawing, with all pending work done
 QImage shownImage(const Image& image);     // the pixels an Image shows now; null when it shows none

@@ -5,6 +5,7 @@
 namespace fr {
 
 class ControlPrivate;
+class Internals;
 
 // What every control has: its name from the layout table and its visibility.
 class Control {
@@ -17,9 +18,9 @@ public:
     const std::string& name() const;
     bool visible() const;
     void setVisible(bool visible);
-    ControlPrivate* d() const { return m_d; }
 
 protected:
+    friend class Internals; // the runtime's way to the private side
     ControlPrivate* m_d; // owned by the form's window
 };
 

@@ -21,6 +21,7 @@
 namespace fr {
 
 class FormPrivate;
+class Internals;
 
 // A window built from a layout table. The form is itself a drawing surface (Cls, Print ...).
 // Controls are looked up by their table names; a name that is missing, or names a control of
@@ -49,9 +50,8 @@ public:
     Control& control(std::string_view name) const;
     ControlArray<Image> imageArray(std::string_view name) const;
 
-    FormPrivate* d() const { return m_d.get(); }
-
 private:
+    friend class Internals; // the runtime's way to the private side
     std::unique_ptr<FormPrivate> m_d;
 };
 

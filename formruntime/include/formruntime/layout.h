@@ -12,6 +12,13 @@ using Color = std::uint32_t; // &HnnBBGGRR&: nn = 00 an RGB colour, nn = 80 a sy
 
 enum class Kind { Form, CommandButton, Label, TextBox, Image, ListBox, PictureBox, OptionButton, Frame };
 
+// The table's numbers for these properties, kept as the table writes them.
+enum class Alignment { Left = 0, Right = 1, Center = 2 };
+enum class BackStyle { Transparent = 0, Opaque = 1 };
+// KindDefault is no table number: a row that leaves the border out gets its kind's (text boxes
+// and picture boxes a fixed single border, labels and images none).
+enum class BorderStyle { KindDefault = -1, None = 0, FixedSingle = 1 };
+
 enum FontStyle { Regular = 0, Bold = 1, Italic = 2, BoldItalic = Bold | Italic };
 
 struct Font {
@@ -25,10 +32,10 @@ struct Font {
 struct Props {
     std::optional<Color> fore;
     std::optional<Color> back;
-    int alignment = 0;          // 0 left, 1 right, 2 centre
+    Alignment alignment = Alignment::Left;
     bool autoSize = false;      // a label takes the size of its caption
-    int backStyle = 1;          // 0 transparent, 1 opaque
-    int borderStyle = -1;       // -1 the kind's default, 0 none, 1 thin single border
+    BackStyle backStyle = BackStyle::Opaque;
+    BorderStyle borderStyle = BorderStyle::KindDefault;
     bool stretch = false;       // an image scales its picture to its own size
     bool visible = true;
     const char* in = nullptr;   // the frame that holds this control; its position counts from there

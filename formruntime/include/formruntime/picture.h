@@ -6,19 +6,20 @@
 namespace fr {
 
 class PictureData;
+class Internals;
 
 // A loaded picture, or none. Cheap to copy: copies share the picture.
 class Picture {
 public:
     Picture() = default;
-    explicit Picture(std::shared_ptr<const PictureData> data) : m_data(std::move(data)) {}
     bool isNone() const { return !m_data; }
-    const std::shared_ptr<const PictureData>& data() const { return m_data; }
     std::string path() const; // the file it came from; empty for none
     int width() const;        // pixels, 0 for none
     int height() const;
 
 private:
+    friend class Internals; // the runtime's way to the data
+    explicit Picture(std::shared_ptr<const PictureData> data) : m_data(std::move(data)) {}
     std::shared_ptr<const PictureData> m_data;
 };
 

@@ -4,8 +4,10 @@
 
 namespace fr {
 
+// A control to draw and print on.
 class PictureBox : public Control, public Surface {
-public:
+private:
+    friend class Internals; // the runtime makes it, with its private side and canvas
     PictureBox(ControlPrivate* d, Canvas* canvas) : Control(d), Surface(canvas) {}
 };
 

@@ -5,13 +5,12 @@
 namespace fr {
 
 class Canvas;
+class Internals;
 
 // Drawing and printing on a form or a picture box. Coordinates are in the current scale
 // (twips until Scale is called); everything drawn is kept until Cls.
 class Surface {
 public:
-    explicit Surface(Canvas* canvas) : m_canvas(canvas) {}
-
     void Cls();
     void Print(int value);
     void Print(double value);
@@ -27,9 +26,10 @@ public:
     float currentY() const;
     Color foreColor() const;
     void setForeColor(Color color);
-    Canvas* canvas() const { return m_canvas; }
 
 protected:
+    explicit Surface(Canvas* canvas) : m_canvas(canvas) {}
+    friend class Internals; // the runtime's way to the canvas
     Canvas* m_canvas;
 };
 
