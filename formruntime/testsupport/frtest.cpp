@@ -1,6 +1,7 @@
 #include "frtest.h"
 
 #include <QDir>
+#include <climits>
 #include <cstdlib>
 #include <QElapsedTimer>
 #include <QBuffer>
@@ -10,6 +11,7 @@
 #include <qpa/qplatformintegration.h>
 
 #include <fstream>
+#include <malloc.h>
 #include <iostream>
 #include <sys/wait.h>
 #include <thread>
@@ -131,16 +133,30 @@ long peakResidentKib()
 
 long soak(int clicks, const std::function<void(int)>& step)
 {
-    long warm = residentKib();
+    // Memory is read with no picture on its way and freed memory handed back, so the figure
+    // holds what the program keeps, not how far the decode threads happened to have got; the
+    // decode threads start again sharing one malloc arena, whose free pages trim cleanly. The
+    // least of a few readings near the start and near the end is compared, which a passing
+    // peak cannot move.
+    stopPictures();
+    mallopt(M_ARENA_MAX, 1);
+    auto settled = [] {
+        waitForPictures();
+        malloc_trim(0);
+        return residentKib();
+    };
+    const int every = std::max(1, clicks / 20);
+    long warm = LONG_MAX, late = LONG_MAX;
     for (int i = 0; i < clicks; ++i) {
         step(i);
         if (i % 50 == 0)
             QCoreApplication::processEvents();
-        if (i == 99)
-            warm = residentKib();
+        if (i >= 99 && (i - 99) % every == 0 && i < 99 + 4 * every)
+            warm = std::min(warm, settled());
+        if (i >= clicks - 4 * every && (clicks - 1 - i) % every == 0)
+            late = std::min(late, settled());
     }
-    QCoreApplication::processEvents();
-    const long growth = residentKib() - warm;
+    const long growth = late - warm;
     qInfo("resident memory grew by %ld KiB after the first 100 of %d clicks", growth, clicks);
     return growth;
 }
