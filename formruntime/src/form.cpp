@@ -69,7 +69,7 @@ bool sameContainer(const Row& a, const Row& b)
     return (a.props.in == nullptr) == (b.props.in == nullptr) && (!a.props.in || std::strcmp(a.props.in, b.props.in) == 0);
 }
 
-// The label that stands directly above a text box: of the controls in its container that span
+// The label that stands directly above a text box or list: of the controls in its container that span
 // the box's middle and lie above it (their own middle above its top), the nearest, no farther
 // off than the box is tall.
 const Row* labelAbove(const Layout& layout, const Row& box)
@@ -106,7 +106,7 @@ FormPrivate::FormPrivate(const Layout& layout)
     for (auto row = layout.begin() + 1; row != layout.end(); ++row)
         addControl(*row);
     setTabOrder(layout);
-    labelTextBoxes(layout);
+    labelByCaptionAbove(layout);
 }
 
 void FormPrivate::buildWindow(const Row& row)
@@ -173,10 +173,10 @@ void FormPrivate::setTabOrder(const Layout& layout)
     }
 }
 
-void FormPrivate::labelTextBoxes(const Layout& layout)
+void FormPrivate::labelByCaptionAbove(const Layout& layout)
 {
     for (const Row& row : layout) {
-        if (row.kind != Kind::TextBox)
+        if (row.kind != Kind::TextBox && row.kind != Kind::ListBox)
             continue;
         const Row* label = labelAbove(layout, row);
         if (!label)
@@ -184,8 +184,11 @@ void FormPrivate::labelTextBoxes(const Layout& layout)
         // The buddy gives the box the label's caption as its name, as it reads now, and the
         // labelled-by relation; the control name would shadow both.
         QWidget* box = Internals::of(*controls.at(row.name)).widget;
-        Internals::of(*controls.at(label->name)).widgetAs<QLabel>()->setBuddy(box);
-        box->setAccessibleName(QString());
+        auto* above = Internals::of(*controls.at(label->name)).widgetAs<QLabel>();
+        above->setBuddy(box);
+        // Qt names a list by its own name alone, never by a buddy or relation: the caption is
+        // copied, and the label keeps the copy current.
+        box->setAccessibleName(row.kind == Kind::ListBox ? above->text() : QString());
     }
 }
 

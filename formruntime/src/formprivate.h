@@ -28,7 +28,7 @@ private:
     void buildWindow(const Row& row);
     void addControl(const Row& row);
     void setTabOrder(const Layout& layout);
-    void labelTextBoxes(const Layout& layout);
+    void labelByCaptionAbove(const Layout& layout); // text boxes and lists are named by the label above
 };
 
 } // namespace fr

@@ -1,5 +1,6 @@
 #include "formruntime/label.h"
 
+#include <QAbstractItemView>
 #include <QLabel>
 
 #include "controlprivate.h"
@@ -12,7 +13,11 @@ int Label::fontPixelSize() const { return m_d->widgetAs<QLabel>()->font().pixelS
 
 void Label::setCaption(const std::string& caption)
 {
-    m_d->widgetAs<QLabel>()->setText(QString::fromStdString(caption));
+    QLabel* label = m_d->widgetAs<QLabel>();
+    label->setText(QString::fromStdString(caption));
+    // A list it names holds a copy of the caption, which must read as the label does now.
+    if (auto* list = qobject_cast<QAbstractItemView*>(label->buddy()))
+        list->setAccessibleName(label->text());
     fitLabel(*m_d);
 }
 

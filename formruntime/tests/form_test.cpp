@@ -58,6 +58,7 @@ private slots:
     void writtenCaptionsReachTheAccessibilityTree();
     void textBoxIsNamedByTheLabelAboveIt_data();
     void textBoxIsNamedByTheLabelAboveIt();
+    void listIsNamedByTheLabelAboveIt();
     void focusShowsFromTheStart_data();
     void focusShowsFromTheStart();
 };
@@ -422,6 +423,26 @@ void FormTest::textBoxIsNamedByTheLabelAboveIt()
     QCOMPARE(labelledBy.front().first->object(), fr::test::widgetOf(form.label("Label1")));
     form.label("Label1").setCaption("Делимое"); // the box's name follows its label's caption
     QCOMPARE(box->text(QAccessible::Name), QString("Делимое"));
+}
+
+// A list is named by the label above it too, and its name follows the label's caption at once.
+void FormTest::listIsNamedByTheLabelAboveIt()
+{
+    const fr::Layout layout = {
+        {"Form1", fr::Kind::Form, "Form1", 0, 0, 6000, 4500, {}, {}, -1},
+        {"Label1", fr::Kind::Label, "Выберите тему", 1500, 900, 1500, 450, {}, {}, -1},
+        {"List1", fr::Kind::ListBox, "", 1500, 1500, 1500, 1500, {}, {}, 0},
+    };
+    fr::Form form(layout);
+    form.show();
+    QWidget* list = fr::test::widgetOf(form.listBox("List1"));
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+    QCOMPARE(a->text(QAccessible::Name), QString("Выберите тему"));
+    fr::test::NameChanges spy;
+    form.label("Label1").setCaption("Темы");
+    QCOMPARE(a->text(QAccessible::Name), QString("Темы"));
+    const auto& changes = spy.changes();
+    QVERIFY(std::any_of(changes.begin(), changes.end(), [&](const auto& c) { return c.first == list && c.second == "Темы"; }));
 }
 
 void FormTest::focusShowsFromTheStart_data()

@@ -94,6 +94,8 @@ private slots:
             QVERIFY(m_form->image(name).picture().isNone());
         }
         QCOMPARE(test::windowOf(*m_form)->focusWidget(), test::widgetOf(list));
+        // A screen reader names the list by the caption above it.
+        QCOMPARE(test::accessibleNameOf(list), QString("Выберите тему"));
     }
 
     void themeShowsItsThreePicturesInOrder_data()
