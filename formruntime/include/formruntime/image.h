@@ -5,7 +5,10 @@
 namespace fr {
 
 // Shows a picture: stretched to the control's size, or at its own size with the top-left
-// corner staying in place.
+// corner staying in place. A stretched picture is decoded beside the window and shows when it
+// is ready, the frame keeping what it showed until then; a later picture for the same frame
+// drops an earlier one still on its way. At its own size, it is decoded at once, since it sets
+// the control's size.
 class Image : public Control {
 public:
     using Control::Control;

@@ -23,13 +23,15 @@ private:
     std::shared_ptr<const PictureData> m_data;
 };
 
-// The BMP or JPEG picture in a file, told apart by content. A relative path counts from the
-// working directory, "\" separates its parts, and a part that does not exist with its exact
-// letter case is matched case-insensitively in its folder. A file that is missing, is a folder,
-// is no BMP or JPEG picture or whose header claims an impossible size gives none and one warning
-// line on standard error. The pixels are decoded when an image shows the picture, a stretched
-// one straight at its own size; data found damaged then (a truncated file) leaves that image
-// with no picture and gives the one warning line.
+// The picture in a file, told apart by content: JPEG, BMP, or a still format Qt reads (PNG,
+// GIF, TIFF, WebP, PBM/PGM/PPM). A relative path counts from the working directory, "\"
+// separates its parts, and a part that does not exist with its exact letter case is matched
+// case-insensitively in its folder. Only a regular file is read, and only its header here. A
+// file that is missing or no regular file, no picture of those formats, or whose header claims
+// more than the pixel cap gives none and one warning line on standard error. The pixels are
+// decoded when an image shows the picture, within a budget of memory; data found damaged then,
+// or a picture beyond the budget, leaves that image with no picture and gives the one warning
+// line. Nothing here throws, also when memory runs out.
 Picture LoadPicture(std::string_view path);
 
 } // namespace fr
