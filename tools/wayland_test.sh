@@ -26,10 +26,7 @@ for program in "$@"; do
     after=$(mktemp --suffix=.png)
     (cd "$rundir/$program" && WAYLAND_DEBUG=client QT_QPA_PLATFORM=wayland exec "$bindir/$program") 2>"$log" &
     XS_PROGRAM=$!
-    for i in $(seq 1 100); do
-        grep -q 'wl_surface@[0-9]*\.commit' "$log" && break
-        sleep 0.1
-    done
+    xs_until 100 0.1 grep -q 'wl_surface@[0-9]*\.commit' "$log" || true
     sleep 1
     grep -q "set_app_id(\"$program\")" "$log" || fail "$program: no application id $program: $(grep -v "^\[" "$log" | head -n 3)"
     read -r x y w h <<<"$(xs_wayland_window "$before")"

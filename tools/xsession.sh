@@ -1,6 +1,18 @@
 # A virtual display for starting a program, clicking it and looking at it. Sourced by ./run
 # and by the end-to-end tests. Coordinates are pixels inside the program's window.
 
+# xs_until TRIES PAUSE COMMAND...: runs COMMAND until it succeeds, at most TRIES times, PAUSE
+# seconds apart; fails when it never does.
+xs_until() {
+    local tries=$1 pause=$2 i
+    shift 2
+    for i in $(seq 1 "$tries"); do
+        "$@" && return 0
+        sleep "$pause"
+    done
+    return 1
+}
+
 xs_start() {
     # A session of its own, as a desktop login would give: Qt wants a private runtime folder.
     if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
@@ -12,17 +24,10 @@ xs_start() {
     numberFile=$(mktemp)
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
     XS_XVFB=$!
-    local i
-    for i in $(seq 1 100); do
-        [ -s "$numberFile" ] && break
-        sleep 0.05
-    done
+    xs_until 100 0.05 test -s "$numberFile" || true
     export DISPLAY=":$(head -n 1 "$numberFile")"
     rm -f "$numberFile"
-    for i in $(seq 1 50); do
-        xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-    done
+    xs_until 50 0.1 eval 'xdpyinfo >/dev/null 2>&1' || true
     if [ "$DISPLAY" = ":" ] || ! xdpyinfo >/dev/null 2>&1; then
         echo "cannot start Xvfb" >&2
         return 1
@@ -86,17 +91,13 @@ xs_start_wayland() {
     weston --backend=x11-backend.so --width=1000 --height=760 --socket="$socket" --config="$XS_WESTON_INI" \
         >"$XS_WESTON_INI.log" 2>&1 &
     XS_WESTON=$!
-    local i
-    for i in $(seq 1 100); do
-        [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
-        sleep 0.05
-    done
+    xs_until 100 0.05 test -S "$XDG_RUNTIME_DIR/$socket" || true
     # xdotool's search does not see weston's window; the window tree does.
-    for i in $(seq 1 100); do
+    xs_weston_window() {
         XS_OUTPUT=$(xwininfo -root -tree | awk '/"Weston Compositor/ { print $1; exit }')
-        [ -n "$XS_OUTPUT" ] && break
-        sleep 0.1
-    done
+        [ -n "$XS_OUTPUT" ]
+    }
+    xs_until 100 0.1 xs_weston_window || true
     if [ ! -S "$XDG_RUNTIME_DIR/$socket" ] || [ -z "$XS_OUTPUT" ]; then
         echo "cannot start weston: $(tail -n 3 "$XS_WESTON_INI.log")" >&2
         return 1

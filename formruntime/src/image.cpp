@@ -1,7 +1,5 @@
 #include "formruntime/image.h"
 
-#include <new>
-
 #include "controlprivate.h"
 #include "imagewidget.h"
 #include "internals.h"

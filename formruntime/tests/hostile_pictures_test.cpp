@@ -4,7 +4,6 @@
 // cannot be shown gives one warning line naming it as the program wrote it, and the next
 // picture still loads.
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,7 +15,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "formruntime/form.h"
