@@ -15,6 +15,11 @@ struct JpegOptions {
     Colours colours = Colours::Rgb;
     Sampling sampling = Sampling::S420;
     bool progressive = false;
+    // How a progressive file sends the DC terms: libjpeg's own script (all components in one
+    // scan, the last bit in a refinement scan late in the file), whole in one scan with no
+    // refinement, or a scan per component with a refinement scan per component.
+    enum class DcScans { Refined, Whole, Apart };
+    DcScans dcScans = DcScans::Refined;
     bool arithmetic = false;
     int restartRows = 0;           // a restart marker every that many MCU rows; 0 none
     int orientation = 0;           // Exif orientation 1..8; 0 writes no Exif segment
@@ -24,6 +29,10 @@ struct JpegOptions {
 
 // A whole file; a colour pattern that differs in every pixel, so a wrong decode shows.
 QByteArray jpegFile(const JpegOptions& options = {});
+
+// The same picture, progressive, as `jpegtran -progressive` makes it: the coefficients as
+// they are, in libjpeg's own scan script.
+QByteArray progressiveCopy(const QByteArray& jpeg);
 
 // Any JPEG with an Exif segment holding the orientation tag put right after its start marker.
 QByteArray withOrientation(QByteArray jpeg, int orientation, bool bigEndian);
