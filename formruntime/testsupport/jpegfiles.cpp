@@ -1,5 +1,6 @@
 #include "jpegfiles.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -80,6 +81,53 @@ std::vector<jpeg_scan_info> scanScript(JpegOptions::DcScans dc, int components)
         script.push_back(scan({c}, 1, 63, 1, 0));
     return script;
 }
+
+// A decompressor whose failures jump back to decode, which leaves the image null.
+struct LibjpegReader {
+    jpeg_decompress_struct info{};
+    struct {
+        jpeg_error_mgr pub;
+        std::jmp_buf jump;
+    } err{};
+
+    LibjpegReader()
+    {
+        info.err = jpeg_std_error(&err.pub);
+        err.pub.error_exit = [](j_common_ptr i) { std::longjmp(reinterpret_cast<decltype(err)*>(i->err)->jump, 1); };
+        err.pub.output_message = [](j_common_ptr) {};
+        jpeg_create_decompress(&info);
+    }
+    ~LibjpegReader() { jpeg_destroy_decompress(&info); }
+    LibjpegReader(const LibjpegReader&) = delete;
+    LibjpegReader& operator=(const LibjpegReader&) = delete;
+
+    void decode(const QByteArray& jpeg, int eighths, QImage* image)
+    {
+        if (setjmp(err.jump)) {
+            *image = QImage();
+            return;
+        }
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&info, TRUE);
+        const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+        info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+        info.scale_num = unsigned(eighths);
+        info.scale_denom = 8;
+        jpeg_start_decompress(&info);
+        *image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = image->scanLine(int(info.output_scanline));
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        for (int y = 0; cmyk && y < image->height(); ++y) {
+            uchar* px = image->scanLine(y);
+            auto* rgb = reinterpret_cast<QRgb*>(px);
+            for (int x = 0; x < image->width(); ++x, px += 4)
+                rgb[x] = qRgb(px[0] * px[3] / 255, px[1] * px[3] / 255, px[2] * px[3] / 255);
+        }
+    }
+};
 
 // A compressor writing to memory; finish() ends it and hands over the file.
 struct MemoryCompressor {
@@ -179,6 +227,14 @@ QByteArray progressiveCopy(const QByteArray& jpeg)
     jpeg_finish_decompress(&in);
     jpeg_destroy_decompress(&in);
     return copy;
+}
+
+QImage libjpegDecode(const QByteArray& jpeg, int eighths)
+{
+    LibjpegReader reader;
+    QImage image;
+    reader.decode(jpeg, eighths, &image);
+    return image;
 }
 
 QByteArray withOrientation(QByteArray jpeg, int orientation, bool bigEndian)

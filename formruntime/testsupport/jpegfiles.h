@@ -3,6 +3,7 @@
 // the picture fuzzer's seeds.
 
 #include <QByteArray>
+#include <QImage>
 
 namespace fr::test {
 
@@ -33,6 +34,10 @@ QByteArray jpegFile(const JpegOptions& options = {});
 // The same picture, progressive, as `jpegtran -progressive` makes it: the coefficients as
 // they are, in libjpeg's own scan script.
 QByteArray progressiveCopy(const QByteArray& jpeg);
+
+// libjpeg's own decode of the whole file at eighths/8 of its size, in the colours the runtime
+// shows: CMYK, which Adobe writes inverted, multiplied out to RGB. Null when libjpeg fails.
+QImage libjpegDecode(const QByteArray& jpeg, int eighths);
 
 // Any JPEG with an Exif segment holding the orientation tag put right after its start marker.
 QByteArray withOrientation(QByteArray jpeg, int orientation, bool bigEndian);

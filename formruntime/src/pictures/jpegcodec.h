@@ -28,7 +28,10 @@ std::optional<Header> readHeader(const PictureFile& file, QString* why);
 // as a stream and only up to the end of the picture data. Null with a reason when the data is
 // damaged or ends early, when the output plus the decoder's working memory would exceed budget
 // bytes (refused before it is taken), beyond kMaxScans scans, or when cancel is set. libjpeg's
-// messages never reach the terminal.
-QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const CancelFlag* cancel, QString* why);
+// messages never reach the terminal. A progressive picture decoded at an eighth is read for just
+// the terms that decode uses (eighthscalesource.h); read, when given, tells which way it went.
+enum class Read { Whole, ForAnEighth };
+QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const CancelFlag* cancel, QString* why,
+              Read* read = nullptr);
 
 } // namespace fr::jpeg
