@@ -15,7 +15,9 @@
 #include <jpegfiles.h>
 
 #include "imagewidget.h"
+#include "pictures/jpegcodec.h"
 #include "pictures/picturedata.h"
+#include "pictures/picturefile.h"
 #include "pictures/pixels.h"
 
 using namespace fr;
@@ -54,6 +56,19 @@ const Layout kLayout = {
 };
 
 ImageWidget* widget(const Image& image) { return static_cast<ImageWidget*>(test::widgetOf(image)); }
+
+// The largest difference of a colour channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
 
 } // namespace
 
@@ -332,6 +347,76 @@ private slots:
             QVERIFY(test::waitForPictures(60000));
             QVERIFY2(!image.picture().isNone(), err.text().c_str());
         }
+    }
+
+    // A progressive picture shown at an eighth is read for just the terms that decode uses and
+    // comes out as libjpeg's decode of the whole file at that scale, pixel for pixel: the same
+    // coefficients through the same library. Larger scales, arithmetic coding and AC terms never
+    // sent to their last bit (which libjpeg then guesses at from the DC terms) go the whole way.
+    void progressiveAtAnEighth_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<int>("eighths");
+        QTest::addColumn<bool>("forAnEighth"); // read for the eighth's terms alone
+        using O = test::JpegOptions;
+        using C = O::Colours;
+        using P = O::Progression;
+        const struct {
+            const char* name;
+            O options;
+        } kinds[] = {
+            {"grey", {.colours = C::Grey}},
+            {"4:2:0", {}},
+            {"4:2:2", {.sampling = O::Sampling::S422}},
+            {"4:4:4", {.sampling = O::Sampling::S444}},
+            {"CMYK", {.colours = C::Cmyk}},
+            {"YCCK", {.colours = C::Ycck}},
+        };
+        const struct {
+            const char* name;
+            P progression;
+        } progressions[] = {{"DC refined", P::Libjpeg}, {"DC whole", P::DcWhole}, {"DC a component at a time", P::DcPerComponent}};
+        for (const auto& kind : kinds) {
+            for (const auto& progression : progressions) {
+                for (int restartRows : {0, 1}) {
+                    O o = kind.options;
+                    // Not a whole number of blocks or MCUs, so the blocks past the edge are met too.
+                    o.width = 250;
+                    o.height = 190;
+                    o.progressive = true;
+                    o.progression = progression.progression;
+                    o.restartRows = restartRows;
+                    QTest::addRow("%s, %s%s", kind.name, progression.name, restartRows ? ", restart markers" : "")
+                        << test::jpegFile(o) << 1 << true;
+                }
+            }
+        }
+        QTest::newRow("whole MCUs") << test::jpegFile({.width = 256, .height = 192, .progressive = true}) << 1 << true;
+        QTest::newRow("a quarter") << test::jpegFile({.width = 250, .height = 190, .progressive = true}) << 2 << false;
+        QTest::newRow("own size") << test::jpegFile({.width = 250, .height = 190, .progressive = true}) << 8 << false;
+        QTest::newRow("arithmetic-coded")
+            << test::jpegFile({.width = 250, .height = 190, .progressive = true, .arithmetic = true}) << 1 << false;
+        QTest::newRow("AC short of the last bit")
+            << test::jpegFile({.width = 250, .height = 190, .progressive = true, .progression = P::AcUnrefined}) << 1 << false;
+        QTest::newRow("baseline") << test::jpegFile({.width = 250, .height = 190}) << 1 << false;
+    }
+    void progressiveAtAnEighth()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(int, eighths);
+        QFETCH(bool, forAnEighth);
+        writeFile("photo.jpg", jpeg);
+        QString why;
+        const std::shared_ptr<const PictureFile> file = PictureFile::open("photo.jpg", &why);
+        QVERIFY2(file, qPrintable(why));
+        const QImage whole = test::libjpegDecode(jpeg, eighths);
+        QVERIFY(!whole.isNull());
+        jpeg::Read read = jpeg::Read::Whole;
+        const QImage image = jpeg::decode(*file, whole.size(), kDecodeBudgetBytes, nullptr, &why, &read);
+        QVERIFY2(!image.isNull(), qPrintable(why));
+        QCOMPARE(read == jpeg::Read::ForAnEighth, forAnEighth);
+        QCOMPARE(image.size(), whole.size());
+        QCOMPARE(largestDifference(image, whole), 0);
     }
 
     // Our own scaling, in whichever order it takes: each pixel the mean of the area it covers

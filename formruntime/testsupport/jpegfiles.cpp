@@ -56,15 +56,14 @@ jpeg_scan_info scan(std::vector<int> components, int ss, int se, int ah, int al)
     return s;
 }
 
-// Scripts of our own for the DC terms sent whole or a component at a time; the AC terms of each
-// component in a first scan and a refinement scan.
-std::vector<jpeg_scan_info> scanScript(JpegOptions::DcScans dc, int components)
+std::vector<jpeg_scan_info> scanScript(JpegOptions::Progression progression, int components)
 {
+    using P = JpegOptions::Progression;
     std::vector<int> all(static_cast<std::size_t>(components));
     for (int c = 0; c < components; ++c)
         all[std::size_t(c)] = c;
     std::vector<jpeg_scan_info> script;
-    const bool apart = dc == JpegOptions::DcScans::Apart;
+    const bool apart = progression == P::DcPerComponent;
     if (apart) {
         for (int c = 0; c < components; ++c)
             script.push_back(scan({c}, 0, 0, 0, 1));
@@ -77,7 +76,7 @@ std::vector<jpeg_scan_info> scanScript(JpegOptions::DcScans dc, int components)
         for (int c = components - 1; c >= 0; --c)
             script.push_back(scan({c}, 0, 0, 1, 0));
     }
-    for (int c = 0; c < components; ++c)
+    for (int c = 0; c < components && progression != P::AcUnrefined; ++c)
         script.push_back(scan({c}, 1, 63, 1, 0));
     return script;
 }
@@ -182,10 +181,10 @@ QByteArray jpegFile(const JpegOptions& o)
     info.optimize_coding = FALSE;
     info.restart_in_rows = o.restartRows;
     std::vector<jpeg_scan_info> script;
-    if (o.progressive && o.dcScans == JpegOptions::DcScans::Refined) {
+    if (o.progressive && o.progression == JpegOptions::Progression::Libjpeg) {
         jpeg_simple_progression(&info);
     } else if (o.progressive) {
-        script = scanScript(o.dcScans, info.num_components);
+        script = scanScript(o.progression, info.num_components);
         info.scan_info = script.data();
         info.num_scans = int(script.size());
     }

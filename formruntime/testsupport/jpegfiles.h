@@ -16,11 +16,13 @@ struct JpegOptions {
     Colours colours = Colours::Rgb;
     Sampling sampling = Sampling::S420;
     bool progressive = false;
-    // How a progressive file sends the DC terms: libjpeg's own script (all components in one
-    // scan, the last bit in a refinement scan late in the file), whole in one scan with no
-    // refinement, or a scan per component with a refinement scan per component.
-    enum class DcScans { Refined, Whole, Apart };
-    DcScans dcScans = DcScans::Refined;
+    // The scans of a progressive file: libjpeg's own script (the DC terms of all components in
+    // one scan, their last bit in a refinement scan late in the file), or one of ours: the DC
+    // terms whole in one scan, the DC terms a scan per component each with its refinement, or
+    // AC terms never refined to their last bit. Ours send each component's AC terms in a first
+    // and (but the last) a refinement scan.
+    enum class Progression { Libjpeg, DcWhole, DcPerComponent, AcUnrefined };
+    Progression progression = Progression::Libjpeg;
     bool arithmetic = false;
     int restartRows = 0;           // a restart marker every that many MCU rows; 0 none
     int orientation = 0;           // Exif orientation 1..8; 0 writes no Exif segment
