@@ -57,6 +57,17 @@ const Layout kLayout = {
 
 ImageWidget* widget(const Image& image) { return static_cast<ImageWidget*>(test::widgetOf(image)); }
 
+// The file with the first two restart markers of its scan'th scan swapped.
+QByteArray withRestartsSwapped(QByteArray jpeg, int scan)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= scan; ++i)
+        at = jpeg.indexOf(QByteArray("\xFF\xDA", 2), at + 1);
+    const qsizetype first = jpeg.indexOf(QByteArray("\xFF\xD0", 2), at), second = jpeg.indexOf(QByteArray("\xFF\xD1", 2), first);
+    std::swap(jpeg[first + 1], jpeg[second + 1]);
+    return jpeg;
+}
+
 // The largest difference of a colour channel between two pictures of one size.
 int largestDifference(const QImage& a, const QImage& b)
 {
@@ -211,6 +222,11 @@ private slots:
         QTest::newRow("JPEG claiming 65000 x 65000") << test::withClaimedSize(jpeg, 65000, 65000) << "pic.jpg";
         QTest::newRow("JPEG claiming 20000 x 20000") << test::withClaimedSize(jpeg, 20000, 20000) << "pic.jpg";
         QTest::newRow("BMP cut in its rows") << bmp.left(bmp.size() - 200) << "pic.bmp";
+        // Large enough that the frame shows an eighth, which reads the scans apart.
+        const QByteArray progressive = test::jpegFile({.width = 1280, .height = 1536, .progressive = true, .restartRows = 4});
+        QTest::newRow("progressive JPEG cut in its data") << progressive.left(progressive.size() * 2 / 3) << "pic.jpg";
+        QTest::newRow("progressive JPEG, DC scan's restart markers out of order") << withRestartsSwapped(progressive, 0) << "pic.jpg";
+        QTest::newRow("progressive JPEG, AC scan's restart markers out of order") << withRestartsSwapped(progressive, 1) << "pic.jpg";
     }
     void unreadablePictureWarnsOnce()
     {

@@ -547,10 +547,12 @@ public:
         return b;
     }
 
-    // Past a scan's data, to the first marker that is not a restart marker.
-    void skipData(const CancelFlag* cancel)
+    // Past a scan's data, to the first marker that is not a restart marker; the restart markers
+    // met, which must come in their order (libjpeg resynchronises on one out of order).
+    int skipData(const CancelFlag* cancel)
     {
         bool afterFF = false;
+        int restarts = 0;
         for (;;) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 throw Cancelled();
@@ -569,11 +571,13 @@ public:
                     continue;
                 }
                 const uchar b = bytes[i];
+                if (b >= 0xD0 && b <= 0xD7 && b != 0xD0 + (restarts++ & 7))
+                    throw Unreadable();
                 if (b == 0 || (b >= 0xD0 && b <= 0xD7)) {
                     afterFF = false;
                 } else if (b != 0xFF) {
                     m_stream->seek(base + i - 1); // the FF before the marker's code
-                    return;
+                    return restarts;
                 }
                 ++i;
             }
@@ -741,8 +745,14 @@ EighthScaleSource::Opened EighthScaleSource::State::walk(QSize atLeast, QString*
                     c.coefBits[size_t(k)] = s.al;
             }
             s.data = in.position();
+            // As many restart markers as the scan's MCUs call for, one more after the last MCU at most.
+            const qint64 mcus = n > 1 ? qint64(f.mcusPerRow) * f.mcuRows
+                                      : qint64(f.components[size_t(s.components[0])].widthInBlocks)
+                                            * f.components[size_t(s.components[0])].heightInBlocks;
+            const qint64 restarts = in.skipData(cancel), due = restartInterval ? (mcus - 1) / restartInterval : 0;
+            if (restarts != due && restarts != due + (restartInterval ? 1 : 0))
+                return Opened::Whole;
             f.scans.push_back(std::move(s));
-            in.skipData(cancel);
         } else if (m == 0xE0 || m == 0xEE) {
             // libjpeg reads the colour space from these: a JFIF segment, an Adobe one and its transform.
             const int length = in.word();
