@@ -338,7 +338,8 @@ private slots:
     }
 
     // A camera's photograph, progressive with its colour at half resolution, fits the decode
-    // budget, though libjpeg then holds every coefficient of the picture whatever the scale.
+    // budget at its own size, though libjpeg then holds every coefficient of the picture. Shown
+    // stretched into a frame, at an eighth, it takes far less than those coefficients.
     void progressivePhotographWithinBudget_data()
     {
         QTest::addColumn<QSize>("size");
@@ -359,9 +360,16 @@ private slots:
         test::StderrCapture err;
         for (const char* control : {"Frame", "Plain"}) {
             Image& image = form.image(control);
+            test::resetPeakResident();
+            const long before = test::residentKib();
             image.setPicture(LoadPicture("photo.jpg"));
             QVERIFY(test::waitForPictures(60000));
+            const long grown = test::peakResidentKib() - before;
             QVERIFY2(!image.picture().isNone(), err.text().c_str());
+            // 64 two-byte terms a block, and a block of each colour to four of brightness.
+            const long coefficientsKib = long(qint64(size.width()) * size.height() / 64 * 3 / 2 * 128 / 1024);
+            if (!test::underSanitizer() && std::string_view(control) == "Frame")
+                QVERIFY2(grown < coefficientsKib / 4, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grown)));
         }
     }
 
