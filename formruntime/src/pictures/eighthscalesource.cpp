@@ -236,12 +236,35 @@ private:
 };
 
 // One component's blocks of the row of MCUs being made: its DC terms alone, or all 64 terms
-// of each block where libjpeg's transform at an eighth reads more.
+// of each block where libjpeg's transform at an eighth reads more. With all terms, which AC
+// terms are not zero, by zigzag place, a block and a block row at a time, so that a run of
+// blocks with nothing to refine costs nothing.
 struct Plane {
     int stride = 1, across = 0, rows = 1;
     std::vector<qint16> terms;
-    qint16* block(int row, int x) { return terms.data() + (size_t(row) * size_t(across) + size_t(x)) * size_t(stride); }
+    std::vector<quint64> nonzero, rowNonzero;
+
+    void reset(int strideOf, int acrossOf, int rowsOf)
+    {
+        stride = strideOf;
+        across = acrossOf;
+        rows = rowsOf;
+        terms.assign(size_t(across) * size_t(rows) * size_t(stride), 0);
+        nonzero.assign(stride == 64 ? size_t(across) * size_t(rows) : 0, 0);
+        rowNonzero.assign(size_t(rows), 0);
+    }
+    void clear()
+    {
+        std::fill(terms.begin(), terms.end(), qint16(0));
+        std::fill(nonzero.begin(), nonzero.end(), 0);
+        std::fill(rowNonzero.begin(), rowNonzero.end(), 0);
+    }
+    size_t index(int row, int x) const { return size_t(row) * size_t(across) + size_t(x); }
+    qint16* block(int row, int x) { return terms.data() + index(row, x) * size_t(stride); }
 };
+
+// The zigzag places from..to as bits.
+quint64 band(int from, int to) { return (to == 63 ? ~quint64(0) : (quint64(1) << (to + 1)) - 1) & ~((quint64(1) << from) - 1); }
 
 // A scan being decoded along with the rows.
 struct ScanDecoder {
@@ -268,9 +291,26 @@ struct ScanDecoder {
         --restartsToGo;
     }
 
-    void block(int place, qint16* b)
+    // Of the next blocks of an AC scan, up to count in one row, how many an end-of-band run
+    // passes over with nothing to read: in a first scan any, in a refinement scan those of a
+    // row with no term in the band yet.
+    int skippable(int count, quint64 rowNonzero)
     {
         const Scan& s = *scan;
+        if (s.isDc() || eobrun == 0 || (s.ah != 0 && (rowNonzero & band(s.ss, s.se)) != 0))
+            return 0;
+        qint64 n = std::min<qint64>(count, eobrun);
+        if (s.restartInterval)
+            n = std::min<qint64>(n, restartsToGo);
+        eobrun -= unsigned(n);
+        restartsToGo -= s.restartInterval ? unsigned(n) : 0;
+        return int(n);
+    }
+
+    void block(int place, Plane& p, int row, int x)
+    {
+        const Scan& s = *scan;
+        qint16* b = p.block(row, x);
         if (s.isDc() && s.ah == 0) {
             int diff = bits.huffman(*s.dc[size_t(place)]);
             if (diff) {
@@ -285,14 +325,17 @@ struct ScanDecoder {
         } else if (s.isDc()) {
             if (bits.bits(1))
                 b[0] = qint16(b[0] | (1 << s.al));
-        } else if (s.ah == 0) {
-            acFirst(b);
         } else {
-            acRefine(b);
+            quint64& nonzero = p.nonzero[p.index(row, x)];
+            if (s.ah == 0)
+                acFirst(b, nonzero);
+            else
+                acRefine(b, nonzero);
+            p.rowNonzero[size_t(row)] |= nonzero;
         }
     }
 
-    void acFirst(qint16* b)
+    void acFirst(qint16* b, quint64& nonzero)
     {
         const Scan& s = *scan;
         if (eobrun > 0) {
@@ -310,7 +353,12 @@ struct ScanDecoder {
                     throw Unreadable(); // libjpeg writes past the band
                 r = bits.bits(size);
                 const int v = r < (1 << (size - 1)) ? r + (-(1 << size) + 1) : r;
-                b[kNatural[size_t(k)]] = wrap16(qint64(quint64(quint32(v)) << s.al));
+                const qint16 term = wrap16(qint64(quint64(quint32(v)) << s.al));
+                b[kNatural[size_t(k)]] = term;
+                if (term)
+                    nonzero |= quint64(1) << k;
+                else
+                    nonzero &= ~(quint64(1) << k);
             } else if (r == 15) {
                 k += 15;
             } else {
@@ -323,13 +371,14 @@ struct ScanDecoder {
         }
     }
 
+    // A refinement's correction bit for a term that is not zero, and stays so.
     void correct(qint16& c, int p1)
     {
         if (bits.bits(1) && (c & p1) == 0)
             c = wrap16(qint64(c) + (c >= 0 ? p1 : -p1));
     }
 
-    void acRefine(qint16* b)
+    void acRefine(qint16* b, quint64& nonzero)
     {
         const Scan& s = *scan;
         const int p1 = 1 << s.al;
@@ -362,14 +411,14 @@ struct ScanDecoder {
                     if (k > s.se)
                         throw Unreadable(); // libjpeg writes past the band
                     b[kNatural[size_t(k)]] = qint16(value);
+                    nonzero |= quint64(1) << k;
                 }
             }
         }
         if (eobrun > 0) {
-            for (; k <= s.se; ++k) {
-                qint16& c = b[kNatural[size_t(k)]];
-                if (c != 0)
-                    correct(c, p1);
+            if (k <= s.se) {
+                for (quint64 left = nonzero & band(k, s.se); left; left &= left - 1)
+                    correct(b[kNatural[size_t(__builtin_ctzll(left))]], p1);
             }
             --eobrun;
         }
@@ -864,12 +913,8 @@ void EighthScaleSource::State::start(j_decompress_ptr info)
 #else
         allTerms[c] = info->comp_info[c].DCT_scaled_size > 1;
 #endif
-        Plane& p = planes.emplace_back();
         const Component& k = f.components[c];
-        p.stride = allTerms[c] ? 64 : 1;
-        p.across = f.components.size() == 1 ? k.widthInBlocks : f.mcusPerRow * k.h;
-        p.rows = k.v;
-        p.terms.assign(size_t(p.across) * size_t(p.rows) * size_t(p.stride), 0);
+        planes.emplace_back().reset(allTerms[c] ? 64 : 1, f.components.size() == 1 ? k.widthInBlocks : f.mcusPerRow * k.h, k.v);
     }
     for (const Scan& s : f.scans) {
         if (s.isDc() || allTerms[size_t(s.components[0])])
@@ -919,7 +964,7 @@ void EighthScaleSource::State::makeRow(int row)
     const Layout& f = layout;
     const bool lone = f.components.size() == 1;
     for (Plane& p : planes)
-        std::fill(p.terms.begin(), p.terms.end(), qint16(0));
+        p.clear();
     // Every scan that is read, in the file's order, over this row's blocks.
     for (ScanDecoder& d : decoders) {
         const Scan& s = *d.scan;
@@ -930,9 +975,13 @@ void EighthScaleSource::State::makeRow(int row)
             for (int r = 0; r < k.v; ++r) { // the component's block rows in this row of MCUs
                 if (row * k.v + r >= k.heightInBlocks)
                     break;
-                for (int x = 0; x < k.widthInBlocks; ++x) {
+                for (int x = 0; x < k.widthInBlocks;) {
+                    if (const int n = d.skippable(k.widthInBlocks - x, p.rowNonzero[size_t(r)])) {
+                        x += n;
+                        continue;
+                    }
                     d.beforeMcu();
-                    d.block(0, p.block(r, x));
+                    d.block(0, p, r, x++);
                 }
             }
         } else {
@@ -944,7 +993,7 @@ void EighthScaleSource::State::makeRow(int row)
                     Plane& p = planes[size_t(c)];
                     for (int v = 0; v < k.v; ++v)
                         for (int h = 0; h < k.h; ++h)
-                            d.block(int(i), p.block(v, x * k.h + h));
+                            d.block(int(i), p, v, x * k.h + h);
                 }
             }
         }
