@@ -68,6 +68,22 @@ QByteArray withRestartsSwapped(QByteArray jpeg, int scan)
     return jpeg;
 }
 
+// The file with the first AC scan of a component that is not a refinement sent times more,
+// right after itself: a first scan sets its terms anew, so the picture stays the same.
+QByteArray withAcScanRepeated(QByteArray jpeg, int component, int times)
+{
+    for (qsizetype at = jpeg.indexOf(QByteArray("\xFF\xDA", 2)); at >= 0; at = jpeg.indexOf(QByteArray("\xFF\xDA", 2), at + 2)) {
+        const int n = uchar(jpeg[at + 4]);
+        if (n != 1 || uchar(jpeg[at + 5]) != component || uchar(jpeg[at + 7]) == 0 || uchar(jpeg[at + 9]) >> 4 != 0)
+            continue;
+        qsizetype end = at + 2 + ((uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]));
+        while (!(uchar(jpeg[end]) == 0xFF && uchar(jpeg[end + 1]) != 0 && (uchar(jpeg[end + 1]) & 0xF8) != 0xD0))
+            ++end;
+        return jpeg.insert(end, jpeg.mid(at, end - at).repeated(times));
+    }
+    return {};
+}
+
 // The largest difference of a colour channel between two pictures of one size.
 int largestDifference(const QImage& a, const QImage& b)
 {
@@ -416,6 +432,9 @@ private slots:
             }
         }
         QTest::newRow("whole MCUs") << test::jpegFile({.width = 256, .height = 192, .progressive = true}) << 1 << true;
+        // Scans that are not read and scans that are, each hundreds of times over.
+        const QByteArray repeated = test::jpegFile({.width = 250, .height = 190, .progressive = true, .restartRows = 1});
+        QTest::newRow("a luma and a chroma AC scan 200 times") << withAcScanRepeated(withAcScanRepeated(repeated, 1, 200), 2, 200) << 1 << true;
         QTest::newRow("a quarter") << test::jpegFile({.width = 250, .height = 190, .progressive = true}) << 2 << false;
         QTest::newRow("own size") << test::jpegFile({.width = 250, .height = 190, .progressive = true}) << 8 << false;
         QTest::newRow("arithmetic-coded")
