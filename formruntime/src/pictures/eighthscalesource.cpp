@@ -639,203 +639,261 @@ private:
 
 } // namespace
 
-EighthScaleSource::Opened EighthScaleSource::State::walk(QSize atLeast, QString* why)
-{
-    MarkerReader in(file);
-    std::array<std::shared_ptr<const Huffman>, 4> dcTables, acTables;
-    std::array<std::array<quint16, 64>, 4> quant{};
-    std::array<bool, 4> quantDefined{};
-    unsigned restartInterval = 0;
-    bool frame = false;
-    Layout& f = layout;
-    if (in.byte() != 0xFF || in.byte() != 0xD8)
-        return Opened::Whole;
-    for (;;) {
-        const int m = in.marker();
-        if (m == 0xD9) // the end of the picture
-            break;
-        if (m == 0xC2) {
-            if (frame)
-                return Opened::Whole;
-            frame = true;
-            const int length = in.word();
-            const int precision = in.byte();
-            f.height = in.word();
-            f.width = in.word();
-            const int n = in.byte();
-            if (precision != 8 || f.height == 0 || f.width == 0 || (n != 1 && n != 3 && n != 4) || length != 8 + 3 * n)
-                return Opened::Whole;
-            f.components.resize(size_t(n));
-            int blocks = 0;
-            for (Component& c : f.components) {
-                c.id = in.byte();
-                const int hv = in.byte();
-                c.h = hv >> 4;
-                c.v = hv & 15;
-                c.quantSlot = in.byte();
-                if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4 || c.quantSlot > 3)
-                    return Opened::Whole;
-                blocks += c.h * c.v;
-                f.maxH = std::max(f.maxH, c.h);
-                f.maxV = std::max(f.maxV, c.v);
-            }
-            for (size_t i = 0; i < f.components.size(); ++i)
-                for (size_t j = 0; j < i; ++j)
-                    if (f.components[i].id == f.components[j].id)
-                        return Opened::Whole; // libjpeg makes up ids of its own
-            if (n > 1 && blocks > kBlocksInMcu)
-                return Opened::Whole; // no single scan holds them
-            // An eighth that covers atLeast is what the decoder takes when it does.
-            const int w8 = (f.width + 7) / 8, h8 = (f.height + 7) / 8;
-            if (!atLeast.isValid() || w8 < atLeast.width() || h8 < atLeast.height())
-                return Opened::Whole;
-            for (Component& c : f.components) {
-                c.widthInBlocks = int((qint64(f.width) * c.h + 8 * f.maxH - 1) / (8 * f.maxH));
-                c.heightInBlocks = int((qint64(f.height) * c.v + 8 * f.maxV - 1) / (8 * f.maxV));
-            }
-            f.mcusPerRow = (f.width + 8 * f.maxH - 1) / (8 * f.maxH);
-            f.mcuRows = (f.height + 8 * f.maxV - 1) / (8 * f.maxV);
-        } else if ((m >= 0xC0 && m <= 0xCF && m != 0xC4) || m == 0xD8 || m == 0xDC || m == 0xDE || m == 0xDF
-                   || m == 0x01 || (m >= 0xD0 && m <= 0xD7) || (m >= 0xF0 && m <= 0xFD) || m < 0xC0) {
-            return Opened::Whole; // another kind of frame, arithmetic coding, or a marker libjpeg refuses or treats apart
-        } else if (m == 0xC4) {
-            int left = in.word() - 2;
-            while (left > 0) {
-                const int index = in.byte();
-                auto table = std::make_shared<Huffman>();
-                int count = 0;
-                for (int l = 1; l <= 16; ++l) {
-                    table->bits[size_t(l)] = quint8(in.byte());
-                    count += table->bits[size_t(l)];
-                }
-                left -= 17;
-                if ((index & 0xEF) > 3 || count > 256 || count > left)
-                    return Opened::Whole;
-                for (int i = 0; i < count; ++i)
-                    table->values[size_t(i)] = quint8(in.byte());
-                left -= count;
-                table->derive();
-                (index & 0x10 ? acTables : dcTables)[size_t(index & 3)] = std::move(table);
-            }
-            if (left != 0)
-                return Opened::Whole;
-        } else if (m == 0xDB) {
-            int left = in.word() - 2;
-            while (left > 0) {
-                const int index = in.byte();
-                const int precision = index >> 4, slot = index & 15;
-                left -= 1 + 64 * (precision + 1);
-                if (precision > 1 || slot > 3 || left < 0)
-                    return Opened::Whole;
-                for (int i = 0; i < 64; ++i)
-                    quant[size_t(slot)][kNatural[size_t(i)]] = quint16(precision ? in.word() : in.byte());
-                quantDefined[size_t(slot)] = true;
-            }
-            if (left != 0)
-                return Opened::Whole;
-        } else if (m == 0xDD) {
-            if (in.word() != 4)
-                return Opened::Whole;
-            restartInterval = unsigned(in.word());
-        } else if (m == 0xDA) {
-            if (!frame)
-                return Opened::Whole;
-            if (f.scans.size() >= size_t(kMaxScans)) {
+namespace {
+
+// The file's markers front to back into a Layout: the frame, the tables as each scan finds
+// them, and each scan's place. Each reading step is false for a file to decode as ever.
+class LayoutReader {
+public:
+    LayoutReader(const PictureFile& file, const CancelFlag* cancel, Layout& layout) : m_in(file), m_cancel(cancel), m_f(layout) {}
+
+    EighthScaleSource::Opened read(QSize atLeast, QString* why)
+    {
+        using Opened = EighthScaleSource::Opened;
+        if (m_in.byte() != 0xFF || m_in.byte() != 0xD8)
+            return Opened::Whole;
+        for (int m = m_in.marker(); m != 0xD9; m = m_in.marker()) { // to the end of the picture
+            if (m_f.scans.size() >= size_t(kMaxScans) && m == 0xDA) {
                 *why = QStringLiteral("more scans than any encoder writes");
                 return Opened::Refused;
             }
-            const int length = in.word();
-            const int n = in.byte();
-            if (n < 1 || n > 4 || length != 6 + 2 * n)
+            if (!segment(m, atLeast))
                 return Opened::Whole;
-            Scan s;
-            s.restartInterval = restartInterval;
-            std::array<int, 4> tables{};
-            int blocks = 0;
-            for (int i = 0; i < n; ++i) {
-                const int id = in.byte();
-                tables[size_t(i)] = in.byte();
-                const auto c = std::find_if(f.components.begin(), f.components.end(), [&](const Component& k) { return k.id == id; });
-                if (c == f.components.end())
-                    return Opened::Whole;
-                const int index = int(c - f.components.begin());
-                if (std::find(s.components.begin(), s.components.end(), index) != s.components.end())
-                    return Opened::Whole;
-                s.components.push_back(index);
-                blocks += c->h * c->v;
-            }
-            s.ss = in.byte();
-            s.se = in.byte();
-            const int a = in.byte();
-            s.ah = a >> 4;
-            s.al = a & 15;
-            // What libjpeg refuses as a bad progression, or an MCU too large.
-            const bool bad = s.ss == 0 ? s.se != 0 : (s.se < s.ss || s.se > 63 || n != 1);
-            if (bad || (s.ah != 0 && s.al != s.ah - 1) || s.al > 13 || (n > 1 && blocks > kBlocksInMcu))
-                return Opened::Whole;
-            for (int i = 0; i < n; ++i) {
-                Component& c = f.components[size_t(s.components[size_t(i)])];
-                if (s.isDc()) {
-                    s.dc[size_t(i)] = dcTables[size_t(tables[size_t(i)] >> 4 & 15) & 3];
-                    if (s.ah == 0 && ((tables[size_t(i)] >> 4) > 3 || !s.dc[size_t(i)] || !s.dc[size_t(i)]->validDc))
-                        return Opened::Whole;
-                } else {
-                    s.ac[size_t(i)] = acTables[size_t(tables[size_t(i)] & 3)];
-                    if ((tables[size_t(i)] & 15) > 3 || !s.ac[size_t(i)] || !s.ac[size_t(i)]->validAc)
-                        return Opened::Whole;
-                }
-                if (!c.latched) {
-                    if (!quantDefined[size_t(c.quantSlot)])
-                        return Opened::Whole;
-                    c.quant = quant[size_t(c.quantSlot)];
-                    c.latched = true;
-                }
-                for (int k = s.ss; k <= s.se; ++k)
-                    c.coefBits[size_t(k)] = s.al;
-            }
-            s.data = in.position();
-            // As many restart markers as the scan's MCUs call for, one more after the last MCU at most.
-            const qint64 mcus = n > 1 ? qint64(f.mcusPerRow) * f.mcuRows
-                                      : qint64(f.components[size_t(s.components[0])].widthInBlocks)
-                                            * f.components[size_t(s.components[0])].heightInBlocks;
-            const qint64 restarts = in.skipData(cancel), due = restartInterval ? (mcus - 1) / restartInterval : 0;
-            if (restarts != due && restarts != due + (restartInterval ? 1 : 0))
-                return Opened::Whole;
-            f.scans.push_back(std::move(s));
-        } else if (m == 0xE0 || m == 0xEE) {
-            // libjpeg reads the colour space from these: a JFIF segment, an Adobe one and its transform.
-            const int length = in.word();
-            if (length < 2)
-                return Opened::Whole;
-            std::array<int, 12> head{};
-            const int read = std::min(length - 2, 12);
-            for (int i = 0; i < read; ++i)
-                head[size_t(i)] = in.byte();
-            if (m == 0xE0 && length - 2 >= 14 && head[0] == 'J' && head[1] == 'F' && head[2] == 'I' && head[3] == 'F' && head[4] == 0)
-                f.sawJfif = true;
-            if (m == 0xEE && length - 2 >= 12 && head[0] == 'A' && head[1] == 'd' && head[2] == 'o' && head[3] == 'b' && head[4] == 'e') {
-                f.sawAdobe = true;
-                f.adobeTransform = head[11];
-            }
-            in.skip(length - 2 - read);
-        } else { // other application segments and comments
-            const int length = in.word();
-            if (length < 2)
-                return Opened::Whole;
-            in.skip(length - 2);
+            if (m_cancel && m_cancel->load(std::memory_order_relaxed))
+                throw Cancelled();
         }
-        if (cancelled())
-            throw Cancelled();
-    }
-    if (!frame || f.scans.empty())
-        return Opened::Whole;
-    // Where some of the first AC terms are not known to the last bit, libjpeg guesses them (and
-    // with none at all, the DC terms too) from the neighbouring blocks' DC terms.
-    for (const Component& c : f.components) {
-        if (c.coefBits[0] < 0 || std::any_of(c.coefBits.begin() + 1, c.coefBits.begin() + 10, [](int b) { return b != 0; }))
+        if (!m_frame || m_f.scans.empty())
             return Opened::Whole;
+        // Where some of the first AC terms are not known to the last bit, libjpeg guesses them
+        // (and with none at all, the DC terms too) from the neighbouring blocks' DC terms.
+        for (const Component& c : m_f.components) {
+            if (c.coefBits[0] < 0 || std::any_of(c.coefBits.begin() + 1, c.coefBits.begin() + 10, [](int b) { return b != 0; }))
+                return Opened::Whole;
+        }
+        return Opened::Serves;
     }
-    return Opened::Serves;
+
+private:
+    bool segment(int m, QSize atLeast)
+    {
+        switch (m) {
+        case 0xC2:
+            return frame(atLeast);
+        case 0xC4:
+            return huffmanTables();
+        case 0xDB:
+            return quantTables();
+        case 0xDD:
+            if (m_in.word() != 4)
+                return false;
+            m_restartInterval = unsigned(m_in.word());
+            return true;
+        case 0xDA:
+            return scan();
+        case 0xE0:
+        case 0xEE:
+            return colourMarker(m);
+        default:
+            break;
+        }
+        // Other application segments and comments are passed over; other frames, arithmetic
+        // coding and the markers that libjpeg refuses or treats apart go the whole way.
+        if ((m >= 0xE0 && m <= 0xEF) || m == 0xFE) {
+            const int length = m_in.word();
+            if (length < 2)
+                return false;
+            m_in.skip(length - 2);
+            return true;
+        }
+        return false;
+    }
+
+    bool frame(QSize atLeast)
+    {
+        if (m_frame)
+            return false;
+        m_frame = true;
+        const int length = m_in.word();
+        const int precision = m_in.byte();
+        m_f.height = m_in.word();
+        m_f.width = m_in.word();
+        const int n = m_in.byte();
+        if (precision != 8 || m_f.height == 0 || m_f.width == 0 || (n != 1 && n != 3 && n != 4) || length != 8 + 3 * n)
+            return false;
+        m_f.components.resize(size_t(n));
+        int blocks = 0;
+        for (Component& c : m_f.components) {
+            c.id = m_in.byte();
+            const int hv = m_in.byte();
+            c.h = hv >> 4;
+            c.v = hv & 15;
+            c.quantSlot = m_in.byte();
+            if (c.h < 1 || c.h > 4 || c.v < 1 || c.v > 4 || c.quantSlot > 3)
+                return false;
+            blocks += c.h * c.v;
+            m_f.maxH = std::max(m_f.maxH, c.h);
+            m_f.maxV = std::max(m_f.maxV, c.v);
+        }
+        for (size_t i = 0; i < m_f.components.size(); ++i)
+            for (size_t j = 0; j < i; ++j)
+                if (m_f.components[i].id == m_f.components[j].id)
+                    return false; // libjpeg makes up ids of its own
+        if (n > 1 && blocks > kBlocksInMcu)
+            return false; // no single scan holds them
+        // An eighth that covers atLeast is what the decoder takes when it does.
+        if (!atLeast.isValid() || (m_f.width + 7) / 8 < atLeast.width() || (m_f.height + 7) / 8 < atLeast.height())
+            return false;
+        for (Component& c : m_f.components) {
+            c.widthInBlocks = int((qint64(m_f.width) * c.h + 8 * m_f.maxH - 1) / (8 * m_f.maxH));
+            c.heightInBlocks = int((qint64(m_f.height) * c.v + 8 * m_f.maxV - 1) / (8 * m_f.maxV));
+        }
+        m_f.mcusPerRow = (m_f.width + 8 * m_f.maxH - 1) / (8 * m_f.maxH);
+        m_f.mcuRows = (m_f.height + 8 * m_f.maxV - 1) / (8 * m_f.maxV);
+        return true;
+    }
+
+    bool huffmanTables()
+    {
+        int left = m_in.word() - 2;
+        while (left > 0) {
+            const int index = m_in.byte();
+            auto table = std::make_shared<Huffman>();
+            int count = 0;
+            for (int l = 1; l <= 16; ++l) {
+                table->bits[size_t(l)] = quint8(m_in.byte());
+                count += table->bits[size_t(l)];
+            }
+            left -= 17;
+            if ((index & 0xEF) > 3 || count > 256 || count > left)
+                return false;
+            for (int i = 0; i < count; ++i)
+                table->values[size_t(i)] = quint8(m_in.byte());
+            left -= count;
+            table->derive();
+            (index & 0x10 ? m_acTables : m_dcTables)[size_t(index & 3)] = std::move(table);
+        }
+        return left == 0;
+    }
+
+    bool quantTables()
+    {
+        int left = m_in.word() - 2;
+        while (left > 0) {
+            const int index = m_in.byte();
+            const int precision = index >> 4, slot = index & 15;
+            left -= 1 + 64 * (precision + 1);
+            if (precision > 1 || slot > 3 || left < 0)
+                return false;
+            for (int i = 0; i < 64; ++i)
+                m_quant[size_t(slot)][kNatural[size_t(i)]] = quint16(precision ? m_in.word() : m_in.byte());
+            m_quantDefined[size_t(slot)] = true;
+        }
+        return left == 0;
+    }
+
+    // libjpeg reads the colour space from these: a JFIF segment, an Adobe one and its transform.
+    bool colourMarker(int m)
+    {
+        const int length = m_in.word();
+        if (length < 2)
+            return false;
+        std::array<int, 12> head{};
+        const int read = std::min(length - 2, 12);
+        for (int i = 0; i < read; ++i)
+            head[size_t(i)] = m_in.byte();
+        const auto named = [&](const char* name) { return std::equal(name, name + 5, head.begin()); };
+        if (m == 0xE0 && length - 2 >= 14 && named("JFIF\0"))
+            m_f.sawJfif = true;
+        if (m == 0xEE && length - 2 >= 12 && named("Adobe")) {
+            m_f.sawAdobe = true;
+            m_f.adobeTransform = head[11];
+        }
+        m_in.skip(length - 2 - read);
+        return true;
+    }
+
+    bool scan()
+    {
+        if (!m_frame)
+            return false;
+        const int length = m_in.word();
+        const int n = m_in.byte();
+        if (n < 1 || n > 4 || length != 6 + 2 * n)
+            return false;
+        Scan s;
+        s.restartInterval = m_restartInterval;
+        std::array<int, 4> tables{};
+        int blocks = 0;
+        for (int i = 0; i < n; ++i) {
+            const int id = m_in.byte();
+            tables[size_t(i)] = m_in.byte();
+            const auto c = std::find_if(m_f.components.begin(), m_f.components.end(), [&](const Component& k) { return k.id == id; });
+            if (c == m_f.components.end())
+                return false;
+            const int index = int(c - m_f.components.begin());
+            if (std::find(s.components.begin(), s.components.end(), index) != s.components.end())
+                return false;
+            s.components.push_back(index);
+            blocks += c->h * c->v;
+        }
+        s.ss = m_in.byte();
+        s.se = m_in.byte();
+        const int a = m_in.byte();
+        s.ah = a >> 4;
+        s.al = a & 15;
+        // What libjpeg refuses as a bad progression, or an MCU too large.
+        const bool bad = s.ss == 0 ? s.se != 0 : (s.se < s.ss || s.se > 63 || n != 1);
+        if (bad || (s.ah != 0 && s.al != s.ah - 1) || s.al > 13 || (n > 1 && blocks > kBlocksInMcu))
+            return false;
+        for (int i = 0; i < n; ++i) {
+            Component& c = m_f.components[size_t(s.components[size_t(i)])];
+            // The tables libjpeg takes up at the scan's start, and fails on when missing or bad.
+            const int dc = tables[size_t(i)] >> 4, ac = tables[size_t(i)] & 15;
+            if (s.isDc() && s.ah == 0) {
+                if (dc > 3 || !m_dcTables[size_t(dc)] || !m_dcTables[size_t(dc)]->validDc)
+                    return false;
+                s.dc[size_t(i)] = m_dcTables[size_t(dc)];
+            } else if (!s.isDc()) {
+                if (ac > 3 || !m_acTables[size_t(ac)] || !m_acTables[size_t(ac)]->validAc)
+                    return false;
+                s.ac[size_t(i)] = m_acTables[size_t(ac)];
+            }
+            // A component's quantization table is the one in its slot at its first scan.
+            if (!c.latched) {
+                if (!m_quantDefined[size_t(c.quantSlot)])
+                    return false;
+                c.quant = m_quant[size_t(c.quantSlot)];
+                c.latched = true;
+            }
+            for (int k = s.ss; k <= s.se; ++k)
+                c.coefBits[size_t(k)] = s.al;
+        }
+        s.data = m_in.position();
+        // As many restart markers as the scan's MCUs call for, one more after the last MCU at most.
+        const Component& first = m_f.components[size_t(s.components[0])];
+        const qint64 mcus = n > 1 ? qint64(m_f.mcusPerRow) * m_f.mcuRows : qint64(first.widthInBlocks) * first.heightInBlocks;
+        const qint64 restarts = m_in.skipData(m_cancel), due = m_restartInterval ? (mcus - 1) / m_restartInterval : 0;
+        if (restarts != due && restarts != due + (m_restartInterval ? 1 : 0))
+            return false;
+        m_f.scans.push_back(std::move(s));
+        return true;
+    }
+
+    MarkerReader m_in;
+    const CancelFlag* m_cancel;
+    Layout& m_f;
+    bool m_frame = false;
+    std::array<std::shared_ptr<const Huffman>, 4> m_dcTables, m_acTables;
+    std::array<std::array<quint16, 64>, 4> m_quant{};
+    std::array<bool, 4> m_quantDefined{};
+    unsigned m_restartInterval = 0;
+};
+
+} // namespace
+
+EighthScaleSource::Opened EighthScaleSource::State::walk(QSize atLeast, QString* why)
+{
+    return LayoutReader(file, cancel, layout).read(atLeast, why);
 }
 
 void EighthScaleSource::State::makeHeader()
