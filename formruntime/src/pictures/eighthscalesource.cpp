@@ -1024,8 +1024,8 @@ void EighthScaleSource::State::makeRow(int row)
     for (Plane& p : planes)
         p.clear();
     // Every scan that is read, in the file's order, over this row's blocks.
-    for (ScanDecoder& d : decoders) {
-        const Scan& s = *d.scan;
+    for (ScanDecoder& scan : decoders) {
+        const Scan& s = *scan.scan;
         if (s.components.size() == 1) {
             const int c = s.components[0];
             const Component& k = f.components[size_t(c)];
@@ -1034,24 +1034,24 @@ void EighthScaleSource::State::makeRow(int row)
                 if (row * k.v + r >= k.heightInBlocks)
                     break;
                 for (int x = 0; x < k.widthInBlocks;) {
-                    if (const int n = d.skippable(k.widthInBlocks - x, p.rowNonzero[size_t(r)])) {
+                    if (const int n = scan.skippable(k.widthInBlocks - x, p.rowNonzero[size_t(r)])) {
                         x += n;
                         continue;
                     }
-                    d.beforeMcu();
-                    d.block(0, p, r, x++);
+                    scan.beforeMcu();
+                    scan.block(0, p, r, x++);
                 }
             }
         } else {
             for (int x = 0; x < f.mcusPerRow; ++x) {
-                d.beforeMcu();
+                scan.beforeMcu();
                 for (size_t i = 0; i < s.components.size(); ++i) {
                     const int c = s.components[i];
                     const Component& k = f.components[size_t(c)];
                     Plane& p = planes[size_t(c)];
                     for (int v = 0; v < k.v; ++v)
                         for (int h = 0; h < k.h; ++h)
-                            d.block(int(i), p, v, x * k.h + h);
+                            scan.block(int(i), p, v, x * k.h + h);
                 }
             }
         }
