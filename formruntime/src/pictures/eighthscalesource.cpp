@@ -236,9 +236,9 @@ private:
 };
 
 // One component's blocks of the row of MCUs being made: its DC terms alone, or all 64 terms
-// of each block where libjpeg's transform at an eighth reads more. With all terms, which AC
-// terms are not zero, by zigzag place, a block and a block row at a time, so that a run of
-// blocks with nothing to refine costs nothing.
+// of each block where libjpeg's transform at an eighth reads more; and which AC terms are not
+// zero, by zigzag place, of each block and of any in each block row, so that a run of blocks
+// with nothing to refine costs next to nothing.
 struct Plane {
     int stride = 1, across = 0, rows = 1;
     std::vector<qint16> terms;
@@ -250,7 +250,7 @@ struct Plane {
         across = acrossOf;
         rows = rowsOf;
         terms.assign(size_t(across) * size_t(rows) * size_t(stride), 0);
-        nonzero.assign(stride == 64 ? size_t(across) * size_t(rows) : 0, 0);
+        nonzero.assign(size_t(across) * size_t(rows), 0);
         rowNonzero.assign(size_t(rows), 0);
     }
     void clear()
@@ -292,16 +292,23 @@ struct ScanDecoder {
     }
 
     // Of the next blocks of an AC scan, up to count in one row, how many an end-of-band run
-    // passes over with nothing to read: in a first scan any, in a refinement scan those of a
-    // row with no term in the band yet.
-    int skippable(int count, quint64 rowNonzero)
+    // passes over with nothing to read: in a first scan any, in a refinement scan those with
+    // no term in the band yet (nonzero, by block; inRow, of all the row's blocks).
+    int skippable(int count, const quint64* nonzero, quint64 inRow)
     {
         const Scan& s = *scan;
-        if (s.isDc() || eobrun == 0 || (s.ah != 0 && (rowNonzero & band(s.ss, s.se)) != 0))
+        if (s.isDc() || eobrun == 0)
             return 0;
         qint64 n = std::min<qint64>(count, eobrun);
         if (s.restartInterval)
             n = std::min<qint64>(n, restartsToGo);
+        if (s.ah != 0 && (inRow & band(s.ss, s.se)) != 0) {
+            const quint64 inBand = band(s.ss, s.se);
+            qint64 empty = 0;
+            while (empty < n && (nonzero[empty] & inBand) == 0)
+                ++empty;
+            n = empty;
+        }
         eobrun -= unsigned(n);
         restartsToGo -= s.restartInterval ? unsigned(n) : 0;
         return int(n);
@@ -1034,7 +1041,7 @@ void EighthScaleSource::State::makeRow(int row)
                 if (row * k.v + r >= k.heightInBlocks)
                     break;
                 for (int x = 0; x < k.widthInBlocks;) {
-                    if (const int n = scan.skippable(k.widthInBlocks - x, p.rowNonzero[size_t(r)])) {
+                    if (const int n = scan.skippable(k.widthInBlocks - x, p.nonzero.data() + p.index(r, x), p.rowNonzero[size_t(r)])) {
                         x += n;
                         continue;
                     }
