@@ -44,6 +44,9 @@ double luminance(const QColor& c)
 
 // Less than this the design may have, never more: WCAG's least contrast for ordinary text.
 constexpr double kEnoughContrast = 4.5;
+// Below this a design shows its text as hardly there, as disabled text is, and asks nothing of
+// the desktop (a form's text colour that nothing is printed in, say).
+constexpr double kLeastReadable = 1.5;
 
 } // namespace
 
@@ -134,8 +137,8 @@ TextColours readable(const Shade& text, const Shade& ground)
     const bool textFollows = text.followsDesktop();
     const Shade& fixedSide = textFollows ? ground : text;
     const Shade& follows = textFollows ? text : ground;
-    const double wanted = std::min(kEnoughContrast, contrastRatio(fixedSide.light(), follows.light()));
-    if (contrastRatio(fixedSide.now(), follows.now()) >= wanted)
+    const double design = contrastRatio(fixedSide.light(), follows.light());
+    if (design < kLeastReadable || contrastRatio(fixedSide.now(), follows.now()) >= std::min(kEnoughContrast, design))
         return {text, ground};
     return textFollows ? TextColours{text.fromLight(), ground} : TextColours{text, ground.fromLight()};
 }

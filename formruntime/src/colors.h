@@ -53,7 +53,8 @@ struct TextColours {
 // No text reads worse than its table's design does in the light palette. Where both sides follow
 // the desktop, or neither does, they stay as they are; where one side is fixed and the other
 // follows the desktop, that side is taken from the light palette whenever the desktop's gives a
-// contrast below the design's, or below 4.5:1 where the design has more.
+// contrast below the design's, or below 4.5:1 where the design has more. A design below 1.5:1
+// has no text to read and asks for nothing.
 TextColours readable(const Shade& text, const Shade& ground);
 
 } // namespace fr
