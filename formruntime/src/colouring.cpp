@@ -23,7 +23,7 @@ QPalette::ColorRole groundRole(Kind kind)
 {
     switch (kind) {
     case Kind::TextBox: case Kind::ListBox: return QPalette::Base;
-    case Kind::CommandButton: case Kind::PictureBox: return QPalette::Button;
+    case Kind::CommandButton: case Kind::PictureBox: case Kind::OptionButton: return QPalette::Button;
     default: return QPalette::Window;
     }
 }
@@ -64,13 +64,16 @@ Shade colourControl(ControlPrivate& d, const Shade& containerGround)
 {
     const Props& props = d.props;
     const Shade text = Shade::ofTable(props.fore, textRole(d.kind));
-    const Shade ground = props.back || !standsOnContainer(d.kind) ? Shade::ofTable(props.back, groundRole(d.kind)) : containerGround;
+    const bool ownGround = props.back || !standsOnContainer(d.kind);
+    const Shade ground = ownGround ? Shade::ofTable(props.back, groundRole(d.kind)) : containerGround;
     const TextColours shown = readable(text, ground);
     const bool groundChanged = !(shown.ground == ground);
 
     QPalette pal; // what is not set here comes from the container, as Qt resolves it
     setSide(pal, shown.text, props.fore.has_value(), textRole(d.kind), {QPalette::WindowText, QPalette::Text, QPalette::ButtonText});
-    setSide(pal, shown.ground, props.back.has_value(), groundRole(d.kind), {QPalette::Window, QPalette::Base, QPalette::Button});
+    // What stands on its container shows the container's ground as it is, unless it needs one of its own.
+    if (ownGround || groundChanged)
+        setSide(pal, shown.ground, props.back.has_value(), groundRole(d.kind), {QPalette::Window, QPalette::Base, QPalette::Button});
     switch (d.kind) {
     case Kind::Label:
         // A transparent label gets a ground of its own only where what it stands on would not do.

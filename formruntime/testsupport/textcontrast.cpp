@@ -67,6 +67,7 @@ TextOnGround captionOf(const Form& form, const Control& control)
 {
     QWidget* window = windowOf(form);
     QWidget* w = widgetOf(control);
+    QCoreApplication::processEvents(); // a change of the desktop's palette reaches the window as an event
     const QPalette saved = w->palette();
     // Text drawn in a transparent colour leaves every pixel as it was, and nothing else moves.
     auto leaveOut = [w, saved] {
