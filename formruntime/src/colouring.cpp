@@ -1,8 +1,6 @@
 #include "colouring.h"
 
-#include <QAbstractButton>
 #include <QGroupBox>
-#include <QLabel>
 
 #include "controlmakers.h"
 
@@ -64,7 +62,9 @@ Shade colourControl(ControlPrivate& d, const Shade& containerGround)
 {
     const Props& props = d.props;
     const Shade text = Shade::ofTable(props.fore, textRole(d.kind));
-    const bool ownGround = props.back || !standsOnContainer(d.kind);
+    // A transparent label shows what it stands on, whatever colour the table gives it.
+    const bool showsBack = props.back && !(d.kind == Kind::Label && props.backStyle == BackStyle::Transparent);
+    const bool ownGround = showsBack || !standsOnContainer(d.kind);
     const Shade ground = ownGround ? Shade::ofTable(props.back, groundRole(d.kind)) : containerGround;
     const TextColours shown = readable(text, ground);
     const bool groundChanged = !(shown.ground == ground);
@@ -73,7 +73,7 @@ Shade colourControl(ControlPrivate& d, const Shade& containerGround)
     setSide(pal, shown.text, props.fore.has_value(), textRole(d.kind), {QPalette::WindowText, QPalette::Text, QPalette::ButtonText});
     // What stands on its container shows the container's ground as it is, unless it needs one of its own.
     if (ownGround || groundChanged)
-        setSide(pal, shown.ground, props.back.has_value(), groundRole(d.kind), {QPalette::Window, QPalette::Base, QPalette::Button});
+        setSide(pal, shown.ground, showsBack, groundRole(d.kind), {QPalette::Window, QPalette::Base, QPalette::Button});
     switch (d.kind) {
     case Kind::Label:
         // A transparent label gets a ground of its own only where what it stands on would not do.

@@ -26,6 +26,7 @@ const fr::Layout kDesktopWindow = {
     {"Frame1", fr::Kind::Frame, "Рамка", 3000, 150, 2700, 1800, kBold, {.back = 0x0080FFFF}, -1},
     {"InFrame", fr::Kind::Label, "Внутри", 150, 750, 2400, 450, kBold, {.backStyle = fr::BackStyle::Transparent, .in = "Frame1"}, -1},
     {"BluePicture", fr::Kind::PictureBox, "", 3000, 2100, 2700, 1800, kBold, {.fore = 0x00FF0000}, 4},
+    {"SeeThrough", fr::Kind::Label, "Прозрачная", 6000, 150, 2400, 450, kBold, {.back = 0x00C0FFC0, .backStyle = fr::BackStyle::Transparent}, -1},
 };
 const fr::Layout kGreenWindow = {
     {"Form1", fr::Kind::Form, "Form1", 60, 345, 6000, 3000, kBold, {.back = 0x00C0FFC0}, -1},
@@ -117,6 +118,8 @@ void ColoursTest::oneFixedSideUnderADarkPalette_data()
     const QColor blue(Qt::blue), yellow(0xffff80), orange(0xffe0c0), green(0xc0ffc0);
     QTest::newRow("both sides from the desktop follow it") << &kDesktopWindow << "PlainLabel" << fr::Kind::Label
                                                           << dark.color(QPalette::WindowText) << dark.color(QPalette::Window);
+    QTest::newRow("a transparent label's own ground is never shown") << &kDesktopWindow << "SeeThrough" << fr::Kind::Label
+                                                                    << dark.color(QPalette::WindowText) << dark.color(QPalette::Window);
     QTest::newRow("system colours follow it") << &kDesktopWindow << "SystemLabel" << fr::Kind::Label
                                              << dark.color(QPalette::Text) << dark.color(QPalette::Base);
     QTest::newRow("a button's fixed text takes a light face") << &kDesktopWindow << "NavyButton" << fr::Kind::CommandButton
