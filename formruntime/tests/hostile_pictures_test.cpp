@@ -150,8 +150,10 @@ void HostilePicturesTest::initTestCase()
     QCOMPARE(bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     // Files a fuzzer found or built to hurt the reader.
     for (const char* folder : {"pictures/hurt", "pictures/found"}) {
-        for (const QFileInfo& hurt : QDir(QFINDTESTDATA(folder)).entryInfoList(QDir::Files))
-            QVERIFY(QFile::copy(hurt.filePath(), QDir(kFolder).filePath(hurt.fileName())));
+        for (const QFileInfo& hurt : QDir(QFINDTESTDATA(folder)).entryInfoList(QDir::Files)) {
+            if (hurt.suffix() != "md") // each folder's README
+                QVERIFY(QFile::copy(hurt.filePath(), QDir(kFolder).filePath(hurt.fileName())));
+        }
     }
 }
 
