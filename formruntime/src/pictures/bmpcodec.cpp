@@ -255,7 +255,8 @@ QImage refused(QString* why, const QString& reason)
 class Rows {
 public:
     Rows(QImage& image, const Header& h, qint64 k)
-        : m_image(image), m_width(h.width), m_height(h.height), m_k(k), m_outWidth(image.width())
+        : m_image(image), m_width(h.width), m_height(h.height), m_k(k), m_outWidth(image.width()),
+          m_alpha(image.format() == QImage::Format_ARGB32_Premultiplied)
     {
         if (k > 1) {
             m_row.resize(size_t(m_width));
@@ -273,6 +274,28 @@ public:
     {
         if (m_k == 1)
             return;
+        m_alpha ? sumRow<true>() : sumRow<false>();
+        const qint64 block = y / m_k;
+        const qint64 blockRows = std::min(m_k, m_height - block * m_k);
+        if (++m_rowsSummed < blockRows)
+            return;
+        auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(int(block)));
+        const quint64* s = m_sums.data();
+        for (qint64 ox = 0; ox < m_outWidth; ++ox, s += 4) {
+            const quint64 count = quint64(blockRows * (std::min(m_k, m_width - ox * m_k)));
+            const auto mean = [&](int i) { return int((s[i] + count / 2) / count); };
+            out[ox] = qRgba(mean(0), mean(1), mean(2), m_alpha ? mean(3) : 255);
+        }
+        std::fill(m_sums.begin(), m_sums.end(), 0);
+        m_rowsSummed = 0;
+    }
+
+private:
+    // The row into the block sums; alpha only where there is any, which costs the time of a
+    // fourth channel.
+    template <bool Alpha>
+    void sumRow()
+    {
         const QRgb* p = m_row.data();
         quint64* s = m_sums.data();
         for (qint64 x = 0; x < m_width; s += 4) {
@@ -282,31 +305,19 @@ public:
                 r += qRed(p[x]);
                 g += qGreen(p[x]);
                 b += qBlue(p[x]);
-                a += qAlpha(p[x]);
+                if constexpr (Alpha)
+                    a += qAlpha(p[x]);
             }
             s[0] += r;
             s[1] += g;
             s[2] += b;
             s[3] += a;
         }
-        const qint64 block = y / m_k;
-        const qint64 blockRows = std::min(m_k, m_height - block * m_k);
-        if (++m_rowsSummed < blockRows)
-            return;
-        auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(int(block)));
-        s = m_sums.data();
-        for (qint64 ox = 0; ox < m_outWidth; ++ox, s += 4) {
-            const quint64 count = quint64(blockRows * (std::min(m_k, m_width - ox * m_k)));
-            const auto mean = [&](int i) { return int((s[i] + count / 2) / count); };
-            out[ox] = qRgba(mean(0), mean(1), mean(2), mean(3));
-        }
-        std::fill(m_sums.begin(), m_sums.end(), 0);
-        m_rowsSummed = 0;
     }
 
-private:
     QImage& m_image;
     qint64 m_width, m_height, m_k, m_outWidth;
+    bool m_alpha;
     std::vector<QRgb> m_row;
     std::vector<quint64> m_sums;
     qint64 m_rowsSummed = 0;
