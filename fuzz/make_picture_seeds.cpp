@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <tuple>
 
+#include "bmpfiles.h"
 #include "frtest.h"
 #include "jpegfiles.h"
+#include "pngfiles.h"
 
 namespace {
 
@@ -176,8 +178,14 @@ int main(int argc, char** argv)
     write("jpeg_progressive_truncated.jpg", progressive.left(progressive.size() * 2 / 3));
     write("jpeg_header_only.jpg", headerOnly(baseline));
     write("jpeg_no_end_marker.jpg", baseline.left(baseline.size() - 2));
+    write("jpeg_progressive_no_end_marker.jpg", progressive.left(progressive.size() - 2));
 
     write("png.png", fr::test::encoded(pattern(), "PNG"));
+    // Indices past a palette of three, and a header claiming more than a decode may take.
+    write("png_short_palette.png", fr::test::encoded(fr::test::indexedSample(3, 9, QSize(16, 5)), "PNG"));
+    QImage deep(8, 8, QImage::Format_RGBA64);
+    deep.fill(QColor(10, 200, 30, 128));
+    write("png_rgba16_claims_6000.png", fr::test::withClaimedPngSize(fr::test::encoded(deep, "PNG"), 6000, 6000));
     write("gif.gif", gifFile());
     write("tiff.tif", tiffFile());
     return g_failures == 0 ? 0 : 1;

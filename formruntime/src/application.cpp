@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "destroyedwindows.h"
 #include "events.h"
 #include "pictures/decodepool.h"
 #include "runtime.h"
@@ -29,6 +30,7 @@ int runForm(std::string_view programName, const std::function<std::unique_ptr<Fo
     QApplication::setApplicationName(qName);
     QGuiApplication::setDesktopFileName(qName);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/formruntime/icons/%1.svg").arg(qName)));
+    DestroyedWindows::watch();
     // Decodes still running end before the application goes, on every way out.
     struct EndDecodes {
         ~EndDecodes() { shutdownDecodePool(); }

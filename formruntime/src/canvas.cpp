@@ -40,8 +40,7 @@ int toWhole(double v)
 
 } // namespace
 
-Canvas::Canvas(QWidget* host, QColor back, QColor fore, QFont font)
-    : m_host(host), m_back(back), m_fore(fore), m_font(std::move(font))
+Canvas::Canvas(QWidget* host, QFont font) : m_host(host), m_font(std::move(font))
 {
     // Drawing piles up: text printed again at the same place must leave the same pixels,
     // where antialiased edges would darken with every repeat.
@@ -54,6 +53,39 @@ Canvas::~Canvas()
     m_painter.reset();
     auto& all = liveCanvases();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void Canvas::setForeColor(QColor c)
+{
+    m_fore = c;
+    m_foreIsDefault = false;
+}
+
+void Canvas::setDefaultColours(QColor back, QColor fore)
+{
+    const QColor oldBack = m_back, oldFore = m_defaultFore;
+    m_back = back;
+    m_defaultFore = fore;
+    if (m_foreIsDefault)
+        m_fore = fore;
+    if (m_image.isNull() || (oldBack == back && oldFore == fore))
+        return;
+    // Text is drawn without antialiasing, so what was drawn in the default colours is exactly
+    // them. A pixel the program drew in a colour of its own that happens to equal one of them
+    // cannot be told apart, and changes too.
+    m_painter.reset();
+    const QRgb fromBack = oldBack.rgb(), fromFore = oldFore.rgb(), toBack = back.rgb(), toFore = fore.rgb();
+    for (int y = 0; y < m_image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+        for (int x = 0; x < m_image.width(); ++x) {
+            if (line[x] == fromBack)
+                line[x] = toBack;
+            else if (line[x] == fromFore)
+                line[x] = toFore;
+        }
+    }
+    m_dirty = QRect(QPoint(0, 0), m_size);
+    flush();
 }
 
 void Canvas::setClientSize(QSize size)

@@ -17,7 +17,7 @@ namespace fr {
 // so nothing is lost when the window is covered, minimised or resized.
 class Canvas {
 public:
-    Canvas(QWidget* host, QColor back, QColor fore, QFont font);
+    Canvas(QWidget* host, QFont font);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -34,7 +34,10 @@ public:
     double currentX() const { return m_curX; }
     double currentY() const { return m_curY; }
     QColor foreColor() const { return m_fore; }
-    void setForeColor(QColor c) { m_fore = c; }
+    void setForeColor(QColor c);
+    // The ground and the text colour where the program sets none. A change recolours what was
+    // drawn in the old ones, so a surface follows the desktop's palette.
+    void setDefaultColours(QColor back, QColor fore);
 
     const QImage& image();                 // what is drawn, with every pending operation done
     void paintOn(QPainter& p, QPoint at);  // copies the image; used by the host's paintEvent
@@ -54,7 +57,9 @@ private:
     QImage m_image;
     QSize m_size;
     QColor m_back;
+    QColor m_defaultFore;
     QColor m_fore;
+    bool m_foreIsDefault = true; // until the program sets a colour of its own
     QFont m_font;
     std::optional<QFontMetrics> m_metrics; // made at the first print: loading a font costs
     std::unique_ptr<QPainter> m_painter;

@@ -6,17 +6,21 @@
 
 namespace fr {
 
-CanvasWidget::CanvasWidget(QWidget* parent, QColor back, QColor fore, QFont font, bool bordered)
-    : QFrame(parent), m_canvas(std::make_unique<Canvas>(this, back, fore, std::move(font)))
+CanvasWidget::CanvasWidget(QWidget* parent, QFont font, bool bordered)
+    : QFrame(parent), m_canvas(std::make_unique<Canvas>(this, std::move(font)))
 {
     if (bordered) {
         setFrameStyle(QFrame::Panel | QFrame::Sunken);
         setLineWidth(2);
     }
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, back);
-    setPalette(pal);
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+bool CanvasWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange && paletteChanged)
+        paletteChanged();
+    return QFrame::event(event);
 }
 
 void CanvasWidget::paintEvent(QPaintEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QFrame>
+#include <functional>
 #include <memory>
 
 #include "canvas.h"
@@ -11,10 +12,12 @@ namespace fr {
 class CanvasWidget : public QFrame {
     Q_OBJECT
 public:
-    CanvasWidget(QWidget* parent, QColor back, QColor fore, QFont font, bool bordered);
+    CanvasWidget(QWidget* parent, QFont font, bool bordered);
     Canvas& canvas() { return *m_canvas; }
+    std::function<void()> paletteChanged; // a window's: the desktop's palette changed
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

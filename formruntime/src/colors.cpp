@@ -1,6 +1,8 @@
 #include "colors.h"
 
 #include <QGuiApplication>
+#include <algorithm>
+#include <cmath>
 
 namespace fr {
 namespace {
@@ -31,11 +33,26 @@ QPalette::ColorRole systemRole(int index)
     }
 }
 
+bool isSystemColour(Color color) { return (color >> 24) == 0x80; }
+
+// WCAG's relative luminance of an sRGB colour.
+double luminance(const QColor& c)
+{
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+// Less than this the design may have, never more: WCAG's least contrast for ordinary text.
+constexpr double kEnoughContrast = 4.5;
+// Below this a design shows its text as hardly there, as disabled text is, and asks nothing of
+// the desktop (a form's text colour that nothing is printed in, say).
+constexpr double kLeastReadable = 1.5;
+
 } // namespace
 
 QColor toQColor(Color color, const QPalette* palette)
 {
-    if ((color >> 24) == 0x80) {
+    if (isSystemColour(color)) {
         const QPalette& pal = palette ? *palette : QGuiApplication::palette();
         return pal.color(QPalette::Active, systemRole(static_cast<int>(color & 0xFF)));
     }
@@ -43,10 +60,87 @@ QColor toQColor(Color color, const QPalette* palette)
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
-QColor colourOr(const std::optional<Color>& colour, QPalette::ColorRole fallback)
+const QPalette& lightPalette()
 {
-    const QPalette pal = QGuiApplication::palette();
-    return colour ? toQColor(*colour, &pal) : pal.color(fallback);
+    // Active and inactive alike; disabled where it differs.
+    struct RoleColours {
+        QPalette::ColorRole role;
+        QRgb normal, disabled;
+    };
+    static const RoleColours kRoles[] = {
+        {QPalette::WindowText, 0xff000000, 0xffbebebe},   {QPalette::Button, 0xffefefef, 0xffefefef},
+        {QPalette::Light, 0xffffffff, 0xffffffff},        {QPalette::Midlight, 0xffcacaca, 0xffcacaca},
+        {QPalette::Dark, 0xff9f9f9f, 0xffbebebe},         {QPalette::Mid, 0xffb8b8b8, 0xffb8b8b8},
+        {QPalette::Text, 0xff000000, 0xffbebebe},         {QPalette::BrightText, 0xffffffff, 0xffffffff},
+        {QPalette::ButtonText, 0xff000000, 0xffbebebe},   {QPalette::Base, 0xffffffff, 0xffefefef},
+        {QPalette::Window, 0xffefefef, 0xffefefef},       {QPalette::Shadow, 0xff767676, 0xffb1b1b1},
+        {QPalette::Highlight, 0xff308cc6, 0xff919191},    {QPalette::HighlightedText, 0xffffffff, 0xffffffff},
+        {QPalette::Link, 0xff0000ff, 0xff0000ff},         {QPalette::LinkVisited, 0xffff00ff, 0xffff00ff},
+        {QPalette::AlternateBase, 0xfff7f7f7, 0xfff7f7f7}, {QPalette::NoRole, 0xff000000, 0xff000000},
+        {QPalette::ToolTipBase, 0xffffffdc, 0xffffffdc},  {QPalette::ToolTipText, 0xff000000, 0xff000000},
+        {QPalette::PlaceholderText, 0x80000000, 0x80000000},
+    };
+    static const QPalette palette = [] {
+        QPalette p;
+        for (const RoleColours& r : kRoles) {
+            p.setColor(QPalette::Active, r.role, QColor::fromRgba(r.normal));
+            p.setColor(QPalette::Inactive, r.role, QColor::fromRgba(r.normal));
+            p.setColor(QPalette::Disabled, r.role, QColor::fromRgba(r.disabled));
+        }
+        return p;
+    }();
+    return palette;
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Shade Shade::fixed(QColor colour) { return Shade(Source::Fixed, colour, QPalette::NoRole); }
+Shade Shade::desktop(QPalette::ColorRole role) { return Shade(Source::Desktop, QColor(), role); }
+
+Shade Shade::ofTable(const std::optional<Color>& colour, QPalette::ColorRole fallback)
+{
+    if (!colour)
+        return desktop(fallback);
+    if (isSystemColour(*colour))
+        return desktop(systemRole(static_cast<int>(*colour & 0xFF)));
+    return fixed(toQColor(*colour));
+}
+
+QColor Shade::now(QPalette::ColorGroup group) const
+{
+    switch (m_source) {
+    case Source::Fixed: return m_colour;
+    case Source::Desktop: return QGuiApplication::palette().color(group, m_role);
+    case Source::Light: break;
+    }
+    return lightPalette().color(group, m_role);
+}
+
+QColor Shade::light() const { return m_source == Source::Fixed ? m_colour : lightPalette().color(m_role); }
+
+Shade Shade::fromLight() const { return m_source == Source::Fixed ? *this : Shade(Source::Light, QColor(), m_role); }
+
+void Shade::setOn(QPalette& palette, QPalette::ColorRole role) const
+{
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, role, now(group));
+}
+
+TextColours readable(const Shade& text, const Shade& ground)
+{
+    if (text.followsDesktop() == ground.followsDesktop())
+        return {text, ground};
+    const bool textFollows = text.followsDesktop();
+    const Shade& fixedSide = textFollows ? ground : text;
+    const Shade& follows = textFollows ? text : ground;
+    const double design = contrastRatio(fixedSide.light(), follows.light());
+    if (design < kLeastReadable || contrastRatio(fixedSide.now(), follows.now()) >= std::min(kEnoughContrast, design))
+        return {text, ground};
+    return textFollows ? TextColours{text.fromLight(), ground} : TextColours{text, ground.fromLight()};
 }
 
 } // namespace fr

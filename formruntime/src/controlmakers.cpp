@@ -9,7 +9,6 @@
 #include <string>
 
 #include "canvaswidget.h"
-#include "colors.h"
 #include "events.h"
 #include "formruntime/commandbutton.h"
 #include "formruntime/image.h"
@@ -52,29 +51,14 @@ bool bordered(const Row& row)
     return row.kind == Kind::TextBox || row.kind == Kind::PictureBox;
 }
 
-void applyColors(QWidget* w, const Props& props)
-{
-    QPalette pal = w->palette();
-    if (props.fore) {
-        const QColor c = toQColor(*props.fore, &pal);
-        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            pal.setColor(role, c);
-    }
-    if (props.back) {
-        const QColor c = toQColor(*props.back, &pal);
-        for (auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-            pal.setColor(role, c);
-    }
-    w->setPalette(pal);
-}
-
-// What every kind has: the row's name, font, colours, place and visibility.
+// What every kind has: the row's name, font, place and visibility. Its colours follow once the
+// form is built (colouring.h), since they depend on what it stands on and on the desktop.
 void place(QWidget* w, const Row& row, ControlPrivate& d)
 {
     d.widget = w;
+    d.props = row.props;
     w->setObjectName(QString::fromUtf8(row.name));
     w->setFont(d.baseFont);
-    applyColors(w, row.props);
     w->setGeometry(units::pixels(row.left), units::pixels(row.top), units::pixels(row.width), units::pixels(row.height));
     if (!row.props.visible)
         w->setVisible(false);
@@ -111,7 +95,6 @@ std::unique_ptr<Control> makeLabel(const Row& row, QWidget* parent, ControlPriva
     label->setIndent(0);
     label->setWordWrap(!row.props.autoSize);
     label->setAlignment(horizontal(row.props.alignment) | Qt::AlignTop);
-    label->setAutoFillBackground(row.props.backStyle == BackStyle::Opaque);
     if (bordered(row)) {
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         label->setLineWidth(1);
@@ -151,8 +134,7 @@ std::unique_ptr<Control> makeListBox(const Row& row, QWidget* parent, ControlPri
 
 std::unique_ptr<Control> makePictureBox(const Row& row, QWidget* parent, ControlPrivate& d)
 {
-    auto* box = new CanvasWidget(parent, colourOr(row.props.back, QPalette::Button),
-                                 colourOr(row.props.fore, QPalette::WindowText), d.baseFont, bordered(row));
+    auto* box = new CanvasWidget(parent, d.baseFont, bordered(row));
     box->setFocusPolicy(Qt::StrongFocus);
     nameByControlName(box, row);
     place(box, row, d);
@@ -163,7 +145,6 @@ std::unique_ptr<Control> makePictureBox(const Row& row, QWidget* parent, Control
 std::unique_ptr<Control> makeOptionButton(const Row& row, QWidget* parent, ControlPrivate& d)
 {
     auto* radio = new OptionWidget(captionOf(row), parent);
-    radio->setAutoFillBackground(row.props.back.has_value());
     radio->setFocusPolicy(Qt::StrongFocus);
     place(radio, row, d);
     auto control = std::make_unique<OptionButton>(&d);
@@ -175,16 +156,25 @@ std::unique_ptr<Control> makeFrame(const Row& row, QWidget* parent, ControlPriva
 {
     auto* frame = new QGroupBox(captionOf(row), parent);
     frame->setFocusPolicy(Qt::NoFocus);
-    // The title breaks the frame's top line instead of standing above it, so the controls
-    // inside keep the distance from the line that their table gives them.
-    frame->setStyleSheet(QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"
-                                        " QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px; }")
-                             .arg(QFontMetrics(d.baseFont).height() / 2));
+    styleFrame(frame, d.baseFont, std::nullopt);
     place(frame, row, d);
     return std::make_unique<Control>(&d);
 }
 
 } // namespace
+
+void styleFrame(QGroupBox* frame, const QFont& font, std::optional<QColor> titleGround)
+{
+    // The title breaks the frame's top line instead of standing above it, so the controls
+    // inside keep the distance from the line that their table gives them.
+    QString sheet = QStringLiteral("QGroupBox { border: 1px solid palette(mid); margin-top: %1px; }"
+                                   " QGroupBox::title { subcontrol-origin: margin; left: 6px; padding: 0 1px; }")
+                        .arg(QFontMetrics(font).height() / 2);
+    if (titleGround)
+        sheet += QStringLiteral(" QGroupBox::title { background-color: %1; }").arg(titleGround->name());
+    if (sheet != frame->styleSheet())
+        frame->setStyleSheet(sheet);
+}
 
 std::unique_ptr<Control> makeControl(const Row& row, QWidget* parent, ControlPrivate& d)
 {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "colors.h"
+#include "colouring.h"
 #include "controlmakers.h"
 #include "events.h"
 #include "fonts.h"
@@ -107,12 +107,25 @@ FormPrivate::FormPrivate(const Layout& layout)
         addControl(*row);
     setTabOrder(layout);
     labelByCaptionAbove(layout);
+    colour();
+    window->paletteChanged = [this] { colour(); };
+}
+
+void FormPrivate::colour()
+{
+    const Shade formGround = colourWindow(*window, props);
+    std::map<const ControlPrivate*, Shade> frameGrounds;
+    for (const auto& d : privates) {
+        const Shade ground = colourControl(*d, d->frame ? frameGrounds.at(d->frame) : formGround);
+        if (d->kind == Kind::Frame)
+            frameGrounds.emplace(d.get(), ground);
+    }
 }
 
 void FormPrivate::buildWindow(const Row& row)
 {
-    window = std::make_unique<CanvasWidget>(nullptr, colourOr(row.props.back, QPalette::Window),
-                                            colourOr(row.props.fore, QPalette::WindowText), makeFont(row.font), false);
+    window = std::make_unique<CanvasWidget>(nullptr, makeFont(row.font), false);
+    props = row.props;
     window->setObjectName(QString::fromUtf8(row.name));
     window->setAccessibleName(QString::fromUtf8(row.caption));
     caption = row.caption;
@@ -130,15 +143,18 @@ void FormPrivate::addControl(const Row& row)
         throw rowError(row, "the name comes twice");
     const std::optional<std::pair<std::string, int>> element = arrayElementOf(row);
     QWidget* parent = window.get();
+    ControlPrivate* frame = nullptr;
     if (row.props.in) {
-        const auto frame = controls.find(std::string_view(row.props.in));
-        if (frame == controls.end())
+        const auto found = controls.find(std::string_view(row.props.in));
+        if (found == controls.end())
             throw rowError(row, std::string("it is in ") + row.props.in + ", which comes later or not at all");
-        if (Internals::of(*frame->second).kind != Kind::Frame)
+        if (Internals::of(*found->second).kind != Kind::Frame)
             throw rowError(row, std::string("it is in ") + row.props.in + ", which is no Frame");
-        parent = Internals::of(*frame->second).widget;
+        frame = &Internals::of(*found->second);
+        parent = frame->widget;
     }
     auto d = std::make_unique<ControlPrivate>();
+    d->frame = frame;
     d->name = row.name;
     d->kind = row.kind;
     d->baseFont = makeFont(row.font);

@@ -19,6 +19,7 @@ public:
 
     std::unique_ptr<CanvasWidget> window;
     std::string caption;
+    Props props; // the form's row: its colours
     std::vector<std::unique_ptr<ControlPrivate>> privates;
     std::map<std::string, std::unique_ptr<Control>, std::less<>> controls;
     std::map<std::string, std::map<int, Control*>, std::less<>> arrays;
@@ -29,6 +30,7 @@ private:
     void addControl(const Row& row);
     void setTabOrder(const Layout& layout);
     void labelByCaptionAbove(const Layout& layout); // text boxes and lists are named by the label above
+    void colour(); // the window and every control, from the table and the desktop's palette
 };
 
 } // namespace fr

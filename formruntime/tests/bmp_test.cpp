@@ -47,8 +47,8 @@ private:
 // The first pixel that differs, or an empty string when the pictures are the same.
 QString difference(const QImage& got, const QImage& want)
 {
-    if (got.format() != QImage::Format_RGB32)
-        return QStringLiteral("format %1, not RGB32").arg(int(got.format()));
+    if (got.format() != want.format())
+        return QStringLiteral("format %1, not %2").arg(int(got.format())).arg(int(want.format()));
     if (got.size() != want.size())
         return QStringLiteral("size %1 x %2, not %3 x %4").arg(got.width()).arg(got.height()).arg(want.width()).arg(want.height());
     for (int y = 0; y < want.height(); ++y)
@@ -65,21 +65,23 @@ QString difference(const QImage& got, const QImage& want)
     } while (false)
 
 // The definition of a reduced picture: each pixel the rounded mean of the k x k block from the
-// top left, edge blocks the mean of what they hold.
+// top left, edge blocks the mean of what they hold; of premultiplied values where there is alpha.
 QImage blockMeans(const QImage& source, int k)
 {
-    QImage out((source.width() + k - 1) / k, (source.height() + k - 1) / k, QImage::Format_RGB32);
+    QImage out((source.width() + k - 1) / k, (source.height() + k - 1) / k, source.format());
     for (int by = 0; by < out.height(); ++by)
         for (int bx = 0; bx < out.width(); ++bx) {
-            qint64 sum[3] = {}, n = 0;
+            qint64 sum[4] = {}, n = 0;
             for (int y = by * k; y < std::min(source.height(), by * k + k); ++y)
                 for (int x = bx * k; x < std::min(source.width(), bx * k + k); ++x, ++n) {
-                    const QRgb c = source.pixel(x, y);
+                    const QRgb c = reinterpret_cast<const QRgb*>(source.constScanLine(y))[x];
                     sum[0] += qRed(c);
                     sum[1] += qGreen(c);
                     sum[2] += qBlue(c);
+                    sum[3] += qAlpha(c);
                 }
-            out.setPixel(bx, by, qRgb(int((sum[0] + n / 2) / n), int((sum[1] + n / 2) / n), int((sum[2] + n / 2) / n)));
+            const auto mean = [&](int i) { return int((sum[i] + n / 2) / n); };
+            reinterpret_cast<QRgb*>(out.scanLine(by))[bx] = qRgba(mean(0), mean(1), mean(2), mean(3));
         }
     return out;
 }
@@ -103,6 +105,13 @@ QString qtIsWrong(const QString& name)
         {"16bit_444", "Qt scales a 4-bit channel by shifting: full intensity reads 240"},
         {"32bit_101010", "Qt reads channels wider than 8 bits as black"},
         {"32bit_alpha_bitfields", "Qt does not read compression 6"},
+        {"32bit_alpha_bitfields_translucent", "Qt does not read compression 6"},
+        {"v3_56_32bit_alpha", "Qt does not read 56-byte headers"},
+        {"v3_56_16bit_no_fields_alpha_ignored", "Qt does not read 56-byte headers"},
+        {"v5_124_16bit_1555", "Qt scales 5-bit channels by shifting and reads a 1-bit alpha as 128"},
+        {"v4_108_16bit_4444", "Qt scales 4-bit channels by shifting: 1 of 15 reads 16, not 17"},
+        {"rle8_absolute_into_padding", "Qt carries what an absolute stretch puts into the padding over to the next row"},
+        {"rle4_absolute_into_padding", "Qt carries what an absolute stretch puts into the padding over to the next row"},
         {"os2_16_24bit", "Qt does not read 16-byte headers"},
         {"os2_16_4bit", "Qt does not read 16-byte headers"},
         {"v2_52_16bit_565", "Qt does not read 52-byte headers"},
@@ -190,7 +199,7 @@ void BmpTest::agreesWithQt()
     BmpOnDisk disk(bytes);
     QString why;
     const QImage ours = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, nullptr, &why);
-    COMPARE_PICTURES(ours, qt.convertToFormat(QImage::Format_RGB32));
+    COMPARE_PICTURES(ours, qt.convertToFormat(ours.format()));
 }
 
 void BmpTest::hostileFiles_data()
@@ -335,6 +344,10 @@ void BmpTest::reduced_data()
     QTest::newRow("100x60 to 7x7: 9, edge blocks of 1 and 6") << plain << rgb << QSize(7, 7) << 9;
     QTest::newRow("top-down 100x60 to 7x7") << fr::test::bmpFile(rgb, {.topDown = true}) << rgb << QSize(7, 7) << 9;
     QTest::newRow("32-bit 100x60 to 16x16") << fr::test::bmpFile(rgb, {.depth = 32}) << rgb << QSize(16, 16) << 3;
+    const QImage rgba = fr::test::rgbaSample(QSize(100, 60));
+    QTest::newRow("32-bit with alpha 100x60 to 16x16")
+        << fr::test::bmpFile(rgba, {.depth = 32, .headerSize = 124, .compression = C::BitFields, .masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}})
+        << fr::test::shownWithAlpha(rgba) << QSize(16, 16) << 3;
     QTest::newRow("4-bit 100x60 to 12x12") << fr::test::bmpFile(indexed, {.depth = 4}) << indexedShown << QSize(12, 12) << 5;
     QTest::newRow("rle8 100x60 to 12x12") << fr::test::bmpFile(indexed, {.depth = 8, .compression = C::RunLength}) << indexedShown
                                           << QSize(12, 12) << 5;

@@ -4,9 +4,11 @@
 // cannot be shown gives one warning line naming it as the program wrote it, and the next
 // picture still loads.
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 #include <QtTest>
@@ -21,6 +23,7 @@
 #include "formruntime/picture.h"
 #include "frtest.h"
 #include "jpegfiles.h"
+#include "pngfiles.h"
 
 namespace {
 
@@ -82,6 +85,8 @@ private slots:
     void initTestCase();
     void eachFile_data();
     void eachFile();
+    void showsWhatOtherViewersShow_data();
+    void showsWhatOtherViewersShow();
     void unreadableFile();
     void cappedAddressSpace();
 
@@ -113,8 +118,18 @@ void HostilePicturesTest::initTestCase()
     write("png.bmp", encoded("PNG"));
     write("gif.jpg", fr::test::twoFrameGif());
     write("gif.bmp", fr::test::twoFrameGif());
-    if (QImageWriter::supportedImageFormats().contains("tiff"))
+    if (QImageWriter::supportedImageFormats().contains("tiff")) {
         write("tiff.jpg", encoded("TIFF"));
+        const QByteArray tiff = encoded("TIFF");
+        write("cut.tif", tiff.left(tiff.size() / 2)); // its directory at the end is lost
+    }
+    {
+        // Claiming 6000 x 6000 at 16 bits a channel: 275 MB as Qt decodes it, and 137 MB more in
+        // 32 bits. Refused from the header, its data is never decoded.
+        QImage deep(8, 8, QImage::Format_RGBA64);
+        deep.fill(QColor(10, 200, 30, 128));
+        write("rgba16_6000.png", fr::test::withClaimedPngSize(fr::test::encoded(deep, "PNG"), 6000, 6000));
+    }
     // Such formats may be held whole, so their files may be 64 MiB at most, and exactly that.
     const QByteArray png = encoded("PNG");
     write("atcap.png", png, 64 * kMiB);
@@ -135,8 +150,10 @@ void HostilePicturesTest::initTestCase()
     QCOMPARE(bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     // Files a fuzzer found or built to hurt the reader.
     for (const char* folder : {"pictures/hurt", "pictures/found"}) {
-        for (const QFileInfo& hurt : QDir(QFINDTESTDATA(folder)).entryInfoList(QDir::Files))
-            QVERIFY(QFile::copy(hurt.filePath(), QDir(kFolder).filePath(hurt.fileName())));
+        for (const QFileInfo& hurt : QDir(QFINDTESTDATA(folder)).entryInfoList(QDir::Files)) {
+            if (hurt.suffix() != "md") // each folder's README
+                QVERIFY(QFile::copy(hurt.filePath(), QDir(kFolder).filePath(hurt.fileName())));
+        }
     }
 }
 
@@ -195,10 +212,21 @@ void HostilePicturesTest::eachFile_data()
         // 16 x 60416, arithmetic-coded and turned: scaling it into a frame costs no more than its pixels.
         {"jpeg_tall_arithmetic_turned.jpg", Outcome::Shows, ""},
         {"jpeg_tall_arithmetic_turned_2.jpg", Outcome::Shows, ""},
+        // Files other viewers show; the palette ones with no line from libpng either.
+        {"im_rle8_w5.bmp", Outcome::Shows, ""},
+        {"j_baseline_noEOI.jpg", Outcome::Shows, ""},
+        {"im_argb32_v5.bmp", Outcome::Shows, ""},
+        {"im_argb4444_v5.bmp", Outcome::Shows, ""},
+        {"png_index_past_palette.png", Outcome::Shows, ""},
+        {"gif_index_past_palette.gif", Outcome::Shows, ""},
+        // libtiff's and Qt's own lines stay off standard error.
+        {"cap_16385x16384.tif", Outcome::Refused, "too large"},
+        {"cut.tif", Outcome::Refused, "TIFFReadDirectory"},
+        {"rgba16_6000.png", Outcome::Refused, "412 MiB needed"},
     };
     const bool tiff = QImageWriter::supportedImageFormats().contains("tiff");
     for (const Row& row : rows) {
-        if (!tiff && QByteArray(row.file).startsWith("tiff"))
+        if (!tiff && (QByteArray(row.file).startsWith("tiff") || QByteArray(row.file).endsWith(".tif")))
             continue;
         QTest::addRow("%s stretched", row.file) << QString(row.file) << true << row.outcome << QString(row.reason) << row.peakMiB;
         QTest::addRow("%s own size", row.file) << QString(row.file) << false << row.outcome << QString(row.reason) << row.peakMiB;
@@ -246,6 +274,89 @@ void HostilePicturesTest::eachFile()
     image.setPicture(fr::LoadPicture(asWritten("good.jpg")));
     QVERIFY(fr::test::waitForPictures());
     QVERIFY(!image.picture().isNone());
+}
+
+namespace {
+
+// A picture from its pixels, row by row, each 0xAARRGGBB as a viewer reads it (not premultiplied).
+QImage pixelsOf(QSize size, const QList<QRgb>& argb)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    for (int i = 0; i < argb.size(); ++i)
+        image.setPixel(i % size.width(), i / size.width(), argb[i]);
+    return image;
+}
+
+QImage rowsOf(int width, const QList<QRgb>& rows)
+{
+    QList<QRgb> argb;
+    for (QRgb row : rows)
+        argb += QList<QRgb>(width, row);
+    return pixelsOf(QSize(width, int(rows.size())), argb);
+}
+
+} // namespace
+
+// The pixels shown at own size, against what other viewers (Pillow, and ImageMagick where
+// Pillow reads no such file) show for the same file.
+void HostilePicturesTest::showsWhatOtherViewersShow_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QImage>("shows");
+    // Rows coded out to the padded width of 8: red, purple, blue from the top.
+    QTest::newRow("RLE8 into the padding") << "im_rle8_w5.bmp" << rowsOf(5, {0xFFFF0000, 0xFF800080, 0xFF0000FF});
+    QTest::newRow("32-bit alpha mask") << "im_argb32_v5.bmp"
+                                       << pixelsOf({4, 2}, {0xFFFF0000, 0x8000FF00, 0x400000FF, 0x00000000,
+                                                            0xC0FF8000, 0xFF0080FF, 0x1A800080, 0xE60A141E});
+    // Pillow reads no 16-bit alpha: the file's 4-bit fields, each scaled by 17.
+    QTest::newRow("16-bit 4-4-4-4 alpha mask") << "im_argb4444_v5.bmp"
+                                               << pixelsOf({4, 2}, {0xFFFF0000, 0x7700FF00, 0x330000FF, 0x00000000,
+                                                                    0xBBFF7700, 0xFF0077FF, 0x11770077, 0xDD001111});
+    // One rule in every format: an index past the palette shows black.
+    QTest::newRow("GIF index past its table") << "gif_index_past_palette.gif"
+                                              << pixelsOf({4, 1}, {0xFFFF0000, 0xFF0000FF, 0xFF000000, 0xFF000000});
+    QList<QRgb> png(256, 0xFF000000);
+    png[0] = 0xFFFF0000;
+    png[1] = 0xFF0000FF;
+    QTest::newRow("PNG index past its PLTE") << "png_index_past_palette.png" << pixelsOf({16, 16}, png);
+    QTest::newRow("BMP index past its palette") << "bmp8_1x1_1colour_index255.bmp" << pixelsOf({1, 1}, {0xFF000000});
+    // Without its end marker, as another decoder shows the file with the marker put back.
+    QFile jpeg(QDir(kFolder).filePath("j_baseline_noEOI.jpg"));
+    QVERIFY(jpeg.open(QIODevice::ReadOnly));
+    QByteArray marked = jpeg.readAll() + "\xFF\xD9";
+    QBuffer buffer(&marked);
+    QImageReader reader(&buffer, "jpeg");
+    const QImage whole = reader.read();
+    QVERIFY2(!whole.isNull(), qPrintable(reader.errorString()));
+    // Pillow's pixels at three places.
+    QCOMPARE(whole.pixel(0, 0), qRgb(230, 20, 21));
+    QCOMPARE(whole.pixel(320, 240), qRgb(130, 126, 153));
+    QCOMPARE(whole.pixel(639, 479), qRgb(253, 255, 0));
+    QTest::newRow("JPEG without its end marker") << "j_baseline_noEOI.jpg" << whole;
+}
+
+void HostilePicturesTest::showsWhatOtherViewersShow()
+{
+    QFETCH(QString, file);
+    QFETCH(QImage, shows);
+    fr::Form form(kLayout);
+    fr::Image& image = form.image("Image2");
+    {
+        fr::test::StderrCapture err;
+        image.setPicture(fr::LoadPicture(asWritten(file)));
+        QVERIFY(fr::test::waitForPictures());
+        QCOMPARE(err.text(), std::string());
+    }
+    const QImage shown = fr::test::shownImage(image);
+    QCOMPARE(shown.size(), shows.size());
+    const QImage want = shows.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x) {
+            const QRgb got = shown.format() == QImage::Format_RGB32 ? shown.pixel(x, y) | 0xFF000000u
+                                                                     : reinterpret_cast<const QRgb*>(shown.constScanLine(y))[x];
+            const QRgb expected = reinterpret_cast<const QRgb*>(want.constScanLine(y))[x];
+            QVERIFY2(got == expected, qPrintable(QStringLiteral("(%1, %2) is %3, not %4").arg(x).arg(y).arg(got, 8, 16).arg(expected, 8, 16)));
+        }
 }
 
 void HostilePicturesTest::unreadableFile()

@@ -11,6 +11,7 @@
 
 #include <formruntime/form.h>
 #include <formruntime/picture.h>
+#include <bmpfiles.h>
 #include <frtest.h>
 #include <jpegfiles.h>
 
@@ -503,6 +504,95 @@ private slots:
                          && qAbs(got.blue() - expected[i].blue()) <= 1,
                      qPrintable(QStringLiteral("(%1, %2) is %3").arg(at[i].x()).arg(at[i].y()).arg(got.name())));
         }
+    }
+
+    // A file that ends where only its end marker is missing shows as the whole file does; cut
+    // anywhere before that, in a scan or between scans, it is damaged. An arithmetic-coded scan
+    // cannot tell its own end, so such a file needs its marker.
+    void jpegWithoutEndMarker_data()
+    {
+        using J = test::JpegOptions;
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<bool>("showsWithoutMarker");
+        const QSize size(24, 16);
+        const auto add = [&](const char* name, J o, bool shows) {
+            o.width = size.width();
+            o.height = size.height();
+            QTest::newRow(name) << test::jpegFile(o) << shows;
+        };
+        add("baseline", {}, true);
+        add("baseline 4:4:4", {.sampling = J::Sampling::S444}, true);
+        add("grey", {.colours = J::Colours::Grey}, true);
+        add("restart markers", {.restartRows = 1}, true);
+        add("progressive", {.progressive = true}, true);
+        add("progressive CMYK", {.colours = J::Colours::Cmyk, .progressive = true}, true);
+        add("progressive with restart markers", {.progressive = true, .restartRows = 1}, true);
+        add("arithmetic", {.arithmetic = true}, false);
+        add("arithmetic progressive", {.progressive = true, .arithmetic = true}, false);
+    }
+    void jpegWithoutEndMarker()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(bool, showsWithoutMarker);
+        const auto decoded = [](const QByteArray& bytes, QString* why) {
+            writeFile("cut.jpg", bytes);
+            const std::optional<PictureData> data = PictureData::read("cut.jpg", "cut.jpg", why);
+            return data ? data->decodeFull(why) : QImage();
+        };
+        QString why;
+        const QImage whole = decoded(jpeg, &why);
+        QVERIFY2(!whole.isNull(), qPrintable(why));
+        QVERIFY(jpeg.endsWith("\xFF\xD9"));
+        const QImage unmarked = decoded(jpeg.chopped(2), &why);
+        if (showsWithoutMarker) {
+            QVERIFY2(!unmarked.isNull(), qPrintable(why));
+            QCOMPARE(unmarked, whole);
+        } else {
+            QVERIFY(unmarked.isNull());
+            QVERIFY2(why.contains("damaged or truncated"), qPrintable(why));
+        }
+        for (qsizetype cut = 3; cut < jpeg.size(); ++cut) {
+            const QImage image = decoded(jpeg.chopped(cut), &why);
+            QVERIFY2(image.isNull(), qPrintable(QStringLiteral("shown with %1 of %2 bytes").arg(jpeg.size() - cut).arg(jpeg.size())));
+        }
+    }
+
+    // One rule whatever the format: an index past the end of the palette shows black.
+    void indexPastPaletteShowsBlack_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QImage>("shows");
+        const QImage few = test::indexedSample(3, 9, QSize(16, 5)), more = test::indexedSample(20, 256, QSize(16, 5));
+        QTest::newRow("BMP, 3 of 9") << test::bmpFile(few, {.depth = 8}) << test::shownAsRgb(few);
+        QTest::newRow("PNG, 3 of 9") << encoded(few, "PNG") << test::shownAsRgb(few);
+        QTest::newRow("PNG, 20 of 256") << encoded(more, "PNG") << test::shownAsRgb(more);
+        // 4 x 1, indices 0 to 3 with a table of two (red, blue): the global table, then the same
+        // table moved to the image.
+        const QByteArray global("GIF89a\x04\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\xFF"
+                                "\x2C\x00\x00\x00\x00\x04\x00\x01\x00\x00\x02\x03\x44\x34\x05\x00\x3B", 36);
+        QByteArray local = global;
+        local[10] = 0;
+        local.remove(13, 6).insert(23, global.mid(13, 6));
+        local[22] = char(0x80);
+        QImage gif(4, 1, QImage::Format_RGB32);
+        for (int x = 0; x < 4; ++x)
+            gif.setPixel(x, 0, x == 0 ? qRgb(255, 0, 0) : x == 1 ? qRgb(0, 0, 255) : qRgb(0, 0, 0));
+        QTest::newRow("GIF, global table of 2 of 4") << global << gif;
+        QTest::newRow("GIF, local table of 2 of 4") << local << gif;
+    }
+    void indexPastPaletteShowsBlack()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QImage, shows);
+        writeFile("pic", bytes);
+        QString why;
+        const std::optional<PictureData> data = PictureData::read("pic", "pic", &why);
+        QVERIFY2(data, qPrintable(why));
+        test::StderrCapture err; // libpng's warning about such indices never shows
+        const QImage image = data->decodeFull(&why);
+        QVERIFY2(!image.isNull(), qPrintable(why));
+        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), shows);
+        QCOMPARE(err.text(), std::string());
     }
 
     void hostileHeaderRefusedAtLoad()

@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 #include <bit>
+#include <functional>
+#include <tuple>
 
 namespace fr::test {
 namespace {
@@ -25,7 +27,7 @@ using Options = BmpOptions;
 std::array<quint32, 4> masksFor(const Options& o)
 {
     const bool fields = o.compression == Options::Compression::BitFields || o.compression == Options::Compression::AlphaBitFields;
-    if (fields && o.masks != std::array<quint32, 4>{})
+    if (o.masks != std::array<quint32, 4>{})
         return o.masks;
     if (o.depth == 32)
         return {0xFF0000, 0x00FF00, 0x0000FF, 0};
@@ -69,7 +71,7 @@ QByteArray uncompressedRow(const QImage& image, int y, const Options& o, const s
                 row.append(char(qRed(c)));
                 continue;
             }
-            const quint32 v = field(qRed(c), masks[0]) | field(qGreen(c), masks[1]) | field(qBlue(c), masks[2]) | masks[3];
+            const quint32 v = field(qRed(c), masks[0]) | field(qGreen(c), masks[1]) | field(qBlue(c), masks[2]) | field(qAlpha(c), masks[3]);
             o.depth == 16 ? append16(row, quint16(v)) : append32(row, v);
         }
     }
@@ -77,6 +79,9 @@ QByteArray uncompressedRow(const QImage& image, int y, const Options& o, const s
         row.append('\0');
     return row;
 }
+
+// How far a run-length row may be coded: to its padding.
+int paddedWidth(int width, int depth) { return (width * depth + 31) / 32 * 4 * 8 / depth; }
 
 // Pixels as runs of one index (RLE4: a byte of two equal nibbles), or as absolute stretches of
 // up to 255 where at least three are left.
@@ -121,7 +126,9 @@ QByteArray runLengthData(const QImage& image, const Options& o)
         if (first && o.fault == Options::Fault::EarlyEndOfLine)
             row.pop_back();
         if (first && o.fault == Options::Fault::RowOverflow)
-            row.push_back(row.back());
+            row.resize(size_t(paddedWidth(image.width(), o.depth) + 1), row.back());
+        if (o.fault == Options::Fault::IntoPadding)
+            row.resize(size_t(paddedWidth(image.width(), o.depth)), 0);
         if (first && o.fault == Options::Fault::Delta) {
             encodeRow(out, {row[0]}, four, o.encoding);
             out.append("\0\2\2\0", 4); // two pixels right, none up
@@ -229,6 +236,21 @@ QByteArray bmpFile(const QImage& image, const BmpOptions& o)
     return file;
 }
 
+QImage shownWithAlpha(const QImage& image)
+{
+    QImage shown = image.convertToFormat(QImage::Format_ARGB32);
+    bool opaque = true;
+    for (int y = 0; y < shown.height(); ++y) {
+        auto* p = reinterpret_cast<QRgb*>(shown.scanLine(y));
+        for (int x = 0; x < shown.width(); ++x) {
+            opaque = opaque && qAlpha(p[x]) == 255;
+            p[x] = qPremultiply(p[x]);
+        }
+    }
+    shown.reinterpretAsFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    return shown;
+}
+
 QImage shownAsRgb(const QImage& indexed, int entries)
 {
     QImage shown(indexed.size(), QImage::Format_RGB32);
@@ -281,6 +303,32 @@ QImage rgbSampleLevels(int step, QSize size)
     return image;
 }
 
+namespace {
+
+QImage withAlpha(const QImage& rgb, const std::function<int(int, int)>& alpha)
+{
+    QImage image = rgb.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            image.setPixel(x, y, qRgba(qRed(c), qGreen(c), qBlue(c), alpha(x, y)));
+        }
+    return image;
+}
+
+} // namespace
+
+QImage rgbaSample(QSize size)
+{
+    return withAlpha(rgbSample(size), [](int x, int y) { return (x * 41 + y * 67) % 256; });
+}
+
+QImage rgbaSampleLevels(int step, QSize size)
+{
+    const int levels = 255 / step + 1;
+    return withAlpha(rgbSampleLevels(step, size), [&](int x, int y) { return (x * 3 + y * 2 + 1) % levels * step; });
+}
+
 std::vector<BmpVariant> bmpVariants()
 {
     using C = Options::Compression;
@@ -289,7 +337,7 @@ std::vector<BmpVariant> bmpVariants()
     std::vector<BmpVariant> v;
     const auto shows = [&](const char* name, const QImage& image, const Options& o) {
         const int entries = o.paletteEntries >= 0 ? o.paletteEntries : int(image.colorTable().size());
-        v.push_back({name, bmpFile(image, o), o.depth <= 8 ? shownAsRgb(image, entries) : image.convertToFormat(QImage::Format_RGB32), {}});
+        v.push_back({name, bmpFile(image, o), o.depth <= 8 ? shownAsRgb(image, entries) : shownWithAlpha(image), {}});
     };
     const auto refused = [&](const char* name, const QByteArray& bytes, const QString& reason) {
         v.push_back({name, bytes, {}, reason});
@@ -320,6 +368,32 @@ std::vector<BmpVariant> bmpVariants()
     shows("32bit_bgr_bitfields", rgb, {.depth = 32, .compression = C::BitFields, .masks = {0x0000FF, 0x00FF00, 0xFF0000, 0}});
     shows("32bit_alpha_bitfields", rgb, {.depth = 32, .compression = C::AlphaBitFields, .masks = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}});
     shows("32bit_101010", rgbSampleLevels(85), {.depth = 32, .compression = C::BitFields, .masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0}});
+
+    // Alpha, where bit fields give its mask.
+    const std::array<quint32, 4> argb = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000};
+    const QImage translucent = rgbaSample();
+    shows("32bit_alpha_bitfields_translucent", translucent, {.depth = 32, .compression = C::AlphaBitFields, .masks = argb});
+    shows("v4_108_32bit_alpha", translucent, {.depth = 32, .headerSize = 108, .compression = C::BitFields, .masks = argb});
+    shows("v5_124_32bit_alpha", translucent, {.depth = 32, .headerSize = 124, .compression = C::BitFields, .masks = argb});
+    shows("v5_124_32bit_alpha_rgba", translucent,
+          {.depth = 32, .headerSize = 124, .compression = C::BitFields, .masks = {0xFF000000, 0xFF0000, 0xFF00, 0xFF}});
+    shows("v3_56_32bit_alpha", translucent, {.depth = 32, .headerSize = 56, .compression = C::BitFields, .masks = argb});
+    shows("v5_124_16bit_1555", rgbaSampleLevels(255),
+          {.depth = 16, .headerSize = 124, .compression = C::BitFields, .masks = {0x7C00, 0x03E0, 0x001F, 0x8000}});
+    shows("v4_108_16bit_4444", rgbaSampleLevels(17),
+          {.depth = 16, .headerSize = 108, .compression = C::BitFields, .masks = {0x0F00, 0x00F0, 0x000F, 0xF000}});
+    shows("v5_124_32bit_alpha_all_opaque", rgb, {.depth = 32, .headerSize = 124, .compression = C::BitFields, .masks = argb});
+    {
+        // Without bit fields a header's masks are not read: the alpha bytes are ignored.
+        QImage opaque = translucent.convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < opaque.height(); ++y)
+            for (int x = 0; x < opaque.width(); ++x)
+                opaque.setPixel(x, y, translucent.pixel(x, y) | 0xFF000000u);
+        v.push_back({"v5_124_32bit_rgb_alpha_ignored", bmpFile(translucent, {.depth = 32, .headerSize = 124, .masks = argb}), opaque, {}});
+        v.push_back({"v3_56_16bit_no_fields_alpha_ignored",
+                     bmpFile(rgbaSampleLevels(255), {.depth = 16, .headerSize = 56, .masks = {0x7C00, 0x03E0, 0x001F, 0x8000}}),
+                     rgbaSampleLevels(255).convertToFormat(QImage::Format_RGB32), {}});
+    }
 
     // Row order, headers and data offsets.
     shows("topdown_24bit", rgb, {.topDown = true});
@@ -358,6 +432,13 @@ std::vector<BmpVariant> bmpVariants()
     shows("rle4_absolute", i16, {.depth = 4, .compression = C::RunLength, .encoding = E::Absolute});
     shows("rle4_absolute_5wide", indexedSample(16, 16, QSize(5, 3)), {.depth = 4, .compression = C::RunLength, .encoding = E::Absolute});
     shows("rle4_no_eob", i16, {.depth = 4, .compression = C::RunLength, .encoding = E::Absolute, .fault = F::NoEndOfBitmap});
+    // Rows coded out to their padded width: the pixels past the width are dropped.
+    for (const auto& [name, width, encoding] : {std::tuple{"rle8_into_padding", 5, E::Runs}, {"rle8_absolute_into_padding", 5, E::Absolute},
+                                                {"rle4_into_padding", 5, E::Runs}, {"rle4_absolute_into_padding", 9, E::Absolute}}) {
+        const int depth = QByteArray(name).startsWith("rle8") ? 8 : 4;
+        shows(name, indexedSample(depth == 8 ? 6 : 16, depth == 8 ? 6 : 16, QSize(width, 5)),
+              {.depth = depth, .compression = C::RunLength, .encoding = encoding, .fault = F::IntoPadding});
+    }
 
     // Run-length data, broken.
     const QString unwritten = QStringLiteral("run-length data leaves pixels unwritten");

@@ -22,7 +22,8 @@ struct BmpOptions {
         EarlyEndOfLine,   // the first stored row ends a pixel short
         Delta,            // a delta skips two pixels of the first stored row
         RunsOut,          // the data stops half way, with no end-of-bitmap
-        RowOverflow,      // the first stored row gets one pixel too many
+        RowOverflow,      // the first stored row runs one pixel past its padding
+        IntoPadding,      // every row coded out to its padded width with index 0, as some writers do
         NoEndOfBitmap,    // the data stops right after the last pixel (well formed for the decoder)
     };
 
@@ -48,16 +49,21 @@ QByteArray bmpFile(const QImage& image, const BmpOptions& options = {});
 QImage indexedSample(int colours, int indices, QSize size = QSize(7, 5)); // indices below `indices`
 QImage rgbSample(QSize size = QSize(7, 5));                               // every channel 0 or 255
 QImage rgbSampleLevels(int step, QSize size = QSize(7, 5));              // channels multiples of step
+QImage rgbaSample(QSize size = QSize(7, 5));                              // rgbSample with alpha from 0 to 255
+QImage rgbaSampleLevels(int step, QSize size = QSize(7, 5));             // rgbSampleLevels with alpha of such levels too
 
 // An indexed picture as a BMP shows it: the first `entries` colours of its table (all with -1),
 // black for any index past them.
 QImage shownAsRgb(const QImage& indexed, int entries = -1);
+// A picture of 16 or 32 bits as a BMP with an alpha mask shows it: premultiplied, or Format_RGB32
+// where every pixel is opaque.
+QImage shownWithAlpha(const QImage& image);
 
 // One file of each kind the decoder must read or refuse, for the tests and the fuzzer's seeds.
 struct BmpVariant {
     QString name;     // the seed is bmp_<name>.bmp
     QByteArray bytes;
-    QImage shows;     // what it decodes to (Format_RGB32), null when it is refused
+    QImage shows;     // what it decodes to (as shownWithAlpha gives it), null when it is refused
     QString reason;   // why it is refused
 };
 std::vector<BmpVariant> bmpVariants();

@@ -77,14 +77,16 @@ struct Header {
     bool topDown = false;
     int depth = 0;
     Compression compression = Compression::None;
-    std::array<quint32, 3> masks{}; // red, green, blue, for 16 and 32 bits
+    std::array<quint32, 4> masks{}; // red, green, blue, alpha, for 16 and 32 bits; no alpha mask, opaque
     qint64 paletteAt = 0;           // where the colour table starts in the file
     int paletteEntries = 0;         // entries used; entries past them read as black
     int entryBytes = 4;
     qint64 dataAt = 0;
     qint64 stride = 0;   // a stored row with its padding to 4 bytes
     qint64 rowBytes = 0; // the bytes of a row that hold pixels
+    qint64 paddedWidth = 0; // run-length rows may be coded this far, to their padding; what lies past the width is dropped
     bool runLength() const { return compression == Compression::Rle8 || compression == Compression::Rle4; }
+    bool alpha() const { return masks[3] != 0; }
 };
 
 bool knownHeaderSize(quint32 size)
@@ -110,7 +112,7 @@ bool readCompression(quint32 value, bool os2, int depth, Compression* out, QStri
     else if (os2 && value == 4)
         return fail(why, QStringLiteral("OS/2 RLE24 BMP is not read"));
     else if (!os2 && (value == 3 || value == 6))
-        *out = Compression::BitFields; // 6 adds an alpha mask, which is ignored
+        *out = Compression::BitFields; // 6 adds an alpha mask to a 40-byte header
     else if (!os2 && value == 4)
         return fail(why, QStringLiteral("BMP with embedded JPEG is not read"));
     else if (!os2 && value == 5)
@@ -174,18 +176,21 @@ bool parse(const PictureFile& file, Header* h, QString* why)
 
     qint64 tableAt = kFileHeaderBytes + size;
     if (h->depth == 16)
-        h->masks = {0x7C00, 0x03E0, 0x001F};
+        h->masks = {0x7C00, 0x03E0, 0x001F, 0};
     else if (h->depth == 32)
-        h->masks = {0xFF0000, 0x00FF00, 0x0000FF};
+        h->masks = {0xFF0000, 0x00FF00, 0x0000FF, 0};
     if (h->compression == Compression::BitFields) {
         // A 40-byte header is followed by its masks, the larger ones hold them: at the same place.
+        // The alpha mask comes with compression 6 after a 40-byte header, and in headers of 56
+        // bytes and more; without bit fields, as other readers do, no mask is read at all.
         const uchar* masks = info + 40;
         if (size == 40) {
             tableAt += compression == 6 ? 16 : 12;
             if (got < tableAt)
                 return fail(why, truncated());
         }
-        for (int i = 0; i < 3; ++i) {
+        const int count = (size == 40 && compression == 6) || size >= 56 ? 4 : 3;
+        for (int i = 0; i < count; ++i) {
             h->masks[size_t(i)] = qFromLittleEndian<quint32>(masks + 4 * i);
             if (!Channel::usable(h->masks[size_t(i)], h->depth))
                 return fail(why, QStringLiteral("unusable bit-field mask 0x%1").arg(h->masks[size_t(i)], 8, 16, QLatin1Char('0')));
@@ -214,6 +219,7 @@ bool parse(const PictureFile& file, Header* h, QString* why)
             return fail(why, truncated());
         return true;
     }
+    h->paddedWidth = h->stride * 8 / h->depth;
     // Every run-length command takes at least two bytes and writes at most 255 pixels: an
     // encoded run writes 1..255 pixels with two bytes, an absolute run of n pixels takes 2 + n
     // (RLE8) or 2 + n/2 (RLE4) bytes, rounded up to even, and end-of-line, end-of-bitmap and deltas
@@ -244,15 +250,17 @@ QImage refused(QString* why, const QString& reason)
 
 // Where decoded rows go: straight into the image at full size, or through one row that is
 // summed into blocks of k × k for a reduced picture, so that memory stays the reduced image plus
-// two rows whatever the picture's size.
+// two rows whatever the picture's size. Pixels are premultiplied, so block means weigh each
+// colour by its opacity; an opaque picture's alpha stays 255.
 class Rows {
 public:
     Rows(QImage& image, const Header& h, qint64 k)
-        : m_image(image), m_width(h.width), m_height(h.height), m_k(k), m_outWidth(image.width())
+        : m_image(image), m_width(h.width), m_height(h.height), m_k(k), m_outWidth(image.width()),
+          m_alpha(image.format() == QImage::Format_ARGB32_Premultiplied)
     {
         if (k > 1) {
             m_row.resize(size_t(m_width));
-            m_sums.resize(size_t(m_outWidth) * 3);
+            m_sums.resize(size_t(m_outWidth) * 4);
         }
     }
 
@@ -266,38 +274,50 @@ public:
     {
         if (m_k == 1)
             return;
-        const QRgb* p = m_row.data();
-        quint64* s = m_sums.data();
-        for (qint64 x = 0; x < m_width; s += 3) {
-            const qint64 end = std::min(x + m_k, m_width);
-            quint64 r = 0, g = 0, b = 0;
-            for (; x < end; ++x) {
-                r += qRed(p[x]);
-                g += qGreen(p[x]);
-                b += qBlue(p[x]);
-            }
-            s[0] += r;
-            s[1] += g;
-            s[2] += b;
-        }
+        m_alpha ? sumRow<true>() : sumRow<false>();
         const qint64 block = y / m_k;
         const qint64 blockRows = std::min(m_k, m_height - block * m_k);
         if (++m_rowsSummed < blockRows)
             return;
         auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(int(block)));
-        s = m_sums.data();
-        for (qint64 ox = 0; ox < m_outWidth; ++ox, s += 3) {
+        const quint64* s = m_sums.data();
+        for (qint64 ox = 0; ox < m_outWidth; ++ox, s += 4) {
             const quint64 count = quint64(blockRows * (std::min(m_k, m_width - ox * m_k)));
-            out[ox] = qRgb(int((s[0] + count / 2) / count), int((s[1] + count / 2) / count),
-                           int((s[2] + count / 2) / count));
+            const auto mean = [&](int i) { return int((s[i] + count / 2) / count); };
+            out[ox] = qRgba(mean(0), mean(1), mean(2), m_alpha ? mean(3) : 255);
         }
         std::fill(m_sums.begin(), m_sums.end(), 0);
         m_rowsSummed = 0;
     }
 
 private:
+    // The row into the block sums; alpha only where there is any, which costs the time of a
+    // fourth channel.
+    template <bool Alpha>
+    void sumRow()
+    {
+        const QRgb* p = m_row.data();
+        quint64* s = m_sums.data();
+        for (qint64 x = 0; x < m_width; s += 4) {
+            const qint64 end = std::min(x + m_k, m_width);
+            quint64 r = 0, g = 0, b = 0, a = 0;
+            for (; x < end; ++x) {
+                r += qRed(p[x]);
+                g += qGreen(p[x]);
+                b += qBlue(p[x]);
+                if constexpr (Alpha)
+                    a += qAlpha(p[x]);
+            }
+            s[0] += r;
+            s[1] += g;
+            s[2] += b;
+            s[3] += a;
+        }
+    }
+
     QImage& m_image;
     qint64 m_width, m_height, m_k, m_outWidth;
+    bool m_alpha;
     std::vector<QRgb> m_row;
     std::vector<quint64> m_sums;
     qint64 m_rowsSummed = 0;
@@ -323,11 +343,11 @@ void indexedRow(const uchar* src, QRgb* dst, qint64 width, int depth, const Pale
 struct Converter {
     const Header& h;
     const Palette& palette;
-    std::array<Channel, 3> channels;
+    std::array<Channel, 4> channels;
 
     Converter(const Header& header, const Palette& p) : h(header), palette(p)
     {
-        for (size_t i = 0; i < 3; ++i)
+        for (size_t i = 0; i < 4; ++i)
             channels[i] = Channel(h.masks[i]);
     }
 
@@ -340,9 +360,14 @@ struct Converter {
                 dst[x] = 0xFF000000u | uint(src[2]) << 16 | uint(src[1]) << 8 | src[0];
             return;
         case 32:
-            if (h.masks == std::array<quint32, 3>{0xFF0000, 0x00FF00, 0x0000FF}) {
+            if (h.masks == std::array<quint32, 4>{0xFF0000, 0x00FF00, 0x0000FF, 0}) {
                 for (qint64 x = 0; x < w; ++x, src += 4)
                     dst[x] = 0xFF000000u | (qFromLittleEndian<quint32>(src) & 0xFFFFFF);
+                return;
+            }
+            if (h.masks == std::array<quint32, 4>{0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}) {
+                for (qint64 x = 0; x < w; ++x, src += 4)
+                    dst[x] = qPremultiply(qFromLittleEndian<quint32>(src));
                 return;
             }
             for (qint64 x = 0; x < w; ++x, src += 4)
@@ -357,8 +382,22 @@ struct Converter {
         }
     }
 
-    QRgb pixel(quint32 v) const { return qRgb(int(channels[0](v)), int(channels[1](v)), int(channels[2](v))); }
+    QRgb pixel(quint32 v) const
+    {
+        const int alpha = h.alpha() ? int(channels[3](v)) : 255;
+        return qPremultiply(qRgba(int(channels[0](v)), int(channels[1](v)), int(channels[2](v)), alpha));
+    }
 };
+
+bool opaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(p, p + image.width(), [](QRgb c) { return qAlpha(c) == 255; }))
+            return false;
+    }
+    return true;
+}
 
 bool cancelled(const CancelFlag* cancel, QString* why)
 {
@@ -387,12 +426,15 @@ bool decodeRows(FileStream& in, const Header& h, const Palette& palette, Rows& r
 }
 
 // Run-length data, bottom row first. A row reaches the picture only once the file has written
-// every pixel of it, so nothing unwritten is ever shown.
+// every pixel of it, so nothing unwritten is ever shown. Some writers code each row out to its
+// padded width; what a run puts past the width is dropped, and only a run past the padding is
+// damage.
 bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Rows& rows, const CancelFlag* cancel, QString* why)
 {
     const bool four = h.compression == Compression::Rle4;
     std::vector<uchar> index(size_t(h.width));
     std::array<uchar, 128> packed{};
+    std::array<uchar, 255> absolute{};
     qint64 r = 0, x = 0;
     const auto finishRow = [&] {
         const qint64 y = h.height - 1 - r;
@@ -401,20 +443,23 @@ bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Ro
         ++r;
         x = 0;
     };
+    // How many of n pixels from x on lie within the width.
+    const auto kept = [&](int n) { return int(std::clamp<qint64>(h.width - x, 0, n)); };
     for (;;) {
         const int first = in.getByte();
         const int second = in.getByte();
         if (second < 0)
             return fail(why, shortRead(in));
         if (first > 0) { // a run of one index, or of two alternating ones for RLE4
-            if (x + first > h.width)
+            if (x + first > h.paddedWidth)
                 return fail(why, overflows());
             uchar* at = index.data() + x;
+            const int n = kept(first);
             if (four)
-                for (int i = 0; i < first; ++i)
+                for (int i = 0; i < n; ++i)
                     at[i] = uchar(i % 2 == 0 ? second >> 4 : second & 15);
             else
-                std::memset(at, second, size_t(first));
+                std::memset(at, second, size_t(n));
             x += first;
         } else if (second == 0) { // end of line
             if (x < h.width)
@@ -432,21 +477,24 @@ bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Ro
             if (dx != 0 || dy != 0)
                 return fail(why, unwritten());
         } else { // absolute: second indices follow, padded to an even count of bytes
-            if (x + second > h.width)
+            if (x + second > h.paddedWidth)
                 return fail(why, overflows());
             const int bytes = four ? (second + 1) / 2 : second;
-            uchar* at = index.data() + x;
-            if (!in.readExactly(four ? packed.data() : at, bytes))
+            if (!in.readExactly(four ? packed.data() : absolute.data(), bytes))
                 return fail(why, shortRead(in));
+            uchar* at = index.data() + x;
+            const int n = kept(second);
             if (four)
-                for (int i = 0; i < second; ++i)
+                for (int i = 0; i < n; ++i)
                     at[i] = uchar(i % 2 == 0 ? packed[size_t(i / 2)] >> 4 : packed[size_t(i / 2)] & 15);
+            else
+                std::memcpy(at, absolute.data(), size_t(n));
             x += second;
             // The padding byte is read only when more follows.
-            if (bytes % 2 != 0 && !(r == h.height - 1 && x == h.width))
+            if (bytes % 2 != 0 && !(r == h.height - 1 && x >= h.width))
                 in.getByte();
         }
-        if (r == h.height - 1 && x == h.width) { // the last pixel: what follows is never read
+        if (r == h.height - 1 && x >= h.width) { // the last pixel: what follows is never read
             finishRow();
             return true;
         }
@@ -477,7 +525,7 @@ QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const Cance
     const qint64 outWidth = (h.width + k - 1) / k, outHeight = (h.height + k - 1) / k;
     // The image, the stored row (or the row of indices), and for a reduced picture the decoded
     // row and the block sums.
-    const qint64 needed = outWidth * outHeight * 4 + std::max(h.stride, h.width) + (k > 1 ? h.width * 4 + outWidth * 3 * 8 : 0);
+    const qint64 needed = outWidth * outHeight * 4 + std::max(h.stride, h.width) + (k > 1 ? h.width * 4 + outWidth * 4 * 8 : 0);
     if (needed > budget)
         return refused(why, QStringLiteral("decoding takes %1 bytes, beyond the budget of %2").arg(needed).arg(budget));
     if (cancelled(cancel, why))
@@ -494,13 +542,17 @@ QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const Cance
     }
     in.seek(h.dataAt);
 
-    QImage image(int(outWidth), int(outHeight), QImage::Format_RGB32);
+    QImage image(int(outWidth), int(outHeight), h.alpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull())
         return refused(why, QStringLiteral("out of memory for a %1 x %2 picture").arg(outWidth).arg(outHeight));
     Rows rows(image, h, k);
     const bool done = h.runLength() ? decodeRunLength(in, h, palette, rows, cancel, why)
                                     : decodeRows(in, h, palette, rows, cancel, why);
-    return done ? image : QImage();
+    if (!done)
+        return {};
+    if (h.alpha() && opaque(image))
+        image.reinterpretAsFormat(QImage::Format_RGB32); // drawn faster, and the same pixels
+    return image;
 }
 
 } // namespace fr::bmp

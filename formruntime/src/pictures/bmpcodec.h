@@ -20,13 +20,14 @@ bool looksLikeBmp(const QByteArray& head);
 // palette, is refused here too, as damaged.
 std::optional<QSize> readHeader(const PictureFile& file, QString* why);
 
-// Decodes into Format_RGB32, top row first, whatever the file's row order. With atLeast valid,
+// Decodes into Format_RGB32, top row first, whatever the file's row order; where bit fields give
+// an alpha mask and some pixel is not opaque, into Format_ARGB32_Premultiplied. With atLeast valid,
 // the picture is reduced by the largest whole factor k >= 1 with ceil(width / k) >=
 // atLeast.width() and ceil(height / k) >= atLeast.height(), to ceil(width / k) x
 // ceil(height / k): a picture smaller than atLeast stays at full size, a side of atLeast of 1 or
 // less binds nothing, and k never exceeds the larger side. Each pixel is the rounded mean of its
-// k x k block, counted from the top left; blocks on the right and bottom edges are the mean of
-// the pixels they hold. Null with the reason when the data is damaged (it ends early, or leaves
+// k x k block (of premultiplied values), counted from the top left; blocks on the right and
+// bottom edges are the mean of the pixels they hold. Null with the reason when the data is damaged (it ends early, or leaves
 // a pixel unwritten), when the decode would take more than budget bytes (the image and its row
 // buffers), or when cancel is set (checked once per row).
 QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const CancelFlag* cancel, QString* why);

@@ -24,6 +24,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     bool damaged = false;
+    bool ended = false; // the file ended before its end marker
     char message[JMSG_LENGTH_MAX] = {};
 };
 
@@ -48,14 +49,16 @@ void onMessage(j_common_ptr info, int level)
     ++info->err->num_warnings;
     auto* err = reinterpret_cast<ErrorManager*>(info->err);
     // Warnings that mean picture data is missing; others (extra bytes, odd JFIF versions)
-    // leave a whole picture.
-    switch (info->err->msg_code) {
+    // leave a whole picture. A file may end where only its end marker is missing, so the end
+    // alone is judged once the scans are read (allScansWhole).
+    const int code = info->err->msg_code;
+    switch (code) {
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
     case JWRN_MUST_RESYNC:
-        if (!err->damaged)
+        if (!err->damaged && !err->ended)
             (*info->err->format_message)(info, err->message);
-        err->damaged = true;
+        (code == JWRN_JPEG_EOF ? err->ended : err->damaged) = true;
         break;
     default:
         break;
@@ -200,6 +203,25 @@ qint64 workingBytes(const jpeg_decompress_struct& info)
     return blocks * qint64(sizeof(JBLOCK));
 }
 
+// Whether a file that ended before its end marker gave every scan whole. A cut Huffman-coded
+// scan reports itself (JWRN_HIT_MARKER); a cut arithmetic-coded one does not, so it counts as
+// cut. Of several scans, every coefficient must have come to its last bit: a progressive file
+// that ends between scans lacks some, and a sequential one cannot tell.
+bool allScansWhole(jpeg_decompress_struct& info)
+{
+    if (info.arith_code)
+        return false;
+    if (!jpeg_has_multiple_scans(&info))
+        return true;
+    if (!info.progressive_mode || !info.coef_bits)
+        return false;
+    for (int c = 0; c < info.num_components; ++c)
+        for (int k = 0; k < DCTSIZE2; ++k)
+            if (info.coef_bits[c][k] != 0)
+                return false;
+    return true;
+}
+
 struct Decoded {
     QImage image;
     QString why;
@@ -215,6 +237,7 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
         return;
     }
     jpeg_read_header(&info, TRUE);
+    const bool headerEnded = d.err.ended;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB);
     info.scale_denom = 8;
@@ -251,6 +274,8 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
             rows[i] = out->image.scanLine(int(info.output_scanline + i));
         jpeg_read_scanlines(&info, rows, want);
     }
+    if (d.err.ended && (headerEnded || !allScansWhole(info)))
+        d.err.damaged = true;
     if (d.err.damaged) {
         out->image = QImage();
         out->why = QStringLiteral("damaged or truncated picture data (%1)").arg(QString::fromLocal8Bit(d.err.message));
@@ -267,7 +292,7 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
             }
         }
     }
-    // Anything after the last row (a missing end marker, padding) is never read.
+    // Anything after the last row (the end marker, padding) is never read.
     jpeg_abort_decompress(&info);
 }
 
@@ -285,7 +310,7 @@ void readHeaderInto(Decompressor& d, HeaderRead* out)
     }
     jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&d.info, TRUE);
-    if (d.err.damaged) {
+    if (d.err.damaged || d.err.ended) {
         out->why = QString::fromLocal8Bit(d.err.message);
         return;
     }

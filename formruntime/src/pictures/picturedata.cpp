@@ -7,7 +7,9 @@
 
 #include "bmpcodec.h"
 #include "jpegcodec.h"
+#include "palettes.h"
 #include "pixels.h"
+#include "readermessages.h"
 
 namespace fr {
 namespace {
@@ -59,13 +61,40 @@ QByteArray wholeFile(const PictureFile& file, QString* why)
     return bytes;
 }
 
-QSize qtHeaderSize(const QByteArray& bytes, const QByteArray& format)
+// The file as Qt's reader for format is given it: whole, its short palettes filled out.
+QByteArray qtBytes(const PictureFile& file, const QByteArray& format, QString* why)
+{
+    QByteArray bytes = wholeFile(file, why);
+    if (format == "png")
+        palettes::fillOutPng(bytes);
+    else if (format == "gif")
+        palettes::fillOutGif(bytes);
+    return bytes;
+}
+
+QSize qtHeaderSize(const QByteArray& bytes, const Signature& s, QString* why)
 {
     QByteArray shared = bytes;
     QBuffer buffer(&shared);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
-    return reader.size();
+    const ReaderMessages messages(s.format);
+    QImageReader reader(&buffer, s.format);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        *why = messages.explained(QStringLiteral("unreadable %1 header").arg(QLatin1String(s.name)));
+    return size;
+}
+
+// What Qt's reader and the conversion after it take: the image in the format the reader
+// names from the header (4 bytes a pixel where it names none), and a copy in 32 bits unless
+// that format is converted in place.
+qint64 qtDecodeBytes(QSize size, QImage::Format format)
+{
+    const qint64 pixels = qint64(size.width()) * size.height();
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    const bool inPlace = format == QImage::Format_Invalid || format == QImage::Format_RGB32
+                         || format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied;
+    return (pixels * bits + 7) / 8 + (inPlace ? 0 : pixels * 4);
 }
 
 } // namespace
@@ -103,16 +132,14 @@ std::optional<PictureData> PictureData::read(const QString& file, std::string_vi
                        .arg(QLatin1String(s->name)).arg(f.size()).arg(kMaxWholeFileBytes);
             return std::nullopt;
         }
-        const QByteArray bytes = wholeFile(f, why);
+        const QByteArray bytes = qtBytes(f, s->format, why);
         if (bytes.isNull())
             return std::nullopt;
         data.m_format = Format::Qt;
         data.m_qtFormat = s->format;
-        data.m_stored = qtHeaderSize(bytes, data.m_qtFormat);
-        if (!data.m_stored.isValid()) {
-            *why = QStringLiteral("unreadable %1 header").arg(QLatin1String(s->name));
+        data.m_stored = qtHeaderSize(bytes, *s, why);
+        if (!data.m_stored.isValid())
             return std::nullopt;
-        }
     } else {
         *why = head.isEmpty() ? QStringLiteral("empty file") : QStringLiteral("not a picture of a format that is read");
         return std::nullopt;
@@ -132,25 +159,32 @@ std::optional<PictureData> PictureData::read(const QString& file, std::string_vi
 
 QImage PictureData::decodeWithQt(QString* why) const
 {
-    QByteArray bytes = wholeFile(*m_open, why);
+    QByteArray bytes = qtBytes(*m_open, m_qtFormat, why);
     if (bytes.isNull())
         return {};
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
+    const ReaderMessages messages(m_qtFormat);
     QImageReader reader(&buffer, m_qtFormat);
     reader.setAllocationLimit(int(kDecodeBudgetBytes >> 20));
+    const auto tooLarge = [&](qint64 needed) {
+        *why = QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
+                   .arg((needed + (1 << 20) - 1) >> 20)
+                   .arg(kDecodeBudgetBytes >> 20);
+        return QImage();
+    };
+    // Refused before anything is decoded where the header tells enough.
+    if (const qint64 needed = qtDecodeBytes(m_stored, reader.imageFormat()); needed > kDecodeBudgetBytes)
+        return tooLarge(needed);
     QImage image;
     // A failed read can leave a half-made image; it is never shown.
     if (!reader.read(&image) || image.size() != m_stored) {
-        *why = reader.errorString();
+        *why = messages.explained(reader.errorString());
         return {};
     }
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied
-        && image.sizeInBytes() + qint64(image.width()) * image.height() * 4 > kDecodeBudgetBytes) {
-        *why = QStringLiteral("picture too large to decode (%1 x %2)").arg(image.width()).arg(image.height());
-        return {};
-    }
-    QImage shown = pixels::showable(image);
+    if (const qint64 needed = qtDecodeBytes(image.size(), image.format()); needed > kDecodeBudgetBytes)
+        return tooLarge(needed);
+    QImage shown = pixels::showable(std::move(image));
     if (shown.isNull())
         *why = QStringLiteral("not enough memory");
     return shown;

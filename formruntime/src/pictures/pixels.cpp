@@ -161,13 +161,21 @@ QImage upright(const QImage& src, int orientation)
     return result;
 }
 
-QImage showable(const QImage& src)
+QImage showable(QImage src)
 {
     if (src.isNull())
         return {};
     const QImage::Format format = src.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (src.format() == format)
         return src;
+    if (src.format() == QImage::Format_ARGB32) {
+        for (int y = 0; y < src.height(); ++y) {
+            auto* p = reinterpret_cast<QRgb*>(src.scanLine(y));
+            std::transform(p, p + src.width(), p, [](QRgb c) { return qPremultiply(c); });
+        }
+        src.reinterpretAsFormat(format);
+        return src;
+    }
     QImage result(src.size(), format);
     if (result.isNull())
         return {};

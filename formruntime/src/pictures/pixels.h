@@ -18,7 +18,8 @@ QImage upright(const QImage& src, int orientation);
 bool turnsSideways(int orientation); // orientations 5..8 swap width and height
 
 // Any image a Qt reader gives, as Format_RGB32, or Format_ARGB32_Premultiplied where it has
-// alpha. An index past a palette's end reads as black instead of past the table.
-QImage showable(const QImage& src);
+// alpha; Format_ARGB32 is premultiplied in place, with no second copy. An index past a
+// palette's end reads as black instead of past the table.
+QImage showable(QImage src);
 
 } // namespace fr::pixels

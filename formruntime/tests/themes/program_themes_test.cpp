@@ -1,0 +1,136 @@
+// One program's window under the light palette, a dark one and high-contrast ones set on the
+// application while it runs. Every caption, text, list and printed text of its table is measured
+// from the window's pixels; the light palette's figures are the design. Under every palette each
+// has at least min(4.5:1, its design's contrast), and the window's ground follows the palette.
+
+#include <QApplication>
+#include <QtTest>
+#include <map>
+#include <string>
+
+#include "form1.h"
+#include "form1_layout.h"
+#include "frtest.h"
+#include "textcontrast.h"
+
+namespace {
+
+constexpr const char* kFiller = "12,5"; // what an empty caption or text box shows while measured
+
+bool hasText(fr::Kind kind) { return kind != fr::Kind::Image; }
+
+} // namespace
+
+class ProgramThemesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void textsAreReadable_data();
+    void textsAreReadable();
+    void lightComesBackPixelForPixel();
+
+private:
+    fr::test::TextOnGround measure(const fr::Row& row);
+    void setPalette(const QPalette& palette);
+
+    std::unique_ptr<Form1> m_form;
+    std::map<std::string, fr::test::TextOnGround> m_design;
+    QImage m_light;
+};
+
+fr::test::TextOnGround ProgramThemesTest::measure(const fr::Row& row)
+{
+    if (row.kind == fr::Kind::Form)
+        return fr::test::printedOn(*m_form, *m_form, [this] { m_form->Print(kFiller); });
+    if (row.kind == fr::Kind::PictureBox) {
+        fr::PictureBox& box = m_form->pictureBox(row.name);
+        return fr::test::printedOn(*m_form, box, [&box] { box.Print(kFiller); });
+    }
+    return fr::test::captionOf(*m_form, m_form->control(row.name));
+}
+
+void ProgramThemesTest::setPalette(const QPalette& palette)
+{
+    QApplication::setPalette(palette);
+    QCoreApplication::processEvents();
+}
+
+void ProgramThemesTest::initTestCase()
+{
+    QApplication::setCursorFlashTime(0); // a text box's cursor stays put between two pictures
+    setPalette(fr::test::desktopPalettes().front().palette);
+    m_form = std::make_unique<Form1>();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(fr::test::windowOf(*m_form)));
+    // Every control shows, and shows a text: the empty ones are filled, as the program fills them.
+    for (const fr::Row& row : Form1Layout) {
+        if (row.kind == fr::Kind::Form)
+            continue;
+        m_form->control(row.name).setVisible(true);
+        if (row.kind == fr::Kind::Label && QString::fromStdString(m_form->label(row.name).caption()).trimmed().isEmpty())
+            m_form->label(row.name).setCaption(kFiller);
+        if (row.kind == fr::Kind::TextBox && m_form->textBox(row.name).text().empty())
+            m_form->textBox(row.name).setText(kFiller);
+        if (row.kind == fr::Kind::PictureBox)
+            m_form->pictureBox(row.name).Print(kFiller);
+    }
+    m_form->Print(kFiller);
+    for (const fr::Row& row : Form1Layout) {
+        if (!hasText(row.kind))
+            continue;
+        const fr::test::TextOnGround design = measure(row);
+        // A form may print in the colour of its ground, and show nothing (wildlife's does).
+        QVERIFY2(design.pixels > 0 || row.kind == fr::Kind::Form, row.name);
+        m_design.emplace(row.name, design);
+    }
+    m_light = fr::test::windowOf(*m_form)->grab().toImage();
+}
+
+void ProgramThemesTest::textsAreReadable_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    for (const auto& [name, palette] : fr::test::desktopPalettes())
+        QTest::newRow(name) << palette;
+}
+
+void ProgramThemesTest::textsAreReadable()
+{
+    QFETCH(QPalette, palette);
+    setPalette(palette);
+    QWidget* window = fr::test::windowOf(*m_form);
+    // The window's ground, the colour most of its pixels take, is the palette's.
+    QHash<QRgb, int> counts;
+    const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            ++counts[shown.pixel(x, y)];
+    const QRgb ground = std::max_element(counts.begin(), counts.end()).key();
+    QCOMPARE(QColor(ground), palette.color(QPalette::Window));
+
+    QStringList failed;
+    for (const fr::Row& row : Form1Layout) {
+        if (!hasText(row.kind))
+            continue;
+        const fr::test::TextOnGround now = measure(row);
+        const fr::test::TextOnGround& design = m_design.at(row.name);
+        // Below 1.5:1 the design shows its text as hardly there and asks for nothing.
+        const double wanted = design.contrast() < 1.5 ? 1.0 : std::min(4.5, design.contrast());
+        const QString line = QString("%1: %2 on %3, %4:1 (design %5:1, at least %6:1)")
+                                 .arg(row.name, now.text.name(), now.ground.name())
+                                 .arg(now.contrast(), 0, 'f', 2).arg(design.contrast(), 0, 'f', 2).arg(wanted, 0, 'f', 2);
+        qInfo("%s", qPrintable(line));
+        if (now.contrast() < wanted)
+            failed << line;
+    }
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join("; ")));
+}
+
+void ProgramThemesTest::lightComesBackPixelForPixel()
+{
+    setPalette(fr::test::desktopPalettes()[1].palette);
+    setPalette(fr::test::desktopPalettes().front().palette);
+    QCOMPARE(fr::test::windowOf(*m_form)->grab().toImage(), m_light);
+}
+
+FR_TEST_MAIN(ProgramThemesTest)
+#include "program_themes_test.moc"

@@ -1,0 +1,45 @@
+#pragma once
+// How readable a text is, measured from a window's pixels, and the desktop palettes tests set.
+
+#include <QColor>
+#include <QImage>
+#include <QPalette>
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "formruntime/control.h"
+#include "formruntime/form.h"
+#include "formruntime/surface.h"
+
+namespace fr::test {
+
+// A text and the ground behind it, as the window shows them: the pixels the text changes are its
+// own, and the ground is the colour most of them show without the text.
+struct TextOnGround {
+    QColor text;
+    QColor ground;
+    int pixels = 0; // how many pixels the text changes; none: it cannot be seen
+    double contrast() const; // 1 for a text that cannot be seen
+};
+
+// The window's pixels within area, drawn once as it is and once with the text left out by
+// leaveOut; restore puts the text back.
+TextOnGround measureText(QWidget* window, const QRect& area, const std::function<void()>& leaveOut,
+                         const std::function<void()>& restore);
+// The caption, text or rows of a control as the form's window shows them.
+TextOnGround captionOf(const Form& form, const Control& control);
+// The text printed on a surface of the form, measured against the surface cleared; reprint prints
+// it again.
+TextOnGround printedOn(const Form& form, Surface& surface, const std::function<void()>& reprint);
+
+struct NamedPalette {
+    const char* name;
+    QPalette palette;
+};
+// Qt's standard light palette, a dark one as Qt's GTK theme gives for Adwaita's dark variant, and
+// a dark and a light high-contrast one.
+std::vector<NamedPalette> desktopPalettes();
+
+} // namespace fr::test
