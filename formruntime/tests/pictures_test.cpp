@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QtEndian>
+#include <functional>
 #include <memory>
 
 #include <formruntime/form.h>
@@ -69,6 +70,28 @@ QByteArray withRestartsSwapped(QByteArray jpeg, int scan)
     return jpeg;
 }
 
+// Where a scan's entropy-coded data ends: at the first marker that is not a restart marker.
+qsizetype scanEnd(const QByteArray& jpeg, qsizetype sos)
+{
+    qsizetype end = sos + 2 + ((uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]));
+    while (!(uchar(jpeg[end]) == 0xFF && uchar(jpeg[end + 1]) != 0 && (uchar(jpeg[end + 1]) & 0xF8) != 0xD0))
+        ++end;
+    return end;
+}
+
+// The file without the scans that drop picks by their first component's id and their first term.
+QByteArray withoutScans(QByteArray jpeg, const std::function<bool(int id, int ss)>& drop)
+{
+    for (qsizetype at = jpeg.indexOf(QByteArray("\xFF\xDA", 2)); at >= 0; at = jpeg.indexOf(QByteArray("\xFF\xDA", 2), at)) {
+        const int n = uchar(jpeg[at + 4]);
+        if (drop(uchar(jpeg[at + 5]), uchar(jpeg[at + 5 + 2 * n])))
+            jpeg.remove(at, scanEnd(jpeg, at) - at);
+        else
+            at += 2;
+    }
+    return jpeg;
+}
+
 // The file with the first AC scan of a component that is not a refinement sent times more,
 // right after itself: a first scan sets its terms anew, so the picture stays the same.
 QByteArray withAcScanRepeated(QByteArray jpeg, int component, int times)
@@ -77,9 +100,7 @@ QByteArray withAcScanRepeated(QByteArray jpeg, int component, int times)
         const int n = uchar(jpeg[at + 4]);
         if (n != 1 || uchar(jpeg[at + 5]) != component || uchar(jpeg[at + 7]) == 0 || uchar(jpeg[at + 9]) >> 4 != 0)
             continue;
-        qsizetype end = at + 2 + ((uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]));
-        while (!(uchar(jpeg[end]) == 0xFF && uchar(jpeg[end + 1]) != 0 && (uchar(jpeg[end + 1]) & 0xF8) != 0xD0))
-            ++end;
+        const qsizetype end = scanEnd(jpeg, at);
         return jpeg.insert(end, jpeg.mid(at, end - at).repeated(times));
     }
     return {};
@@ -436,6 +457,16 @@ private slots:
         // Scans that are not read and scans that are, each hundreds of times over.
         const QByteArray repeated = test::jpegFile({.width = 250, .height = 190, .progressive = true, .restartRows = 1});
         QTest::newRow("a luma and a chroma AC scan 200 times") << withAcScanRepeated(withAcScanRepeated(repeated, 1, 200), 2, 200) << 1 << true;
+        // Scans missing: libjpeg then guesses nothing, and a component never scanned is grey.
+        const auto noDc = [](int, int ss) { return ss == 0; };
+        QTest::newRow("grey, no DC scan")
+            << withoutScans(test::jpegFile({.width = 250, .height = 190, .colours = C::Grey, .progressive = true}), noDc) << 1 << true;
+        QTest::newRow("4:2:0, no DC scan") << withoutScans(test::jpegFile({.width = 250, .height = 190, .progressive = true}), noDc) << 1 << true;
+        QTest::newRow("4:4:4, a component never scanned")
+            << withoutScans(test::jpegFile({.width = 250, .height = 190, .sampling = O::Sampling::S444, .progressive = true,
+                                            .progression = P::DcPerComponent}),
+                            [](int id, int) { return id == 3; })
+            << 1 << true;
         QTest::newRow("a quarter") << test::jpegFile({.width = 250, .height = 190, .progressive = true}) << 2 << false;
         QTest::newRow("own size") << test::jpegFile({.width = 250, .height = 190, .progressive = true}) << 8 << false;
         QTest::newRow("arithmetic-coded")

@@ -669,18 +669,29 @@ public:
             if (m_cancel && m_cancel->load(std::memory_order_relaxed))
                 throw Cancelled();
         }
-        if (!m_frame || m_f.scans.empty())
+        if (!m_frame || m_f.scans.empty() || smoothed())
             return Opened::Whole;
-        // Where some of the first AC terms are not known to the last bit, libjpeg guesses them
-        // (and with none at all, the DC terms too) from the neighbouring blocks' DC terms.
-        for (const Component& c : m_f.components) {
-            if (c.coefBits[0] < 0 || std::any_of(c.coefBits.begin() + 1, c.coefBits.begin() + 10, [](int b) { return b != 0; }))
-                return Opened::Whole;
-        }
         return Opened::Serves;
     }
 
 private:
+    // Whether libjpeg would guess the first AC terms that are not known to their last bit (and,
+    // with no AC terms at all, the DC terms too) from the neighbouring blocks' DC terms: it does
+    // unless some component has no DC terms or no table yet, or a zero where the guess divides.
+    bool smoothed() const
+    {
+        bool inexact = false;
+        for (const Component& c : m_f.components) {
+            if (!c.latched || c.coefBits[0] < 0)
+                return false;
+            for (int at : {0, 1, 8, 16, 9, 2})
+                if (c.quant[size_t(at)] == 0)
+                    return false;
+            inexact |= std::any_of(c.coefBits.begin() + 1, c.coefBits.begin() + 10, [](int b) { return b != 0; });
+        }
+        return inexact;
+    }
+
     bool segment(int m, QSize atLeast)
     {
         switch (m) {
