@@ -31,8 +31,11 @@ constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 constexpr int kTwips = 15;
 constexpr QSize kFrame(161, 193); // the album's frames, border included
 // A small frame, which shows an eighth of any picture from 73 x 73 up: small enough that a
-// progressive picture read for an eighth's terms alone fits the fuzzer's longest input.
+// progressive picture read for an eighth's terms alone fits the fuzzer's longest input. It is
+// given pictures of up to kSmallFramePicture a side, whose eighth scales into it in no time
+// (under the fuzzer's instrumentation, scaling a large picture's eighth takes seconds).
 constexpr QSize kSmallFrame(12, 12);
+constexpr int kSmallFramePicture = 1024;
 
 // Stretched, bordered frames, one as the album has, and an image at the picture's own size.
 const fr::Layout kLayout = {
@@ -155,7 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     frame.setPicture(picture);
     own.setPicture(picture);
-    small.setPicture(picture);
+    if (picture.width() <= kSmallFramePicture && picture.height() <= kSmallFramePicture)
+        small.setPicture(picture);
     if (!fr::test::waitForPictures())
         broken("the pictures arrive", 0, 0, 0, 0);
 
