@@ -130,8 +130,13 @@ std::optional<PictureData> PictureData::read(const QString& file, std::string_vi
     return data;
 }
 
-QImage PictureData::decodeWithQt(QString* why) const
+QImage PictureData::decodeWithQt(QString* why, WorkMeter& meter) const
 {
+    // Qt's readers cannot be stopped part way: their work is counted from the header.
+    if (!meter.spend(qint64(m_stored.width()) * m_stored.height() / kQtPixelsPerUnit)) {
+        *why = meter.reason();
+        return {};
+    }
     QByteArray bytes = wholeFile(*m_open, why);
     if (bytes.isNull())
         return {};
@@ -151,50 +156,72 @@ QImage PictureData::decodeWithQt(QString* why) const
         return {};
     }
     QImage shown = pixels::showable(image);
-    if (shown.isNull())
+    if (shown.isNull()) {
+        meter.runOutOfMemory();
         *why = QStringLiteral("not enough memory");
+    }
     return shown;
 }
 
-QImage PictureData::decode(QSize atLeast, QString* why, const CancelFlag* cancel) const
+QImage PictureData::decode(QSize atLeast, QString* why, WorkMeter& meter) const
 {
     // The decoder scales the stored picture, which lies on its side when the tag turns it.
     const QSize stored = atLeast.isValid() && pixels::turnsSideways(m_orientation) ? atLeast.transposed() : atLeast;
     try {
         switch (m_format) {
         case Format::Jpeg: {
-            const QImage image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, cancel, why);
+            const QImage image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, meter, why);
             // Turning upright takes a second copy, which the budget must hold too.
             if (m_orientation != 1 && !image.isNull() && 2 * image.sizeInBytes() > kDecodeBudgetBytes) {
                 *why = QStringLiteral("picture too large to turn upright (%1 x %2)").arg(image.width()).arg(image.height());
                 return {};
             }
             const QImage turned = pixels::upright(image, m_orientation);
-            if (!image.isNull() && turned.isNull())
+            if (!image.isNull() && turned.isNull()) {
+                meter.runOutOfMemory();
                 *why = QStringLiteral("not enough memory");
+            }
             return turned;
         }
         case Format::Bmp:
-            return bmp::decode(*m_open, stored, kDecodeBudgetBytes, cancel, why);
+            // Every pixel of the file is read, also for a reduced picture; nothing else costs.
+            if (!meter.spend(qint64(m_stored.width()) * m_stored.height() / kBmpPixelsPerUnit)) {
+                *why = meter.reason();
+                return {};
+            }
+            return bmp::decode(*m_open, stored, kDecodeBudgetBytes, meter.flag(), why);
         case Format::Qt:
-            return decodeWithQt(why);
+            return decodeWithQt(why, meter);
         }
     } catch (const std::bad_alloc&) {
+        meter.runOutOfMemory();
         *why = QStringLiteral("not enough memory");
     }
     return {};
 }
 
-QImage PictureData::decodeFull(QString* why, const CancelFlag* cancel) const { return decode(QSize(), why, cancel); }
+namespace {
 
-QImage PictureData::decodeCovering(QSize target, QString* why, const CancelFlag* cancel) const
+// The caller's meter, or one of the whole budget with no flag.
+struct MeterOrOwn {
+    explicit MeterOrOwn(WorkMeter* given) : meter(given ? *given : own) {}
+    WorkMeter own;
+    WorkMeter& meter;
+};
+
+} // namespace
+
+QImage PictureData::decodeFull(QString* why, WorkMeter* meter) const { return decode(QSize(), why, MeterOrOwn(meter).meter); }
+
+QImage PictureData::decodeCovering(QSize target, QString* why, WorkMeter* meter) const
 {
-    return decode(target, why, cancel);
+    return decode(target, why, MeterOrOwn(meter).meter);
 }
 
-QImage PictureData::decodeFitting(QSize target, QString* why, const CancelFlag* cancel) const
+QImage PictureData::decodeFitting(QSize target, QString* why, WorkMeter* given) const
 {
-    QImage image = decode(target, why, cancel);
+    MeterOrOwn meter(given);
+    QImage image = decode(target, why, meter.meter);
     if (image.isNull() || image.size() == target)
         return image;
     try {
@@ -202,8 +229,10 @@ QImage PictureData::decodeFitting(QSize target, QString* why, const CancelFlag* 
     } catch (const std::bad_alloc&) {
         image = QImage();
     }
-    if (image.isNull())
+    if (image.isNull()) {
+        meter.meter.runOutOfMemory();
         *why = QStringLiteral("not enough memory");
+    }
     return image;
 }
 
