@@ -26,6 +26,8 @@ constexpr qint64 kDecodeWork = qint64(1) << 25;
 // Formats that are not decoded through blocks count their pixels: a unit for every this many.
 constexpr qint64 kBmpPixelsPerUnit = 8; // about 4 ns a pixel at 24 bits
 constexpr qint64 kQtPixelsPerUnit = 4;  // Qt's readers, PNG the slowest at about 10 ns a pixel
+// Reading the file counts too, a unit for this many bytes.
+constexpr qint64 kFileBytesPerUnit = 64;
 
 // What a decode on the UI thread may do before the event loop runs again, shared by all the
 // pictures one handler shows at once: about 50 ms at the slowest, so that the window keeps

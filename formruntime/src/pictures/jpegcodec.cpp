@@ -23,8 +23,6 @@ constexpr int kMaxHeaderSegments = 1024;
 constexpr int kMaxStrayBytes = 4096;
 // Exif segments read for the orientation tag; the first one holds it.
 constexpr qint64 kMaxExifBytes = qint64(1) << 20;
-// Reading the file counts a unit of work for this many bytes.
-constexpr qint64 kBytesPerUnit = 64;
 
 // libjpeg reports fatal errors by longjmp back here and warnings by counting, never printing.
 struct ErrorManager {
@@ -92,7 +90,7 @@ boolean fillInput(j_decompress_ptr info)
     const auto [bytes, count] = src->stream->position() < src->limit ? src->stream->nextChunk()
                                                                       : std::pair<const uchar*, qint64>{nullptr, 0};
     // Fill between scans costs reading alone; it counts, and a cancel stops it, here.
-    if (src->meter && !src->meter->spend(std::max<qint64>(count, 0) / kBytesPerUnit + 1))
+    if (src->meter && !src->meter->spend(std::max<qint64>(count, 0) / kFileBytesPerUnit + 1))
         stopFor(reinterpret_cast<j_common_ptr>(info));
     if (count <= 0) {
         // The file ended early: an end marker lets libjpeg finish, the warning marks the damage.
@@ -182,7 +180,7 @@ private:
         const auto [bytes, count] = m_stream.nextChunk();
         if (count <= 0)
             return false;
-        if (!m_meter.spend(count / kBytesPerUnit + 1)) {
+        if (!m_meter.spend(count / kFileBytesPerUnit + 1)) {
             m_stopped = true;
             return false;
         }
@@ -425,7 +423,7 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
             stopFor(reinterpret_cast<j_common_ptr>(&info));
         if (1 + plan.scans > kMaxScans)
             fail(reinterpret_cast<j_common_ptr>(&info), "more scans than any encoder writes");
-        if (!meter.allows(outputWork(info) + scanBlocks(info) + plan.blocks + plan.bytes / kBytesPerUnit))
+        if (!meter.allows(outputWork(info) + scanBlocks(info) + plan.blocks + plan.bytes / kFileBytesPerUnit))
             stopFor(reinterpret_cast<j_common_ptr>(&info));
     }
     if (!meter.spend(outputWork(info)))

@@ -59,12 +59,26 @@ QByteArray wholeFile(const PictureFile& file, QString* why)
     return bytes;
 }
 
-QSize qtHeaderSize(const QByteArray& bytes, const QByteArray& format)
+// The file as a device read where the reader asks, so that a header costs only its own bytes
+// (a TIFF's directory may lie at the far end).
+class FileDevice : public QIODevice {
+public:
+    explicit FileDevice(const PictureFile& file) : m_file(file) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_file.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override { return m_file.read(pos(), data, max); }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const PictureFile& m_file;
+};
+
+QSize qtHeaderSize(const PictureFile& file, const QByteArray& format)
 {
-    QByteArray shared = bytes;
-    QBuffer buffer(&shared);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
+    FileDevice device(file);
+    QImageReader reader(&device, format);
     return reader.size();
 }
 
@@ -103,12 +117,9 @@ std::optional<PictureData> PictureData::read(const QString& file, std::string_vi
                        .arg(QLatin1String(s->name)).arg(f.size()).arg(kMaxWholeFileBytes);
             return std::nullopt;
         }
-        const QByteArray bytes = wholeFile(f, why);
-        if (bytes.isNull())
-            return std::nullopt;
         data.m_format = Format::Qt;
         data.m_qtFormat = s->format;
-        data.m_stored = qtHeaderSize(bytes, data.m_qtFormat);
+        data.m_stored = qtHeaderSize(f, data.m_qtFormat);
         if (!data.m_stored.isValid()) {
             *why = QStringLiteral("unreadable %1 header").arg(QLatin1String(s->name));
             return std::nullopt;
@@ -133,7 +144,7 @@ std::optional<PictureData> PictureData::read(const QString& file, std::string_vi
 QImage PictureData::decodeWithQt(QString* why, WorkMeter& meter) const
 {
     // Qt's readers cannot be stopped part way: their work is counted from the header.
-    if (!meter.spend(qint64(m_stored.width()) * m_stored.height() / kQtPixelsPerUnit)) {
+    if (!meter.spend(qint64(m_stored.width()) * m_stored.height() / kQtPixelsPerUnit + m_open->size() / kFileBytesPerUnit)) {
         *why = meter.reason();
         return {};
     }
