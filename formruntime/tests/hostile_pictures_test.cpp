@@ -376,20 +376,34 @@ void HostilePicturesTest::ownSizeBesideTheWindow()
 
 void HostilePicturesTest::cancelRunningDecode_data()
 {
+    QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("stretched");
     QTest::addColumn<int>("afterMs");
-    for (const int ms : {0, 30, 300}) {
-        QTest::addRow("stretched, after %d ms", ms) << true << ms;
-        QTest::addRow("own size, after %d ms", ms) << false << ms;
+    // A JPEG of a second's work, in each of its stages; a PNG of 36 megapixels, read by Qt.
+    for (const auto& [file, delays] : {std::pair{"heavy.jpg", std::vector{0, 30, 300}}, std::pair{"large.png", std::vector{30, 200}}}) {
+        for (const int ms : delays) {
+            QTest::addRow("%s stretched, after %d ms", file, ms) << QString(file) << true << ms;
+            QTest::addRow("%s own size, after %d ms", file, ms) << QString(file) << false << ms;
+        }
     }
 }
 
-// A decode of a second's work, stopped part way by the frame's next picture: it ends within a
-// fraction of a second and says nothing.
+// A long decode, stopped part way by the frame's next picture: it ends within a fraction of a
+// second and says nothing.
 void HostilePicturesTest::cancelRunningDecode()
 {
+    QFETCH(QString, file);
     QFETCH(bool, stretched);
     QFETCH(int, afterMs);
+    if (!QFile::exists(QDir(kFolder).filePath("large.png"))) {
+        QImage large(6000, 6000, QImage::Format_RGB32);
+        for (int y = 0; y < large.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(large.scanLine(y));
+            for (int x = 0; x < large.width(); ++x)
+                row[x] = qRgb(x % 256, y % 256, (x / 256 + y / 256) * 8);
+        }
+        QVERIFY(large.save(QDir(kFolder).filePath("large.png"), "PNG", 50));
+    }
     fr::Form form(kLayout);
     form.show();
     fr::Image& image = form.image(stretched ? "Image1" : "Image2");
@@ -397,7 +411,7 @@ void HostilePicturesTest::cancelRunningDecode()
     qint64 stopMs = 0;
     {
         fr::test::StderrCapture err;
-        image.setPicture(fr::LoadPicture(asWritten("heavy.jpg")));
+        image.setPicture(fr::LoadPicture(asWritten(file)));
         QTest::qWait(afterMs);
         QVERIFY(fr::test::decodesPending());
         QElapsedTimer clock;
@@ -408,7 +422,12 @@ void HostilePicturesTest::cancelRunningDecode()
         warnings = err.text();
     }
     QVERIFY2(stopMs < 100, qPrintable(QStringLiteral("the decode went on for %1 ms").arg(stopMs)));
-    QCOMPARE(warnings, std::string());
+    // Ours says nothing. Qt's PNG reader reports the read that failed it on a line of its own,
+    // Qt's image I/O messages being a matter of their own.
+    if (file.endsWith(".png"))
+        QVERIFY2(warnings.find("warning: cannot load picture") == std::string::npos, warnings.c_str());
+    else
+        QCOMPARE(warnings, std::string());
     QVERIFY(image.picture().isNone());
     QVERIFY(fr::test::shownImage(image).isNull());
 }

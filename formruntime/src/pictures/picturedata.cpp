@@ -1,6 +1,5 @@
 #include "picturedata.h"
 
-#include <QBuffer>
 #include <QImageReader>
 #include <new>
 #include <string_view>
@@ -49,30 +48,28 @@ const Signature* signatureOf(const QByteArray& head)
     return nullptr;
 }
 
-QByteArray wholeFile(const PictureFile& file, QString* why)
-{
-    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
-    if (file.read(0, bytes.data(), file.size()) != file.size()) {
-        *why = QStringLiteral("cannot read the file");
-        return {};
-    }
-    return bytes;
-}
-
 // The file as a device read where the reader asks, so that a header costs only its own bytes
-// (a TIFF's directory may lie at the far end).
+// (a TIFF's directory may lie at the far end). A cancelled decode fails its next read, the one
+// way to stop Qt's readers part way; unbuffered, so that the next read comes soon.
 class FileDevice : public QIODevice {
 public:
-    explicit FileDevice(const PictureFile& file) : m_file(file) { open(QIODevice::ReadOnly); }
+    explicit FileDevice(const PictureFile& file, WorkMeter* meter = nullptr) : m_file(file), m_meter(meter)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
     bool isSequential() const override { return false; }
     qint64 size() const override { return m_file.size(); }
 
 protected:
-    qint64 readData(char* data, qint64 max) override { return m_file.read(pos(), data, max); }
+    qint64 readData(char* data, qint64 max) override
+    {
+        return m_meter && m_meter->cancelled() ? -1 : m_file.read(pos(), data, max);
+    }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
     const PictureFile& m_file;
+    WorkMeter* m_meter;
 };
 
 QSize qtHeaderSize(const PictureFile& file, const QByteArray& format)
@@ -143,22 +140,18 @@ std::optional<PictureData> PictureData::read(const QString& file, std::string_vi
 
 QImage PictureData::decodeWithQt(QString* why, WorkMeter& meter) const
 {
-    // Qt's readers cannot be stopped part way: their work is counted from the header.
+    // Qt's readers count no work as they go: theirs is counted from the header.
     if (!meter.spend(qint64(m_stored.width()) * m_stored.height() / kQtPixelsPerUnit + m_open->size() / kFileBytesPerUnit)) {
         *why = meter.reason();
         return {};
     }
-    QByteArray bytes = wholeFile(*m_open, why);
-    if (bytes.isNull())
-        return {};
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, m_qtFormat);
+    FileDevice device(*m_open, &meter);
+    QImageReader reader(&device, m_qtFormat);
     reader.setAllocationLimit(int(kDecodeBudgetBytes >> 20));
     QImage image;
     // A failed read can leave a half-made image; it is never shown.
     if (!reader.read(&image) || image.size() != m_stored) {
-        *why = reader.errorString();
+        *why = meter.cancelled() ? meter.reason() : reader.errorString();
         return {};
     }
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied
