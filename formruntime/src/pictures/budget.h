@@ -18,10 +18,11 @@ constexpr qint64 kMaxPixels = qint64(1) << 28;
 // The work one decode may do, in units of one 8 x 8 block of coefficients taken through one
 // pass: each scan of a JPEG passes every block of the components it codes, and the output pass
 // every block once more, plus a unit for every 64 pixels written. The slowest unit measured
-// (a refinement scan, or real photographic data, on a 2024 server core) takes about 50 ns,
-// so 2^25 units cost at most about 1.7 s of one core. A camera's 48-megapixel progressive
-// photograph (ten scans) takes about 8 million; the largest coefficient buffer the memory
-// budget admits may be passed eleven times, more than any encoder's scan script asks.
+// (a refinement scan, or real photographic data, on the AMD EPYC core the project is built
+// on) takes about 50 ns, so 2^25 units cost at most about 1.7 s of one core. A camera's
+// 48-megapixel progressive photograph (ten scans) takes about 8 million; the largest
+// coefficient buffer the memory budget admits (3 million blocks) may be passed ten times, where
+// libjpeg's own progressive script passes a block at most seven times, the output included.
 constexpr qint64 kDecodeWork = qint64(1) << 25;
 // Formats that are not decoded through blocks count their pixels: a unit for every this many.
 constexpr qint64 kBmpPixelsPerUnit = 8; // about 4 ns a pixel at 24 bits
