@@ -91,9 +91,9 @@ double cpuMs() // of the whole process, every thread
     return ms(use.ru_utime) + ms(use.ru_stime);
 }
 
-// The longest the window may go without answering: the UI thread decodes little at a time. The
-// sanitizers slow our own loops several times over.
-double answerMs() { return fr::test::underSanitizer() ? 400 : 100; }
+// The longest the window may go without answering (the UI thread decodes little at a time), and
+// the longest a cancelled decode may go on. The sanitizers slow our own loops several times over.
+double promptMs() { return fr::test::underSanitizer() ? 400 : 100; }
 
 // A heavy picture within the work budget: 30 scans that each pass a million blocks, about a
 // second of decoding.
@@ -297,7 +297,7 @@ void HostilePicturesTest::eachFile()
     // A few seconds of one core at most, whatever the picture.
     const double cpu = cpuMs() - cpuBefore;
     QVERIFY2(cpu < 3000, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpu)));
-    QVERIFY2(gapMs < answerMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
+    QVERIFY2(gapMs < promptMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
     if (readBefore >= 0) {
         const qint64 read = bytesRead() - readBefore;
         QVERIFY2(read < readMiB * kMiB, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
@@ -367,7 +367,7 @@ void HostilePicturesTest::ownSizeBesideTheWindow()
         gapMs = gap.ms();
         warnings = err.text();
     }
-    QVERIFY2(gapMs < answerMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
+    QVERIFY2(gapMs < promptMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
     QCOMPARE(!image.picture().isNone(), shows);
     QCOMPARE(linesOf(warnings), shows ? 0 : 1);
     if (shows)
@@ -421,7 +421,7 @@ void HostilePicturesTest::cancelRunningDecode()
         stopMs = clock.elapsed();
         warnings = err.text();
     }
-    QVERIFY2(stopMs < 100, qPrintable(QStringLiteral("the decode went on for %1 ms").arg(stopMs)));
+    QVERIFY2(stopMs < promptMs(), qPrintable(QStringLiteral("the decode went on for %1 ms").arg(stopMs)));
     // Ours says nothing. Qt's PNG reader reports the read that failed it on a line of its own,
     // Qt's image I/O messages being a matter of their own.
     if (file.endsWith(".png"))
@@ -565,7 +565,7 @@ void HostilePicturesTest::threeDecodesUnderACapThatFitsOne()
         QCOMPARE(warnings, std::string());
         for (int i = 0; i < 3; ++i)
             QVERIFY(!frame(form, i).picture().isNone());
-        QVERIFY2(gapMs < answerMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
+        QVERIFY2(gapMs < promptMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
         return;
     }
     const QByteArray photo = fr::test::jpegFile({.width = 8000, .height = 6000, .progressive = true});

@@ -354,15 +354,22 @@ void Pool::hand(std::shared_ptr<DecodeTask> task, DecodeResult result)
 
 bool Pool::event(QEvent* e)
 {
-    if (e->type() == kResultsWaiting) {
+    QEvent::Type type;
+    {
+        // Looked at under the lock: a worker made the event under it, and a thread checker that
+        // cannot see inside Qt's event queue sees the order here.
+        std::lock_guard lock(m_mutex);
+        type = e->type();
+    }
+    if (type == kResultsWaiting) {
         deliver();
-    } else if (e->type() == kRunHere) {
+    } else if (type == kRunHere) {
         m_runHerePosted = false;
         runHere();
-    } else if (e->type() == kRefillInlineWork) {
+    } else if (type == kRefillInlineWork) {
         m_refillPosted = false;
         m_inlineSpent = 0;
-    } else if (e->type() == QEvent::Timer && static_cast<QTimerEvent*>(e)->timerId() == m_waitTimer) {
+    } else if (type == QEvent::Timer && static_cast<QTimerEvent*>(e)->timerId() == m_waitTimer) {
         waitForThread();
     } else {
         return false;
