@@ -302,8 +302,6 @@ qint64 Pool::run(std::unique_lock<std::mutex>& lock, std::shared_ptr<DecodeTask>
     ++m_active;
     m_aloneRunning = alone;
     ++m_stats.ran;
-    if (!slot)
-        ++m_stats.ranInline;
     if (task->waitingSince > 0 || alone)
         ++m_stats.ranAgain;
     if (slot)

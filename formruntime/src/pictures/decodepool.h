@@ -63,7 +63,6 @@ int decodesInFlight();
 struct DecodePoolStats {
     int threads = 0;      // worker threads now
     qint64 ran = 0;       // calls of a job's function, a job run again counted again
-    qint64 ranInline = 0; // of those, on the UI thread
     qint64 ranAgain = 0;  // of those, runs after one that stopped for want of a thread or memory
     qint64 skipped = 0;   // cancelled while queued, never called (again)
     qint64 delivered = 0; // callbacks run
