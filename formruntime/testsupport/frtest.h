@@ -5,9 +5,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <functional>
@@ -78,6 +80,22 @@ public:
 private:
     QString m_old;
     QTemporaryDir m_dir;
+};
+
+// The longest the UI thread went without answering an event while this lives: a timer due
+// every millisecond, and the longest time between its ticks, the time since the last one
+// included.
+class LongestGap {
+public:
+    LongestGap();
+    LongestGap(const LongestGap&) = delete;
+    LongestGap& operator=(const LongestGap&) = delete;
+    double ms() const;
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    double m_last = 0, m_longest = 0;
 };
 
 // Listens as a screen reader would while it lives, and keeps every name change Qt reports,
