@@ -107,6 +107,7 @@ FormPrivate::FormPrivate(const Layout& layout)
         addControl(*row);
     setTabOrder(layout);
     labelByCaptionAbove(layout);
+    announcer = std::make_unique<Announcer>(layout, *this);
 }
 
 void FormPrivate::buildWindow(const Row& row)

@@ -25,6 +25,7 @@
 #include "pictures/decodepool.h"
 #include "imagewidget.h"
 #include "randomsource.h"
+#include "runtime.h"
 
 namespace fr::test {
 
@@ -78,6 +79,7 @@ QByteArray encoded(const QImage& image, const char* format, int quality)
 
 namespace {
 std::vector<std::pair<QObject*, QString>>* s_nameChanges = nullptr;
+QAccessible::UpdateHandler s_runtimeHandler = nullptr; // the runtime's, which the listener hands every event on to
 
 // Qt reports changes only while an assistive technology listens; the platform says whether one does.
 void setListening(bool on)
@@ -90,9 +92,12 @@ void setListening(bool on)
 NameChanges::NameChanges()
 {
     s_nameChanges = &m_changes;
-    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+    initRuntime(); // its own handler first, so that the listener's goes on top and leaves again
+    s_runtimeHandler = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
         if (event->type() == QAccessible::NameChanged && event->accessibleInterface())
             s_nameChanges->emplace_back(event->object(), event->accessibleInterface()->text(QAccessible::Name));
+        if (s_runtimeHandler)
+            s_runtimeHandler(event);
     });
     setListening(true);
     if (!QAccessible::isActive())
@@ -102,7 +107,7 @@ NameChanges::NameChanges()
 NameChanges::~NameChanges()
 {
     setListening(false);
-    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::installUpdateHandler(s_runtimeHandler);
     s_nameChanges = nullptr;
 }
 

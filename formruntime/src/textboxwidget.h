@@ -1,0 +1,18 @@
+#pragma once
+#include <QLineEdit>
+
+namespace fr {
+
+// A text box: a line edit whose focus, moving in or out, a screen reader hears as the move alone.
+class TextBoxWidget : public QLineEdit {
+    Q_OBJECT
+public:
+    TextBoxWidget(const QString& text, QWidget* parent);
+    QRect caretRect() const { return cursorRect(); } // where the text cursor stands, in widget pixels
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+} // namespace fr
