@@ -17,7 +17,8 @@ namespace fr {
 namespace {
 
 QObject* s_moving = nullptr;
-QAccessible::UpdateHandler s_next = nullptr;
+QAccessible::UpdateHandler s_next = nullptr; // a handler installed before ours, if any
+QAccessible::UpdateHandler s_listener = nullptr;
 
 // The announcement bar: a status bar, so that Orca speaks its notes without a role name, but
 // never seen, so that flat review passes it by.
@@ -70,6 +71,10 @@ void filter(QAccessibleEvent* event)
     if (s_moving && event->object() == s_moving
         && (type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged))
         return;
+    if (s_listener) {
+        s_listener(event);
+        return;
+    }
     if (s_next) {
         s_next(event);
         return;
@@ -87,6 +92,8 @@ void installAccessibility()
     QAccessible::installFactory(factory);
     s_next = QAccessible::installUpdateHandler(filter);
 }
+
+void listenBehindFilter(QAccessible::UpdateHandler listener) { s_listener = listener; }
 
 void announce(QWidget* window, const QString& message)
 {

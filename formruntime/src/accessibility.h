@@ -11,6 +11,9 @@ namespace fr {
 // pass on to the screen reader. Everything here that needs Qt's internals is in this file.
 void installAccessibility();
 
+// Tests hear here what passes the filter, in place of the platform's bridge; null ends that.
+void listenBehindFilter(QAccessible::UpdateHandler listener);
+
 // Tells a screen reader a message from window, politely: after what it is saying, with no focus
 // moving and nothing to be seen.
 void announce(QWidget* window, const QString& message);

@@ -81,18 +81,16 @@ QString AccessibleTextBox::text(int startOffset, int endOffset) const
 
 int AccessibleTextBox::characterCount() const { return int(box()->text().size()); }
 
-// Measured from the text cursor, which Qt places with the alignment and scrolling applied.
 QRect AccessibleTextBox::characterRect(int offset) const
 {
     const QString all = box()->text();
     if (offset < 0 || offset > all.size())
         return {};
     const QFontMetricsF metrics(box()->font());
-    const QRect caret = box()->caretRect();
-    const qreal caretX = caret.center().x();
-    const qreal x = caretX + metrics.horizontalAdvance(all.left(offset)) - metrics.horizontalAdvance(all.left(box()->cursorPosition()));
+    const qreal x = box()->textLeft() + metrics.horizontalAdvance(all.left(offset));
     const qreal width = offset < all.size() ? metrics.horizontalAdvance(all.at(offset)) : 1;
-    const QRect local(qRound(x), caret.top(), std::max(1, qRound(width)), caret.height());
+    const int top = (box()->height() - qRound(metrics.height())) / 2;
+    const QRect local(qRound(x), top, std::max(1, qRound(width)), qRound(metrics.height()));
     return local.translated(box()->mapToGlobal(QPoint(0, 0)));
 }
 

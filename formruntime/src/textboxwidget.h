@@ -8,7 +8,8 @@ class TextBoxWidget : public QLineEdit {
     Q_OBJECT
 public:
     TextBoxWidget(const QString& text, QWidget* parent);
-    QRect caretRect() const { return cursorRect(); } // where the text cursor stands, in widget pixels
+    // Where the text's first character is drawn, in widget pixels, as the next paint places it.
+    qreal textLeft() const;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

@@ -267,12 +267,12 @@ void HitstandTest::screenReaderHearsTheTotals()
     Form1& f = *m_form;
     QCOMPARE(fr::test::accessibleNameOf(f.textBox("Text2")), QString("Всего очков:"));
     QCOMPARE(fr::test::accessibleNameOf(f.textBox("Text1")), QString("Text1")); // a picture stands above it
-    fr::test::NameChanges told;
+    fr::test::ScreenReaderLog told;
     play({}, {10, 13});
     QCOMPARE(fr::test::accessibleNameOf(f.label("Label3")), QString("23"));
     QWidget* label3 = fr::test::widgetOf(f.label("Label3"));
     QString last;
-    for (const auto& [object, name] : told.changes())
+    for (const auto& [object, name] : told.nameChanges())
         if (object == label3)
             last = name;
     QCOMPARE(last, QString("23"));
