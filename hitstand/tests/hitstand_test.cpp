@@ -47,6 +47,7 @@ private slots:
     void fifthCardCountsWithoutAPlace();
     void missingPictureDoesNotStopTheGame();
     void screenReaderHearsTheTotals();
+    void screenReaderHearsEachResult();
     void exitEnds();
     void cardValuesAreEven();
 
@@ -276,6 +277,28 @@ void HitstandTest::screenReaderHearsTheTotals()
         if (object == label3)
             last = name;
     QCOMPARE(last, QString("23"));
+}
+
+// What each click's handler changed, told once it is done, with the focus on the button clicked.
+void HitstandTest::screenReaderHearsEachResult()
+{
+    Form1& f = *m_form;
+    QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(f)));
+    fr::test::widgetOf(f.button("Command1"))->setFocus();
+    fr::test::ScreenReaderLog told;
+    play({9, 9, 2}, {});
+    fr::test::widgetOf(f.button("Command2"))->setFocus();
+    play({}, {10, 6});
+    fr::test::widgetOf(f.button("Command4"))->setFocus();
+    f.button("Command4").click();
+    const QStringList expected = {
+        "9. Всего очков: 9",
+        "Всего очков: 18", // the second 9 leaves Text1 as it was
+        "2. Всего очков: 20",
+        "10. 16. Ты выиграл!", // the computer's total, printed and in Label3, once
+        "0. Всего очков: 0",
+    };
+    QCOMPARE(told.announcements(), expected);
 }
 
 void HitstandTest::exitEnds()
