@@ -210,6 +210,13 @@ void AccessibilityTest::announcingShowsNothingAndKeepsTheFocus()
         QVERIFY(w->parentWidget() == window || !before.contains(w->parentWidget()));
     }
     QCOMPARE(window->childAt(0, 0), nullptr);
+    // However many results are told, what is kept for them stays a few widgets.
+    Clicks many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back([i](fr::Form& f) { f.label("Label2").setCaption(std::to_string(i)); });
+    QCOMPARE(announcedBy(form, many).size(), 40);
+    const qsizetype added = window->findChildren<QWidget*>().size() - before.size();
+    QVERIFY2(added > 0 && added <= 10, qPrintable(QString::number(added)));
 }
 
 // Qt reports the caret and selection of a text box the focus moves into before the focus
