@@ -12,8 +12,12 @@ sr_begin() {
     sr_start || return 1
     sr_mark
     xs_launch "$1" || return 1
-    # Orca names the window once it has found it; keys before that would go unheard.
-    sr_wait_for 'Form1' 60 || { sr_fail "Orca never named the window"; return 1; }
+    # Orca names the window once it has found it; keys before that would go unheard. Should
+    # openbox not have given it the focus, it is given once more.
+    if ! sr_wait_for 'Form1' 20; then
+        xdotool windowactivate --sync "$XS_WIN" 2>/dev/null
+        sr_wait_for 'Form1' 60 || { sr_fail "Orca never named the window"; return 1; }
+    fi
     sr_settle
 }
 

@@ -44,8 +44,9 @@ public:
     }
 };
 
-// Images and drawing areas have no standard role of their own in Qt; give them one, with their
-// names and rectangles, so that a screen reader finds them.
+// Our widgets as a screen reader sees them: images and drawing areas, which have no standard
+// role in Qt, with their names and rectangles; the drawing areas' printed text; the text box's
+// text; the announcement bar and its notes.
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
