@@ -98,18 +98,27 @@ private:
     double m_last = 0, m_longest = 0;
 };
 
-// Listens as a screen reader would while it lives, and keeps every name change Qt reports,
-// with the name the changed object has at that moment.
-class NameChanges {
+// Listens as a screen reader would while it lives, and keeps what Qt tells it: every event with
+// the name its object has at that moment, and the runtime's announcements (one message for the
+// handlers of one click).
+class ScreenReaderLog {
 public:
-    NameChanges();
-    ~NameChanges();
-    NameChanges(const NameChanges&) = delete;
-    NameChanges& operator=(const NameChanges&) = delete;
-    const std::vector<std::pair<QObject*, QString>>& changes() const { return m_changes; }
+    struct Heard {
+        QAccessible::Event type;
+        QObject* object;
+        QString name;
+    };
+    ScreenReaderLog();
+    ~ScreenReaderLog();
+    ScreenReaderLog(const ScreenReaderLog&) = delete;
+    ScreenReaderLog& operator=(const ScreenReaderLog&) = delete;
+    const std::vector<Heard>& events() const { return m_events; }
+    std::vector<std::pair<QObject*, QString>> nameChanges() const;
+    const QStringList& announcements() const { return m_announcements; }
 
 private:
-    std::vector<std::pair<QObject*, QString>> m_changes;
+    std::vector<Heard> m_events;
+    QStringList m_announcements;
 };
 
 // Collects everything written to standard error (ours, Qt's, the decoders') while it lives.
