@@ -11,7 +11,7 @@ out="$FR_ROOT/build-fuzz"
 total=${1:-80}
 (( total >= 8 )) || { echo "fuzz/run.sh: give at least 8 seconds" >&2; exit 2; }
 
-CC=clang-14 CXX=clang++-14 fr_build "$out" conversions_fuzz pictures_fuzz -- -DFR_FUZZ=ON
+CC=clang CXX=clang++ fr_build "$out" conversions_fuzz pictures_fuzz -- -DFR_FUZZ=ON
 
 # A picture decode may take 384 MiB (the decode budget, copies for turning included): one
 # allocation beyond 400 MiB is a finding, and so is a process beyond 1 GiB resident, which is
