@@ -107,13 +107,15 @@ ends() {
 step() {
     local root=$1 user=$2 log=$3 command=$4 home before start
     if [ "$user" = root ]; then home=/root; else home=/home/$user; fi
-    before=$(ls -A "$root/tmp")
+    # X11's socket folder is the system's, made by the first X server; its sockets are not.
+    before=$(ls -A "$root/tmp" "$root/tmp/.X11-unix" 2>/dev/null)
     start=$(date +%s%N)
     status=0
     chroot --userspec="$(chroot "$root" id -u "$user"):$(chroot "$root" id -g "$user")" "$root" \
         "${bare[@]}" HOME="$home" bash -c "cd ~/formprograms && $command" </dev/null >"$log" 2>&1 || status=$?
     seconds=$(( ($(date +%s%N) - start + 500000000) / 1000000000 ))
-    leftovers=$(comm -13 <(echo "$before") <(ls -A "$root/tmp"))
+    leftovers=$(comm -13 <(echo "$before") <(ls -A "$root/tmp" "$root/tmp/.X11-unix" 2>/dev/null) |
+        grep -vx -e .X11-unix -e "$root/tmp/.X11-unix:" -e "$root/tmp:" -e '' || true)
     leftovers+=$(ends "$root" | sed 's/^/process /' || true)
     echo "  $user: $command: status $status, $seconds s (log: $log)"
 }
@@ -134,7 +136,7 @@ for release in "${releases[@]}"; do
     echo "    first line: $first"
     check "without sudo, ./run fails at once" [ "$status" -ne 0 -a "$seconds" -lt 30 ]
     check "its first line names the packages and the root command" \
-        grep -q '^Missing Debian packages: .*; install them as root with: apt-get update && apt-get install' <<<"$first"
+        grep -q '^Debian packages are missing; install them as root with: apt-get update && apt-get install .* cmake ' <<<"$first"
     check "nothing left behind" [ -z "$leftovers" ]
 
     step "$root" root "$dir/$release-2-root-run.log" "./run hitstand"

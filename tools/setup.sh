@@ -79,7 +79,7 @@ fr_ensure_packages() {
     local as=()
     if [ "$(id -u)" -ne 0 ]; then
         if ! command -v sudo >/dev/null; then
-            echo "Missing Debian packages: ${missing[*]}; install them as root with: $command" >&2
+            echo "Debian packages are missing; install them as root with: $command" >&2
             exit 1
         fi
         as=(sudo)
@@ -99,13 +99,18 @@ fr_build() {
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do targets+=(--target "$1"); shift; done
     [ "${1:-}" = "--" ] && shift && options=("$@")
     fr_log
-    local start
+    local start runtime status=0
     start=$(($(stat -c %s "$FR_LOG") + 1))
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S "$FR_ROOT" -B "$dir" "${options[@]}" >>"$FR_LOG" 2>&1 || fr_fail "cmake could not configure $dir"
     fi
-    cmake --build "$dir" -j "$(nproc)" "${targets[@]}" -- --no-print-directory >>"$FR_LOG" 2>&1 ||
-        fr_fail "the build in $dir failed"
+    # The picture generators are Qt programs, and Qt makes itself a runtime folder in /tmp
+    # where the session has none: the build has one of its own, for its length.
+    runtime=$(mktemp -d)
+    XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$runtime} cmake --build "$dir" -j "$(nproc)" "${targets[@]}" \
+        -- --no-print-directory >>"$FR_LOG" 2>&1 || status=$?
+    rm -rf "$runtime"
+    [ "$status" -eq 0 ] || fr_fail "the build in $dir failed"
     local warnings
     warnings=$(tail -c "+$start" "$FR_LOG" | grep -c 'warning:' || true)
     [ "$warnings" -eq 0 ] || echo "$warnings compiler warnings in $dir: see $FR_LOG"
