@@ -35,7 +35,9 @@ fuzz() { # TARGET SECONDS [OPTIONS...]
     echo "-- $target, $seconds s"
     # libFuzzer's output goes to its log; -close_fd_mask=2 hides the warning line of every
     # refused picture, sanitizer reports still reach the log.
-    if (cd "$out" && "$out/bin/$target" -max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=2 \
+    # The target's own temporary folder goes with the scratch folder: libFuzzer ends the
+    # process without its destructors.
+    if (cd "$out" && TMPDIR="$scratch" "$out/bin/$target" -max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=2 \
             -artifact_prefix="$findings/" "$@" "$scratch/$target" "$here/corpus/${target%_fuzz}" \
             >"$scratch/$target.log" 2>&1); then
         tail -n 6 "$scratch/$target.log"

@@ -122,7 +122,13 @@ xs_start() {
 xs_launch() {
     XS_LOG=${XS_LOG:-$(mktemp)}
     xs_end_program
-    "$1" 2>"$XS_LOG" >/dev/null &
+    # A sanitized program's leaks inside Qt are known by their Qt frames (tools/lsan.supp),
+    # which only a full unwind finds: Debian builds Qt without frame pointers.
+    if [ -n "${ASAN_OPTIONS:-}" ]; then
+        ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0 "$1" 2>"$XS_LOG" >/dev/null &
+    else
+        "$1" 2>"$XS_LOG" >/dev/null &
+    fi
     XS_PROGRAM=$!
     XS_WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
     if [ -z "$XS_WIN" ]; then
