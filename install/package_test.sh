@@ -11,8 +11,7 @@ out=$(mktemp -d)
 xs_at_exit 'rm -rf "$out"'
 fail() { echo "FAIL: $*"; exit 1; }
 
-# cpack archives the pictures' Cyrillic file names only under a UTF-8 character set.
-(cd "$build" && LC_ALL=C.UTF-8 cpack -G DEB -B "$out" >/dev/null) || fail "cpack could not build the package"
+(cd "$build" && cpack -G DEB -B "$out" >/dev/null) || fail "cpack could not build the package"
 debs=("$out"/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "not one package: ${debs[*]}"
 deb=${debs[0]}

@@ -89,6 +89,8 @@ at_exit() {
     done
 }
 trap at_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # ends ROOT: ends and names every process whose root is ROOT.
 ends() {
