@@ -110,7 +110,7 @@ step() {
     local root=$1 user=$2 log=$3 command=$4 home before start
     if [ "$user" = root ]; then home=/root; else home=/home/$user; fi
     # X11's socket folder is the system's, made by the first X server; its sockets are not.
-    before=$(ls -A "$root/tmp" "$root/tmp/.X11-unix" 2>/dev/null)
+    before=$(ls -A "$root/tmp" "$root/tmp/.X11-unix" 2>/dev/null || true)
     start=$(date +%s%N)
     status=0
     chroot --userspec="$(chroot "$root" id -u "$user"):$(chroot "$root" id -g "$user")" "$root" \
