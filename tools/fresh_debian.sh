@@ -84,7 +84,7 @@ unmount() {
 at_exit() {
     local root
     for root in "${mounted[@]}"; do
-        ends "$root" >/dev/null
+        ends "$root" >/dev/null || true
         unmount "$root"
     done
 }
