@@ -104,20 +104,24 @@ ends() {
     return $found
 }
 
+# tmp_entries ROOT: what the chroot's /tmp holds. X11's socket folder is the system's, made by
+# the first X server; its sockets are not.
+tmp_entries() {
+    { ls -A "$1/tmp"; ls -A "$1/tmp/.X11-unix" 2>/dev/null | sed 's|^|.X11-unix/|'; } | sort
+}
+
 # step ROOT USER LOG COMMAND: runs COMMAND in the user's clone under `env -i`, its output in
 # LOG; sets status, seconds, and leftovers (what it left in /tmp and running).
 step() {
     local root=$1 user=$2 log=$3 command=$4 home before start
     if [ "$user" = root ]; then home=/root; else home=/home/$user; fi
-    # X11's socket folder is the system's, made by the first X server; its sockets are not.
-    before=$(ls -A "$root/tmp" "$root/tmp/.X11-unix" 2>/dev/null || true)
+    before=$(tmp_entries "$root")
     start=$(date +%s%N)
     status=0
     chroot --userspec="$(chroot "$root" id -u "$user"):$(chroot "$root" id -g "$user")" "$root" \
         "${bare[@]}" HOME="$home" bash -c "cd ~/formprograms && $command" </dev/null >"$log" 2>&1 || status=$?
     seconds=$(( ($(date +%s%N) - start + 500000000) / 1000000000 ))
-    leftovers=$(comm -13 <(echo "$before") <(ls -A "$root/tmp" "$root/tmp/.X11-unix" 2>/dev/null) |
-        grep -vx -e .X11-unix -e "$root/tmp/.X11-unix:" -e "$root/tmp:" -e '' || true)
+    leftovers=$(comm -13 <(echo "$before") <(tmp_entries "$root") | grep -vx .X11-unix || true)
     leftovers+=$(ends "$root" | sed 's/^/process /' || true)
     echo "  $user: $command: status $status, $seconds s (log: $log)"
 }
