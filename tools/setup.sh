@@ -17,8 +17,9 @@ FR_BUILD_PACKAGES=(
 # tables' fonts to.
 FR_RUN_PACKAGES=(qt6-wayland qt6-image-formats-plugins)
 mapfile -t -O ${#FR_RUN_PACKAGES[@]} FR_RUN_PACKAGES <"$FR_ROOT/install/font-packages"
-# A virtual display, for ./run where there is none and for the end-to-end tests:
-FR_DISPLAY_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick)
+# A virtual display, for ./run where there is none and for the end-to-end tests, with the
+# session bus a desktop login has:
+FR_DISPLAY_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick dbus-daemon)
 # To build the Debian package (dpkg-shlibdeps finds its library dependencies):
 FR_PACKAGE_PACKAGES=(dpkg-dev)
 # Only for ./test: what the tests alone use, and clang for the sanitizers and the fuzzers

@@ -100,6 +100,15 @@ xs_start() {
     # and what the session's programs leave in it goes with it.
     XS_RUNTIME=$(mktemp -d)
     export XDG_RUNTIME_DIR=$XS_RUNTIME
+    # And a session bus, where it lies for a login. Without one, libdbus starts a bus of its
+    # own for the display, which outlives the session, and Qt 6.8's X11 platform leaves its
+    # desktop-portal query unanswered, which the leak checker reports.
+    if command -v dbus-daemon >/dev/null; then
+        dbus-daemon --session --nofork --nopidfile --address="unix:path=$XS_RUNTIME/bus" >/dev/null 2>&1 &
+        XS_DBUS=$!
+        xs_until 100 0.05 test -S "$XS_RUNTIME/bus" || true
+        export DBUS_SESSION_BUS_ADDRESS="unix:path=$XS_RUNTIME/bus"
+    fi
     # Xvfb picks a free display itself and writes its number, so tests in parallel never share one.
     local numberFile
     numberFile=$(mktemp)
@@ -122,13 +131,7 @@ xs_start() {
 xs_launch() {
     XS_LOG=${XS_LOG:-$(mktemp)}
     xs_end_program
-    # A sanitized program's leaks inside Qt are known by their Qt frames (tools/lsan.supp),
-    # which only a full unwind finds: Debian builds Qt without frame pointers.
-    if [ -n "${ASAN_OPTIONS:-}" ]; then
-        ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0 "$1" 2>"$XS_LOG" >/dev/null &
-    else
-        "$1" 2>"$XS_LOG" >/dev/null &
-    fi
+    "$1" 2>"$XS_LOG" >/dev/null &
     XS_PROGRAM=$!
     XS_WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
     if [ -z "$XS_WIN" ]; then
@@ -230,11 +233,13 @@ xs_stop() {
     [ -z "${XS_WESTON_INI:-}" ] || rm -f "$XS_WESTON_INI" "$XS_WESTON_INI.log"
     XS_WESTON=
     XS_WESTON_INI=
+    [ -z "${XS_DBUS:-}" ] || xs_end "$XS_DBUS"
     [ -z "${XS_XVFB:-}" ] || xs_end "$XS_XVFB"
     xs_end_strays
+    XS_DBUS=
     if [ -n "${XS_RUNTIME:-}" ]; then
         rm -rf "$XS_RUNTIME"
-        unset XDG_RUNTIME_DIR
+        unset XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS
     fi
     XS_XVFB=
     XS_RUNTIME=
