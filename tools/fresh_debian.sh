@@ -107,7 +107,7 @@ ends() {
 # tmp_entries ROOT: what the chroot's /tmp holds. X11's socket folder is the system's, made by
 # the first X server; its sockets are not.
 tmp_entries() {
-    { ls -A "$1/tmp"; ls -A "$1/tmp/.X11-unix" 2>/dev/null | sed 's|^|.X11-unix/|'; } | sort
+    { ls -A "$1/tmp"; if [ -d "$1/tmp/.X11-unix" ]; then ls -A "$1/tmp/.X11-unix" | sed 's|^|.X11-unix/|'; fi; } | sort
 }
 
 # step ROOT USER LOG COMMAND: runs COMMAND in the user's clone under `env -i`, its output in
