@@ -86,7 +86,9 @@ fr_ensure_packages() {
         as=(sudo)
     fi
     fr_log
-    echo "Installing ${#missing[@]} Debian packages and what they need: ${missing[*]}"
+    local packages=packages
+    [ ${#missing[@]} -gt 1 ] || packages=package
+    echo "Installing ${#missing[@]} Debian $packages and what they need: ${missing[*]}"
     local apt=("${as[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=900)
     { "${apt[@]}" update && "${apt[@]}" install -y --no-install-recommends "${missing[@]}"; } >>"$FR_LOG" 2>&1 ||
         fr_fail "apt-get could not install them (as root: $command)"
