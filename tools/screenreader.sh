@@ -1,8 +1,8 @@
 # A blind user's desktop on the virtual display of tools/xsession.sh, for the screen reader's
 # end-to-end tests: a D-Bus session (which starts the accessibility bus when first asked),
 # openbox, speech-dispatcher whose voice appends every text it is given to $SR_SPOKEN, and Orca.
-# Sourced after xsession.sh. Everything lives in one temporary folder and ends with the script
-# (SR_KEEP=1 keeps the folder).
+# Sourced after xsession.sh. Everything lives in the session's scratch folder and ends with the
+# script (XS_KEEP keeps the folder of a test that failed).
 
 # sr_begin BINARY RUNDIR: the desktop, Orca ready, and the program started in its run folder,
 # its first focus spoken.
@@ -29,7 +29,7 @@ sr_start() {
         exit 77
     fi
     SR_DIR=$(mktemp -d -t fr-screenreader.XXXXXX)
-    trap 'sr_stop; xs_stop' EXIT
+    xs_at_exit sr_stop
     SR_SPOKEN=$SR_DIR/spoken
     : >"$SR_SPOKEN"
     XS_LOG=$SR_DIR/program.err
@@ -38,15 +38,9 @@ sr_start() {
     export HOME=$SR_DIR/home XDG_CONFIG_HOME=$SR_DIR/home/.config XDG_DATA_HOME=$SR_DIR/home/.local/share \
         XDG_CACHE_HOME=$SR_DIR/home/.cache GSETTINGS_BACKEND=memory
     mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
-    # The accessibility bus puts its socket here.
-    export XDG_RUNTIME_DIR=$SR_DIR/runtime
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$SR_DIR/bus" >/dev/null 2>&1 &
-    SR_DBUS=$!
-    xs_until 200 0.05 test -s "$SR_DIR/bus" || { echo "cannot start a D-Bus session" >&2; return 1; }
-    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$SR_DIR/bus")
-    export DBUS_SESSION_BUS_ADDRESS
+    # The session's bus (xs_start) starts the accessibility bus when first asked, which puts its
+    # socket in the session's runtime folder.
+    [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "no D-Bus session" >&2; return 1; }
 
     openbox --sm-disable >"$SR_DIR/openbox.log" 2>&1 &
     SR_OPENBOX=$!
@@ -161,17 +155,16 @@ sr_fail() {
     SR_FAILED=1
 }
 
-# Each in turn: the program, Orca, speech-dispatcher, openbox, the session bus (which ends the
-# accessibility bus it started). Orca handles SIGTERM only when it next has an event to handle,
-# which may be never; it keeps nothing worth a clean end.
+# Each in turn: the program, Orca, speech-dispatcher, openbox; the session's bus, which ends the
+# accessibility bus it started, goes with xs_stop. Orca handles SIGTERM only when it next has an
+# event to handle, which may be never; it keeps nothing worth a clean end.
 sr_stop() {
     local pid
     [ -n "${SR_ORCA:-}" ] && kill -9 "$SR_ORCA" 2>/dev/null
-    for pid in ${XS_PROGRAM:-} ${SR_ORCA:-} ${SR_SPEECHD:-} ${SR_OPENBOX:-} ${SR_DBUS:-}; do
+    for pid in ${XS_PROGRAM:-} ${SR_ORCA:-} ${SR_SPEECHD:-} ${SR_OPENBOX:-}; do
         kill "$pid" 2>/dev/null || continue
         xs_until 150 0.1 eval "! kill -0 $pid 2>/dev/null" || kill -9 "$pid" 2>/dev/null || true
     done
-    [ -n "${SR_DIR:-}" ] && [ -z "${SR_KEEP:-}" ] && rm -rf "$SR_DIR"
-    SR_ORCA= SR_SPEECHD= SR_OPENBOX= SR_DBUS= SR_DIR=
+    SR_ORCA= SR_SPEECHD= SR_OPENBOX= SR_DIR=
     return 0
 }
