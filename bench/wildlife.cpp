@@ -18,7 +18,6 @@
 #include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -164,19 +163,8 @@ int runOne(const std::string& variant, const QString& folder, int row)
     if (variant == "choice" || variant == "serial") {
         ms = choose(row);
     } else if (variant == "answer") {
-        // A timer due every millisecond: the longest gap between its ticks is the longest the
-        // window went without answering an event.
-        double last = 0, longest = 0;
-        QElapsedTimer since;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const double now = double(since.nsecsElapsed()) / 1e6;
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        since.start();
-        tick.start();
+        // The longest the window went without answering an event.
+        const fr::test::LongestGap gap;
         QElapsedTimer handler;
         handler.start();
         Form1& form = warmForm();
@@ -187,7 +175,7 @@ int runOne(const std::string& variant, const QString& folder, int row)
         while (fr::test::decodesPending() || !paints.allPainted())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         ms = double(timer.nsecsElapsed()) / 1e6;
-        std::printf("%.3f %ld %.3f %.3f\n", ms, bench::statusKib("VmHWM") - before, handlerMs, longest);
+        std::printf("%.3f %ld %.3f %.3f\n", ms, bench::statusKib("VmHWM") - before, handlerMs, gap.ms());
         return 0;
     } else if (variant == "full") {
         std::vector<QImage> shown;

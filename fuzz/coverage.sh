@@ -5,9 +5,9 @@
 # formruntime/src/pictures/*.cpp and the files that show a picture.
 set -euo pipefail
 source "$(dirname "$0")/../tools/setup.sh"
-fr_ensure_packages clang-14 libclang-rt-14-dev llvm-14
+fr_ensure_packages clang libclang-rt-dev llvm
 out="$FR_ROOT/build-coverage"
-CC=clang-14 CXX=clang++-14 fr_build "$out" pictures_fuzz -- -DFR_FUZZ=ON -DFR_FUZZ_COVERAGE=ON
+CC=clang CXX=clang++ fr_build "$out" pictures_fuzz -- -DFR_FUZZ=ON -DFR_FUZZ_COVERAGE=ON
 
 profiles="$out/profiles"
 rm -rf "$profiles"
@@ -23,6 +23,6 @@ for found in "$FR_ROOT"/formruntime/tests/pictures/found/*; do
         echo "no profile from $(basename "$found") (it crashed or hung)"
     fi
 done
-llvm-profdata-14 merge -sparse "$profiles"/*.profraw -o "$out/pictures.profdata"
-llvm-cov-14 report "$out/bin/pictures_fuzz" -instr-profile="$out/pictures.profdata" \
+llvm-profdata merge -sparse "$profiles"/*.profraw -o "$out/pictures.profdata"
+llvm-cov report "$out/bin/pictures_fuzz" -instr-profile="$out/pictures.profdata" \
     "$FR_ROOT"/formruntime/src/pictures/*.cpp "$FR_ROOT"/formruntime/src/{picture,image,imagewidget}.cpp

@@ -180,6 +180,11 @@ int main(int argc, char** argv)
     write("jpeg_no_end_marker.jpg", baseline.left(baseline.size() - 2));
     write("jpeg_progressive_no_end_marker.jpg", progressive.left(progressive.size() - 2));
 
+    // Scans that each pass every block: beyond the work budget (273,000 blocks, 200 scans), and
+    // within it.
+    write("jpeg_scans_over_budget.jpg", fr::test::jpegOfScans(4200, 4160, 200));
+    write("jpeg_scans_within_budget.jpg", fr::test::jpegOfScans(640, 480, 60));
+
     write("png.png", fr::test::encoded(pattern(), "PNG"));
     // Indices past a palette of three, and a header claiming more than a decode may take.
     write("png_short_palette.png", fr::test::encoded(fr::test::indexedSample(3, 9, QSize(16, 5)), "PNG"));

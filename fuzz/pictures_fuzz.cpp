@@ -89,7 +89,8 @@ void checkEighth(const QByteArray& bytes)
         return;
     const QSize eighth((header->stored.width() + 7) / 8, (header->stored.height() + 7) / 8);
     fr::jpeg::Read read = fr::jpeg::Read::Whole;
-    const QImage image = fr::jpeg::decode(*file, eighth, fr::kDecodeBudgetBytes, nullptr, &why, &read);
+    fr::WorkMeter meter;
+    const QImage image = fr::jpeg::decode(*file, eighth, fr::kDecodeBudgetBytes, meter, &why, &read);
     if (read != fr::jpeg::Read::ForAnEighth)
         return;
     const QImage whole = fr::test::libjpegDecode(bytes, 1);

@@ -11,7 +11,7 @@ out="$FR_ROOT/build-fuzz"
 total=${1:-80}
 (( total >= 8 )) || { echo "fuzz/run.sh: give at least 8 seconds" >&2; exit 2; }
 
-CC=clang-14 CXX=clang++-14 fr_build "$out" conversions_fuzz pictures_fuzz -- -DFR_FUZZ=ON
+CC=clang CXX=clang++ fr_build "$out" conversions_fuzz pictures_fuzz -- -DFR_FUZZ=ON
 
 # A picture decode may take 384 MiB (the decode budget, copies for turning included): one
 # allocation beyond 400 MiB is a finding, and so is a process beyond 1 GiB resident, which is
@@ -35,7 +35,9 @@ fuzz() { # TARGET SECONDS [OPTIONS...]
     echo "-- $target, $seconds s"
     # libFuzzer's output goes to its log; -close_fd_mask=2 hides the warning line of every
     # refused picture, sanitizer reports still reach the log.
-    if (cd "$out" && "$out/bin/$target" -max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=2 \
+    # The target's own temporary folder goes with the scratch folder: libFuzzer ends the
+    # process without its destructors.
+    if (cd "$out" && TMPDIR="$scratch" "$out/bin/$target" -max_total_time="$seconds" -print_final_stats=1 -close_fd_mask=2 \
             -artifact_prefix="$findings/" "$@" "$scratch/$target" "$here/corpus/${target%_fuzz}" \
             >"$scratch/$target.log" 2>&1); then
         tail -n 6 "$scratch/$target.log"

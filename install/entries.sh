@@ -9,7 +9,10 @@ check_entries() {
     for program in "$@"; do
         local entry="$share/applications/$program.desktop"
         [ -f "$entry" ] || fail "no desktop entry for $program"
-        desktop-file-validate "$entry"
+        # Not even a hint (such as two main categories, which would list it twice in a menu).
+        local hints
+        hints=$(desktop-file-validate "$entry" 2>&1) || fail "$program: $hints"
+        [ -z "$hints" ] || fail "$program: $hints"
         LC_ALL=C grep -q $'^Comment=.*[\xd0\xd1]' "$entry" || fail "$program: no Russian comment"
         local icon svg dir exe background
         icon=$(sed -n 's/^Icon=//p' "$entry")
@@ -24,13 +27,19 @@ check_entries() {
         [ -d "$root$dir" ] && [ -x "$root$exe" ] || fail "$program: entry points nowhere ($dir, $exe)"
         # The window's icon is the menu icon: much of it has the colour of the icon's background.
         background=$(grep -o 'fill="#[0-9a-f]\{6\}"' "$svg" | head -n 1 | sed 's/.*#//; s/"//')
-        (cd "$root$dir" && XS_LOG=$(mktemp) && xs_launch "$root$exe" && shot=$(mktemp --suffix=.png) &&
-            xs_screenshot "$shot" && [ "$(xs_colors "$shot" 0 0 200 200)" -gt 3 ] && ! grep -q warning "$XS_LOG" &&
-            { [ "$(xprop -id "$XS_WIN" WM_CLASS)" = "WM_CLASS(STRING) = \"$program\", \"$program\"" ] ||
-                { echo "window class: $(xprop -id "$XS_WIN" WM_CLASS)"; false; }; } &&
-            { [ "$(xs_icon_share "$background")" -ge 10 ] || { echo "the window has not the icon of $program"; false; }; } &&
-            kill "$XS_PROGRAM") ||
-            fail "$program did not start properly from $dir"
+        XS_LOG=$(mktemp)
+        cd "$root$dir"
+        xs_launch "$root$exe" || fail "$program did not start from $dir"
+        cd - >/dev/null
+        local shot class
+        shot=$(mktemp --suffix=.png)
+        xs_screenshot "$shot"
+        [ "$(xs_colors "$shot" 0 0 200 200)" -gt 3 ] || fail "$program: its window is blank"
+        if grep -q warning "$XS_LOG"; then fail "$program: $(head -n 3 "$XS_LOG")"; fi
+        class=$(xprop -id "$XS_WIN" WM_CLASS)
+        [ "$class" = "WM_CLASS(STRING) = \"$program\", \"$program\"" ] || fail "$program: window class: $class"
+        [ "$(xs_icon_share "$background")" -ge 10 ] || fail "the window has not the icon of $program"
+        xs_end_program
         echo "$program starts from its entry"
     done
 }

@@ -6,7 +6,7 @@ source "$2"
 source "$(dirname "$0")/entries.sh"
 shift 2
 prefix=$(mktemp -d)
-trap 'xs_stop; rm -rf "$prefix"' EXIT
+xs_at_exit 'rm -rf "$prefix"'
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*"; exit 1; }

@@ -8,7 +8,7 @@ here=$(dirname "$0")
 source "$here/entries.sh"
 shift 2
 out=$(mktemp -d)
-trap 'xs_stop; rm -rf "$out"' EXIT
+xs_at_exit 'rm -rf "$out"'
 fail() { echo "FAIL: $*"; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null) || fail "cpack could not build the package"
@@ -26,9 +26,13 @@ depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
 has() { [[ ", $1," == *", $2"[\ ,]* ]]; }
 mapfile -t fonts <"$here/font-packages"
-for p in "${fonts[@]}" libqt6svg6 libqt6widgets6 libjpeg62-turbo; do
+# What draws the window icons, by the set-up's name for this release.
+icons=$(bash -c 'source "$1" && echo "$FR_ICON_PACKAGE"' - "$here/../tools/setup.sh")
+for p in "${fonts[@]}" "$icons" libjpeg62-turbo; do
     has "$depends" "$p" || fail "does not depend on $p: $depends"
 done
+# Debian 13 renamed Qt's libraries for its 64-bit time (t64).
+has "$depends" libqt6widgets6 || has "$depends" libqt6widgets6t64 || fail "does not depend on Qt Widgets: $depends"
 for p in qt6-wayland qt6-image-formats-plugins; do
     has "$recommends" "$p" || fail "does not recommend $p: $recommends"
 done
@@ -46,6 +50,29 @@ for program in "$@"; do
         fail "the pictures of $program differ from the build's"
 done
 [ -f "$root/usr/share/doc/formprograms/copyright" ] || fail "no copyright file"
+
+# One version: the package's, its changelog's and its manual pages'.
+version=$(dpkg-deb -f "$deb" Version)
+changelog=$(zcat "$root/usr/share/doc/formprograms/changelog.gz" | head -n 1)
+[ "$changelog" = "${changelog#formprograms ($version) }" ] && fail "the changelog begins with another version: $changelog"
+for program in "$@"; do
+    page=$(zcat "$root/usr/share/man/man1/$program.1.gz")
+    grep -q "^\.TH $program 1 \"\" \"formprograms $version\"" <<<"$page" ||
+        fail "the manual page of $program names another version: $(head -n 1 <<<"$page")"
+    # It says whether the program reads pictures as its folder in the package has them.
+    if [ -n "$(find "$root/usr/share/formprograms/$program" -type f)" ]; then
+        grep -q 'reads its pictures' <<<"$page" || fail "the manual page of $program does not say it reads pictures"
+    else
+        grep -qi 'picture' <<<"$page" && fail "the manual page of $program speaks of pictures, which it reads none of"
+    fi
+    # SEE ALSO names the package's other manual pages and nothing it does not ship.
+    seealso=$(sed -n '/^\.SH SEE ALSO/,/^\.SH [^S]/p' <<<"$page" | tail -n +2)
+    [ -n "$seealso" ] || fail "the manual page of $program has no SEE ALSO"
+    grep -qi readme <<<"$seealso" && fail "the manual page of $program names a README the package does not ship"
+    for other in $(grep -o '^\.BR [a-z]*' <<<"$seealso" | cut -c5-); do
+        [ -f "$root/usr/share/man/man1/$other.1.gz" ] || fail "the manual page of $program names $other(1), which is not shipped"
+    done
+done
 
 xs_start
 check_entries "$root" /usr "$@"

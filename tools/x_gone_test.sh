@@ -10,12 +10,8 @@ bindir=$(realpath "$2")
 rundir=$(realpath "$3")
 shift 3
 fail() { echo "FAIL: $*"; exit 1; }
-# One runtime folder and one log for every session; xs_start sets its own trap, so each
-# session's start sets this one again.
-export XDG_RUNTIME_DIR
-XDG_RUNTIME_DIR=$(mktemp -d)
+# One log for every session, in the scratch folder that goes with the script.
 XS_LOG=$(mktemp)
-cleanup() { xs_stop; rm -rf "$XDG_RUNTIME_DIR" "$XS_LOG"; }
 
 # ends_within PROGRAM WHAT: the program ends within 5 s; its status is in $status.
 ends_within() {
@@ -29,7 +25,6 @@ passed=0
 for program in "$@"; do
     cd "$rundir/$program"
     xs_start
-    trap cleanup EXIT
     xs_launch "$bindir/$program"
     xdotool windowclose "$XS_WIN"
     ends_within "$program" "its window was destroyed"

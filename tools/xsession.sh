@@ -1,5 +1,70 @@
 # A virtual display for starting a program, clicking it and looking at it. Sourced by ./run
 # and by the end-to-end tests. Coordinates are pixels inside the program's window.
+#
+# Nothing outlives the script that sources this: every temporary file it or its tools make
+# (TMPDIR points there) lies in one scratch folder, removed at its end, and every display,
+# compositor and program started here is ended then. When the script fails and XS_KEEP names
+# a folder, the scratch folder (its screenshots and logs) is moved there instead, for a look.
+
+# xs_at_exit COMMAND: runs COMMAND when the script ends, however it ends, after the commands
+# registered later and before those registered earlier. An EXIT trap the script set itself
+# before is kept, as the first one registered.
+XS_AT_EXIT=()
+xs_at_exit() {
+    local current
+    current=$(trap -p EXIT)
+    if [ -n "$current" ] && [ "$current" != "trap -- '_xs_exit' EXIT" ]; then
+        eval "set -- $current"
+        XS_AT_EXIT+=("$3")
+    fi
+    XS_AT_EXIT+=("$1")
+    trap _xs_exit EXIT
+}
+_xs_exit() {
+    XS_STATUS=$?
+    local i
+    for ((i = ${#XS_AT_EXIT[@]} - 1; i >= 0; i--)); do
+        eval "${XS_AT_EXIT[i]}" || true
+    done
+    exit "$XS_STATUS"
+}
+# A signal ends the script through its EXIT commands too.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+XS_SCRATCH=$(mktemp -d)
+export TMPDIR=$XS_SCRATCH
+# A subshell that starts a session of its own ends that session; the scratch folder belongs to
+# the script.
+XS_SCRATCH_OWNER=$BASHPID
+_xs_scratch_end() {
+    [ "$BASHPID" = "$XS_SCRATCH_OWNER" ] || return 0
+    if [ "$XS_STATUS" -ne 0 ] && [ -n "${XS_KEEP:-}" ]; then
+        local kept
+        mkdir -p "$XS_KEEP"
+        kept=$(mktemp -d "$XS_KEEP/$(basename "$0" .sh).XXXXXX")
+        mv "$XS_SCRATCH"/* "$kept"/ 2>/dev/null || true
+        echo "this test's temporary files are kept in $kept"
+    fi
+    rm -rf "$XS_SCRATCH"
+}
+xs_at_exit _xs_scratch_end
+
+# xs_end PID: ends that process, as kindly as it will go, and waits until it is gone.
+xs_end() {
+    local pid=$1 i stat
+    kill "$pid" 2>/dev/null || return 0
+    for i in $(seq 1 50); do
+        # Gone, or a child of ours that has ended and waits to be reaped.
+        stat=$(cat "/proc/$pid/stat" 2>/dev/null) || break
+        stat=${stat##*) }
+        [ "${stat%% *}" = Z ] && break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
 
 # xs_until TRIES PAUSE COMMAND...: runs COMMAND until it succeeds, at most TRIES times, PAUSE
 # seconds apart; fails when it never does.
@@ -13,13 +78,55 @@ xs_until() {
     return 1
 }
 
+# xs_end_strays: ends every process the session started that still runs, its programs'
+# own children too (such as the D-Bus session that libdbus starts for an X display, which
+# outlives the program); they carry XS_SESSION in their environment.
+xs_end_strays() {
+    local e pid entry
+    for e in /proc/[0-9]*/environ; do
+        pid=${e#/proc/}
+        pid=${pid%/environ}
+        while IFS= read -r -d '' entry; do
+            if [ "$entry" = "XS_SESSION=$XS_SCRATCH" ]; then
+                xs_end "$pid"
+                break
+            fi
+        done 2>/dev/null <"$e" || true # a process may end while it is looked at
+    done
+}
+
 xs_start() {
-    # A session of its own, as a desktop login would give: Qt wants a private runtime folder.
-    if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-        XS_RUNTIME=$(mktemp -d)
-        export XDG_RUNTIME_DIR=$XS_RUNTIME
+    # Registered before anything starts, so that a failed start leaves nothing either.
+    [ -n "${XS_STOP_REGISTERED:-}" ] || xs_at_exit xs_stop
+    XS_STOP_REGISTERED=1
+    export XS_SESSION=$XS_SCRATCH
+    # A session of its own, as a desktop login would give: Qt wants a private runtime folder,
+    # and what the session's programs leave in it goes with it.
+    XS_RUNTIME=$(mktemp -d)
+    export XDG_RUNTIME_DIR=$XS_RUNTIME
+    # And a session bus, where it lies for a login. Without one, libdbus starts a bus of its
+    # own for the display, which outlives the session, and Qt 6.8's X11 platform leaves its
+    # desktop-portal query unanswered, which the leak checker reports.
+    if command -v dbus-daemon >/dev/null; then
+        dbus-daemon --session --nofork --nopidfile --address="unix:path=$XS_RUNTIME/bus" >/dev/null 2>&1 &
+        XS_DBUS=$!
+        xs_until 100 0.05 test -S "$XS_RUNTIME/bus" || true
+        export DBUS_SESSION_BUS_ADDRESS="unix:path=$XS_RUNTIME/bus"
     fi
-    # Xvfb picks a free display itself and writes its number, so tests in parallel never share one.
+    # Xvfb picks a free display itself and writes its number, so tests in parallel never share one;
+    # a server that ends at once (another test's server going away on the same number at that
+    # moment) is started again.
+    local attempt
+    for attempt in 1 2 3; do
+        _xs_start_xvfb && return 0
+        [ -z "${XS_XVFB:-}" ] || xs_end "$XS_XVFB"
+        XS_XVFB=
+    done
+    echo "cannot start Xvfb" >&2
+    xs_stop
+    return 1
+}
+_xs_start_xvfb() {
     local numberFile
     numberFile=$(mktemp)
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
@@ -27,17 +134,17 @@ xs_start() {
     xs_until 100 0.05 test -s "$numberFile" || true
     export DISPLAY=":$(head -n 1 "$numberFile")"
     rm -f "$numberFile"
+    [ "$DISPLAY" != ":" ] || return 1
+    # ./test checks at its end that no display of its run is left (its lock file names Xvfb).
+    [ -z "${XS_LEDGER:-}" ] || echo "${DISPLAY#:} $XS_XVFB" >>"$XS_LEDGER"
     xs_until 50 0.1 eval 'xdpyinfo >/dev/null 2>&1' || true
-    if [ "$DISPLAY" = ":" ] || ! xdpyinfo >/dev/null 2>&1; then
-        echo "cannot start Xvfb" >&2
-        return 1
-    fi
-    trap xs_stop EXIT
+    kill -0 "$XS_XVFB" 2>/dev/null && xdpyinfo >/dev/null 2>&1
 }
 
 # xs_launch BINARY: starts it in the current folder; its standard error goes to $XS_LOG.
 xs_launch() {
     XS_LOG=${XS_LOG:-$(mktemp)}
+    xs_end_program
     "$1" 2>"$XS_LOG" >/dev/null &
     XS_PROGRAM=$!
     XS_WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
@@ -60,6 +167,11 @@ xs_type() { xdotool type --delay 20 "$1"; sleep 0.2; }
 xs_key() { xdotool key "$@"; sleep 0.3; }
 xs_screenshot() { import -window "$XS_WIN" "$1"; }
 xs_running() { kill -0 "$XS_PROGRAM" 2>/dev/null; }
+# xs_end_program: ends the program xs_launch started, if it still runs.
+xs_end_program() {
+    [ -z "${XS_PROGRAM:-}" ] || xs_end "$XS_PROGRAM"
+    XS_PROGRAM=
+}
 
 # xs_count_color FILE X Y W H COLOUR [FUZZ%]: how many pixels of the rectangle have that colour.
 # Compared with a plain rectangle of that colour, so white pixels never count as a match.
@@ -130,14 +242,19 @@ xs_wayland_window() {
 
 xs_stop() {
     # A program that ended by itself is no failure of the session.
-    [ -n "${XS_PROGRAM:-}" ] && kill "$XS_PROGRAM" 2>/dev/null || true
-    [ -n "${XS_WESTON:-}" ] && kill "$XS_WESTON" 2>/dev/null || true
-    [ -n "${XS_WESTON_INI:-}" ] && rm -f "$XS_WESTON_INI" "$XS_WESTON_INI.log"
+    xs_end_program
+    [ -z "${XS_WESTON:-}" ] || xs_end "$XS_WESTON"
+    [ -z "${XS_WESTON_INI:-}" ] || rm -f "$XS_WESTON_INI" "$XS_WESTON_INI.log"
     XS_WESTON=
     XS_WESTON_INI=
-    [ -n "${XS_XVFB:-}" ] && kill "$XS_XVFB" 2>/dev/null || true
-    [ -n "${XS_RUNTIME:-}" ] && rm -rf "$XS_RUNTIME"
-    XS_PROGRAM=
+    [ -z "${XS_DBUS:-}" ] || xs_end "$XS_DBUS"
+    [ -z "${XS_XVFB:-}" ] || xs_end "$XS_XVFB"
+    xs_end_strays
+    XS_DBUS=
+    if [ -n "${XS_RUNTIME:-}" ]; then
+        rm -rf "$XS_RUNTIME"
+        unset XDG_RUNTIME_DIR DBUS_SESSION_BUS_ADDRESS
+    fi
     XS_XVFB=
     XS_RUNTIME=
     return 0

@@ -153,6 +153,7 @@ void Canvas::cls()
     if (!m_image.isNull())
         m_image.fill(m_back);
     m_dirty = QRect(QPoint(0, 0), m_size);
+    m_lines.clear();
     m_curX = m_left;
     m_curY = m_top;
 }
@@ -163,10 +164,20 @@ void Canvas::print(const QString& text)
     const QPoint at = pixelOf(toPixel(m_curX, m_curY));
     p.setPen(m_fore);
     p.drawText(at + QPoint(0, metrics().ascent()), text);
+    keepLine(text, at);
     // Up to the right edge: measuring the text again would cost as much as drawing it.
     m_dirty |= QRect(at.x(), at.y(), std::max(0, m_size.width() - at.x()), metrics().height());
     m_curX = m_left;
     m_curY += metrics().height() * scaleHeight() / std::max(1, m_size.height());
+}
+
+void Canvas::keepLine(const QString& text, QPoint at)
+{
+    std::erase_if(m_lines, [at](const PrintedLine& line) { return line.at == at; });
+    const QRect shown(at, QSize(metrics().horizontalAdvance(text), metrics().height()));
+    if (!text.isEmpty() && shown.intersects(QRect(QPoint(0, 0), m_size)))
+        m_lines.push_back({text, at, m_printCount});
+    ++m_printCount;
 }
 
 void Canvas::scale(double x1, double y1, double x2, double y2)

@@ -7,10 +7,20 @@
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace fr {
+
+// A line of text that Print left on the surface, where it starts (client pixels) and when it
+// was printed (a count over the canvas's life).
+struct PrintedLine {
+    QString text;
+    QPoint at;
+    std::uint64_t serial = 0;
+};
 
 // The retained image behind a form or picture box, with its scale, current position and
 // foreground colour. Drawing goes into the image; the host widget only copies it when painted,
@@ -39,6 +49,12 @@ public:
     // drawn in the old ones, so a surface follows the desktop's palette.
     void setDefaultColours(QColor back, QColor fore);
 
+    // The text printed since the last Cls that lies inside the client area, in print order; a
+    // line printed where another began replaces it, as its pixels do. A screen reader reads it.
+    const std::vector<PrintedLine>& printedLines() const { return m_lines; }
+    std::uint64_t printCount() const { return m_printCount; } // serial of the next line printed
+    const QFont& font() const { return m_font; }
+
     const QImage& image();                 // what is drawn, with every pending operation done
     void paintOn(QPainter& p, QPoint at);  // copies the image; used by the host's paintEvent
     void flush();                          // ends pending drawing and asks the host to repaint
@@ -46,6 +62,7 @@ public:
 
 private:
     QPainter& painter();
+    void keepLine(const QString& text, QPoint at);
     void ensureImage(); // the image is made at the first drawing, so an untouched surface costs nothing
     const QFontMetrics& metrics();
     QPointF toPixel(double x, double y) const;
@@ -67,6 +84,8 @@ private:
     bool m_userScale = false;
     double m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     double m_curX = 0, m_curY = 0;
+    std::vector<PrintedLine> m_lines;
+    std::uint64_t m_printCount = 0;
 };
 
 } // namespace fr

@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QRadioButton>
 #include <stdexcept>
 #include <string>
@@ -22,6 +21,7 @@
 #include "labelfit.h"
 #include "listwidget.h"
 #include "optionwidget.h"
+#include "textboxwidget.h"
 #include "units.h"
 #include "wrapbutton.h"
 
@@ -106,7 +106,7 @@ std::unique_ptr<Control> makeLabel(const Row& row, QWidget* parent, ControlPriva
 
 std::unique_ptr<Control> makeTextBox(const Row& row, QWidget* parent, ControlPrivate& d)
 {
-    auto* edit = new QLineEdit(captionOf(row), parent);
+    auto* edit = new TextBoxWidget(captionOf(row), parent);
     edit->setAlignment(horizontal(row.props.alignment) | Qt::AlignVCenter);
     edit->setFrame(bordered(row));
     // Until the form finds a label above it, whose caption then names it instead.

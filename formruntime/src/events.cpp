@@ -22,6 +22,12 @@ std::deque<Pending> s_queue;
 std::string s_lastError;
 bool s_errorBoxes = true;
 
+std::vector<std::function<void()>>& beforeHandlers()
+{
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+
 std::vector<std::function<void()>>& afterHandlers()
 {
     static std::vector<std::function<void()>> hooks;
@@ -62,6 +68,8 @@ void deliver(const std::function<void()>& handler, std::string_view what)
     if (s_busy)
         return;
     s_busy = true;
+    for (const auto& hook : beforeHandlers())
+        hook();
     while (!s_queue.empty() && !s_endRequested) {
         const Pending p = std::move(s_queue.front());
         s_queue.pop_front();
@@ -74,6 +82,7 @@ void deliver(const std::function<void()>& handler, std::string_view what)
         finishEnd();
 }
 
+void addBeforeHandlers(std::function<void()> hook) { beforeHandlers().push_back(std::move(hook)); }
 void addAfterHandlers(std::function<void()> hook) { afterHandlers().push_back(std::move(hook)); }
 void setErrorBoxes(bool shown) { s_errorBoxes = shown; }
 

@@ -9,7 +9,9 @@ namespace fr::events {
 // that throws stops there; its message goes to standard error and the program goes on.
 void deliver(const std::function<void()>& handler, std::string_view what);
 
-// Runs after every handler, once the queue is empty: where drawing made during handlers is shown.
+// Runs before the first handler of a run (a key press, a click), and after its last one, once the
+// queue is empty: where drawing made during handlers is shown, and what changed is told.
+void addBeforeHandlers(std::function<void()> hook);
 void addAfterHandlers(std::function<void()> hook);
 
 // A handler's error is also shown in a message box, unless tests turn that off.

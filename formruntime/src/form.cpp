@@ -109,6 +109,7 @@ FormPrivate::FormPrivate(const Layout& layout)
     labelByCaptionAbove(layout);
     colour();
     window->paletteChanged = [this] { colour(); };
+    announcer = std::make_unique<Announcer>(layout, *this);
 }
 
 void FormPrivate::colour()

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "announcer.h"
 #include "canvaswidget.h"
 #include "controlprivate.h"
 #include "formruntime/control.h"
@@ -24,6 +25,7 @@ public:
     std::map<std::string, std::unique_ptr<Control>, std::less<>> controls;
     std::map<std::string, std::map<int, Control*>, std::less<>> arrays;
     QWidget* firstFocus = nullptr;
+    std::unique_ptr<Announcer> announcer; // last: it goes first, while the controls it watches live
 
 private:
     void buildWindow(const Row& row);

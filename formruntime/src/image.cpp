@@ -38,13 +38,24 @@ void Image::setPicture(const Picture& picture)
         widget->show(QImage());
         return;
     }
+    ControlPrivate* d = m_d;
     if (!widget->stretch()) {
-        // At its own size the picture sets the control's size at once, so it is decoded here.
+        // At its own size a picture (a card) is decoded here and shows at once, if it takes
+        // little work; one that takes more goes beside the window like a stretched one, the
+        // control taking its size at once.
+        WorkMeter meter(nullptr, inlineWorkLeft());
         QString why;
-        QImage shown = data->decodeFull(&why);
-        showDecoded(m_d, *data, std::move(shown), why);
-        if (widget->isVisible())
-            widget->repaint();
+        QImage shown = data->decodeFull(&why, &meter);
+        spendInlineWork(meter.spent());
+        if (meter.stop() != DecodeStop::NotHere) {
+            showDecoded(m_d, *data, std::move(shown), why);
+            if (widget->isVisible())
+                widget->repaint();
+            return;
+        }
+        widget->takeSizeOf(data->size());
+        widget->decoding().start([data](WorkMeter& beside, QString* reason) { return data->decodeFull(reason, &beside); },
+                                 [d, data](DecodeResult result) { showDecoded(d, *data, std::move(result.image), result.why); });
         return;
     }
     // Stretched, it is decoded straight at the size it is shown, beside the window: the frame
@@ -52,9 +63,8 @@ void Image::setPicture(const Picture& picture)
     // memory.
     const qreal ratio = widget->devicePixelRatioF();
     const QSize target = (QSizeF(widget->pictureArea()) * ratio).toSize();
-    ControlPrivate* d = m_d;
     widget->decoding().start(
-        [data, target](const CancelFlag& cancel, QString* why) { return data->decodeFitting(target, why, &cancel); },
+        [data, target](WorkMeter& meter, QString* why) { return data->decodeFitting(target, why, &meter); },
         [d, data, ratio](DecodeResult result) {
             result.image.setDevicePixelRatio(ratio);
             showDecoded(d, *data, std::move(result.image), result.why);

@@ -25,6 +25,12 @@ void ImageWidget::show(QImage image)
     update();
 }
 
+void ImageWidget::takeSizeOf(QSize picture)
+{
+    if (!m_stretch)
+        resize(picture + QSize(2 * border(), 2 * border()));
+}
+
 void ImageWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -16,7 +16,7 @@ void initRuntime()
     if (!qApp)
         throw std::logic_error("a form needs the application to be running");
     done = true;
-    QAccessible::installFactory(accessibleFactory);
+    installAccessibility();
     QApplication::setFont(makeFont(Font{}));
 }
 

@@ -58,12 +58,12 @@ private:
 };
 
 // Loops as a decoder does between its checks, until cancelled or released.
-bool runUntilCancelled(const fr::CancelFlag& cancel, const std::atomic<bool>& released, std::chrono::milliseconds limit = 10s)
+bool runUntilCancelled(fr::WorkMeter& meter, const std::atomic<bool>& released, std::chrono::milliseconds limit = 10s)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (!cancel && !released && std::chrono::steady_clock::now() < end)
+    while (!meter.cancelled() && !released && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);
-    return bool(cancel);
+    return meter.cancelled();
 }
 
 template <typename Predicate>
@@ -122,6 +122,7 @@ private slots:
     void shutdown();
     void noThreadCanStart_data();
     void noThreadCanStart();
+    void failedForMemoryRunsAgainAlone();
 };
 
 void DecodePoolTest::deliversOnTheUiThread_data()
@@ -149,7 +150,7 @@ void DecodePoolTest::deliversOnTheUiThread()
     const StopDecodesOnExit stop;
     const fr::DecodeTicket ticket = fr::submitDecode(
         &context,
-        [&](const fr::CancelFlag&, QString* reason) -> QImage {
+        [&](fr::WorkMeter&, QString* reason) -> QImage {
             ranBeside = !onUiThread();
             switch (outcome) {
             case Outcome::Picture: return tagged(7);
@@ -193,13 +194,13 @@ void DecodePoolTest::runsInParallel()
     for (int i = 0; i < n; ++i)
         (void)fr::submitDecode(
             &context,
-            [&, i](const fr::CancelFlag& cancel, QString* why) -> QImage {
+            [&, i](fr::WorkMeter& meter, QString* why) -> QImage {
                 // Each job waits for all the others: they finish only when they all run at once.
                 std::unique_lock lock(mutex);
                 ++here;
                 arrived.notify_all();
                 const auto end = std::chrono::steady_clock::now() + 5s;
-                while (here < n && !cancel && std::chrono::steady_clock::now() < end)
+                while (here < n && !meter.cancelled() && std::chrono::steady_clock::now() < end)
                     arrived.wait_for(lock, 1ms);
                 if (here < n) {
                     *why = QStringLiteral("ran alone");
@@ -213,7 +214,7 @@ void DecodePoolTest::runsInParallel()
 
     // Many more jobs than cores never make more threads than cores.
     for (int i = 0; i < 4 * cores(); ++i)
-        (void)fr::submitDecode(&context, [](const fr::CancelFlag&, QString*) {
+        (void)fr::submitDecode(&context, [](fr::WorkMeter&, QString*) {
             std::this_thread::sleep_for(1ms);
             return tagged(0);
         }, [](fr::DecodeResult) {});
@@ -229,14 +230,14 @@ void DecodePoolTest::startsInOrderAndSkipsCancelled()
     std::mutex mutex;
     std::vector<int> started, delivered;
     const StopDecodesOnExit stop;
-    (void)fr::submitDecode(&context, [&](const fr::CancelFlag&, QString*) { gate.wait(); return tagged(-1); },
+    (void)fr::submitDecode(&context, [&](fr::WorkMeter&, QString*) { gate.wait(); return tagged(-1); },
                            [](fr::DecodeResult) {});
     const fr::DecodePoolStats before = fr::decodePoolStats();
     std::vector<fr::DecodeTicket> tickets;
     for (int i = 0; i < 30; ++i)
         tickets.push_back(fr::submitDecode(
             &context,
-            [&, i](const fr::CancelFlag&, QString*) {
+            [&, i](fr::WorkMeter&, QString*) {
                 std::lock_guard lock(mutex);
                 started.push_back(i);
                 return tagged(i);
@@ -283,17 +284,17 @@ void DecodePoolTest::cancelling()
     std::atomic<bool> ran{false}, running{false}, returned{false}, sawCancel{false}, released{false};
     const StopDecodesOnExit stop;
     if (stage == Stage::Queued)
-        (void)fr::submitDecode(&other, [&](const fr::CancelFlag&, QString*) { blocker.wait(); return tagged(0); },
+        (void)fr::submitDecode(&other, [&](fr::WorkMeter&, QString*) { blocker.wait(); return tagged(0); },
                                [](fr::DecodeResult) {});
 
     int firstCalls = 0;
     const qint64 finishedBefore = fr::decodePoolStats().finished;
     slot->start(
-        [&](const fr::CancelFlag& cancel, QString*) {
+        [&](fr::WorkMeter& meter, QString*) {
             ran = true;
             running = true;
             if (stage == Stage::Running)
-                sawCancel = runUntilCancelled(cancel, released);
+                sawCancel = runUntilCancelled(meter, released);
             returned = true;
             return tagged(1);
         },
@@ -309,7 +310,7 @@ void DecodePoolTest::cancelling()
     switch (action) {
     case Action::CancelTicket: slot->cancel(); break;
     case Action::NewJobInSlot:
-        slot->start([](const fr::CancelFlag&, QString*) { return tagged(2); },
+        slot->start([](fr::WorkMeter&, QString*) { return tagged(2); },
                     [&](fr::DecodeResult r) {
                         ++secondCalls;
                         secondTag = tagOf(r.image);
@@ -355,10 +356,10 @@ void DecodePoolTest::laterJobDecides()
     QObject frame;
     fr::DecodeSlot slot(&frame);
     auto job = [](int tag, bool fails, bool slow) {
-        return [=](const fr::CancelFlag& cancel, QString* why) {
+        return [=](fr::WorkMeter& meter, QString* why) {
             if (slow) {
                 const std::atomic<bool> never{false};
-                runUntilCancelled(cancel, never, 3s);
+                runUntilCancelled(meter, never, 3s);
             }
             if (fails) {
                 *why = QStringLiteral("job %1 failed").arg(tag);
@@ -403,9 +404,9 @@ void DecodePoolTest::lastChoiceWins()
             latest[std::size_t(f)] = round;
             latestFails[std::size_t(f)] = fails;
             decodes[std::size_t(f)]->start(
-                [=](const fr::CancelFlag& cancel, QString* why) {
+                [=](fr::WorkMeter& meter, QString* why) {
                     const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
-                    while (!cancel && std::chrono::steady_clock::now() < end)
+                    while (!meter.cancelled() && std::chrono::steady_clock::now() < end)
                         std::this_thread::sleep_for(100us);
                     if (fails) {
                         *why = QString::number(round);
@@ -470,7 +471,7 @@ void DecodePoolTest::shutdown()
     const qint64 finishedBefore = fr::decodePoolStats().finished;
     const StopDecodesOnExit stop;
     for (int i = 0; i < waiting; ++i)
-        (void)fr::submitDecode(&context, [](const fr::CancelFlag&, QString*) { return QImage(640, 480, QImage::Format_RGB32); },
+        (void)fr::submitDecode(&context, [](fr::WorkMeter&, QString*) { return QImage(640, 480, QImage::Format_RGB32); },
                                [&](fr::DecodeResult) { ++calls; });
     if (waiting > 0) {
         QVERIFY(spinUntil([&] { return fr::decodePoolStats().finished == finishedBefore + waiting; }));
@@ -482,9 +483,9 @@ void DecodePoolTest::shutdown()
     for (int i = 0; i < running; ++i)
         (void)fr::submitDecode(
             &context,
-            [&](const fr::CancelFlag& cancel, QString*) {
+            [&](fr::WorkMeter& meter, QString*) {
                 ++started;
-                cancelled += runUntilCancelled(cancel, never) ? 1 : 0;
+                cancelled += runUntilCancelled(meter, never) ? 1 : 0;
                 ++stopped;
                 return QImage(640, 480, QImage::Format_RGB32);
             },
@@ -508,7 +509,7 @@ void DecodePoolTest::shutdown()
 
     // The pool starts again for the next form.
     int tag = -1;
-    (void)fr::submitDecode(&context, [](const fr::CancelFlag&, QString*) { return tagged(5); },
+    (void)fr::submitDecode(&context, [](fr::WorkMeter&, QString*) { return tagged(5); },
                            [&](fr::DecodeResult r) { tag = tagOf(r.image); });
     QVERIFY(fr::test::waitForPictures());
     QCOMPARE(tag, 5);
@@ -518,9 +519,11 @@ void DecodePoolTest::noThreadCanStart_data()
 {
     QTest::addColumn<Limit>("limit");
     QTest::addColumn<int>("threads"); // how many the system still allows
-    QTest::newRow("capped address space") << Limit::AddressSpace << 0;
-    QTest::newRow("capped process count") << Limit::ProcessCount << 0;
-    QTest::newRow("one thread, then no more") << Limit::ProcessCount << 1;
+    QTest::addColumn<bool>("lifted"); // the limit rises a moment later
+    QTest::newRow("capped address space") << Limit::AddressSpace << 0 << false;
+    QTest::newRow("capped process count") << Limit::ProcessCount << 0 << false;
+    QTest::newRow("one thread, then no more") << Limit::ProcessCount << 1 << false;
+    QTest::newRow("capped process count, lifted later") << Limit::ProcessCount << 0 << true;
 }
 
 namespace {
@@ -534,7 +537,7 @@ long virtualKib()
 }
 
 // The checks of noThreadCanStart, in the child that has the limit; 0 when all hold.
-int checkWithoutThreads(Limit limit, int allowed)
+int checkWithoutThreads(Limit limit, int allowed, bool lifted)
 {
     Gate helpersGo;
     std::vector<std::thread> helpers;
@@ -558,7 +561,7 @@ int checkWithoutThreads(Limit limit, int allowed)
         const uid_t uid = 40000 + uid_t(getpid() % 20000);
         if (setgid(uid) != 0 || setuid(uid) != 0)
             return 3;
-        const rlimit nproc{rlim_t(1 + allowed), rlim_t(1 + allowed)};
+        const rlimit nproc{rlim_t(1 + allowed), rlim_t(lifted ? 8 : 1 + allowed)};
         if (setrlimit(RLIMIT_NPROC, &nproc) != 0)
             return 4;
     }
@@ -569,36 +572,71 @@ int checkWithoutThreads(Limit limit, int allowed)
     };
     QObject context;
     Gate gate;
+    const fr::test::LongestGap gap;
     if (allowed > 0)
-        (void)fr::submitDecode(&context, [&](const fr::CancelFlag&, QString*) { gate.wait(); return tagged(0); },
+        (void)fr::submitDecode(&context, [&](fr::WorkMeter&, QString*) { gate.wait(); return tagged(0); },
                                [](fr::DecodeResult) {});
     constexpr int kJobs = 6;
     std::atomic<int> ranHere{0}, ranBeside{0};
+    int posted = 0, handled = 0; // events the jobs run here post, and those handled
+    bool ownTurns = true;
     std::vector<int> shown;
     for (int i = 1; i <= kJobs; ++i) {
         (void)fr::submitDecode(
             &context,
-            [&, i](const fr::CancelFlag&, QString*) {
+            [&, i](fr::WorkMeter&, QString*) {
+                if (onUiThread()) {
+                    // What the job before posted has been handled: the event loop ran between.
+                    ownTurns = ownTurns && handled == posted;
+                    ++posted;
+                    QMetaObject::invokeMethod(&context, [&] { ++handled; }, Qt::QueuedConnection);
+                }
                 (onUiThread() ? ranHere : ranBeside) += 1;
                 return tagged(i);
             },
             [&](fr::DecodeResult r) { shown.push_back(tagOf(r.image)); });
-        if (allowed == 0 && ranHere != i)
-            fail(10); // with no thread at all each job runs at once, here
     }
-    if (!shown.empty())
-        fail(11); // but its callback still comes from the event loop
+    if (ranHere != 0 || !shown.empty())
+        fail(10); // with no thread a job runs here too, but from the event loop, never inside submit
     // The last choice still wins when jobs run inline.
     fr::DecodeSlot slot(&context);
     int slotShown = -1, slotCalls = 0;
     for (int i = 100; i < 103; ++i)
-        slot.start([i](const fr::CancelFlag&, QString*) { return tagged(i); },
+        slot.start([i](fr::WorkMeter&, QString*) { return tagged(i); },
                    [&](fr::DecodeResult r) {
                        ++slotCalls;
                        slotShown = tagOf(r.image);
                    });
+    // More work than the UI thread may take waits for a thread: it runs there once one can start,
+    // and fails when none can for long.
+    int bigCalls = 0;
+    fr::DecodeResult big;
+    std::atomic<bool> bigBeside{false};
+    (void)fr::submitDecode(
+        &context,
+        [&](fr::WorkMeter& meter, QString* why) {
+            if (!meter.spend(fr::kInlineWork + 1)) {
+                *why = meter.reason();
+                return QImage();
+            }
+            bigBeside = !onUiThread();
+            return tagged(200);
+        },
+        [&](fr::DecodeResult r) {
+            ++bigCalls;
+            big = std::move(r);
+        });
     gate.open();
-    if (!fr::test::waitForPictures(10000))
+    if (lifted) {
+        // A moment without a thread, the small jobs done here meanwhile; then one can start.
+        QTest::qWait(300);
+        if (bigCalls != 0 || fr::decodePoolStats().threads != 0 || shown.size() != std::size_t(kJobs))
+            fail(17);
+        const rlimit raised{8, 8};
+        if (setrlimit(RLIMIT_NPROC, &raised) != 0)
+            return 5;
+    }
+    if (!fr::test::waitForPictures(fr::kThreadWaitMs + 5000))
         fail(12);
     std::vector<int> expected(kJobs);
     std::iota(expected.begin(), expected.end(), 1);
@@ -606,10 +644,17 @@ int checkWithoutThreads(Limit limit, int allowed)
         fail(13);
     if (slotCalls != 1 || slotShown != 102)
         fail(14);
-    if (fr::decodePoolStats().threads != allowed)
+    if (lifted ? fr::decodePoolStats().threads < 1 : fr::decodePoolStats().threads != allowed)
         fail(15);
     if (allowed > 0 && ranHere != 0)
         fail(16); // the thread there is does the work
+    if (allowed == 0 && !ownTurns)
+        fail(18); // one job a turn of the event loop
+    const bool bigRan = allowed > 0 || lifted;
+    if (bigCalls != 1 || (bigRan ? tagOf(big.image) != 200 || !bigBeside : !big.image.isNull() || !big.why.contains("no decode thread")))
+        fail(19);
+    if (gap.ms() > 100)
+        fail(20); // the window answers throughout
     helpersGo.open();
     for (std::thread& t : helpers)
         t.join();
@@ -623,16 +668,91 @@ void DecodePoolTest::noThreadCanStart()
 {
     QFETCH(Limit, limit);
     QFETCH(int, threads);
+    QFETCH(bool, lifted);
     if (limit == Limit::AddressSpace && fr::test::underSanitizer())
         QSKIP("a sanitizer's shadow memory does not fit under a capped address space");
 #if defined(__SANITIZE_THREAD__)
     QSKIP("the thread checker starts no threads in a child forked from threads");
 #endif
     fr::shutdownDecodePool(); // the child must not inherit threads it does not have
-    const int status = fr::test::runInChild([&] { return checkWithoutThreads(limit, threads); });
+    const int status = fr::test::runInChild([&] { return checkWithoutThreads(limit, threads, lifted); });
     if (status == 77)
         QSKIP("process limits bind only an ordinary user, and this test cannot become one");
     QCOMPARE(status, 0);
+}
+
+// Jobs that fail for memory while another runs, as three large decodes do under a cap that fits
+// one: each runs again once the others have ended, one at a time; a job that fails so while
+// alone fails for good.
+void DecodePoolTest::failedForMemoryRunsAgainAlone()
+{
+    if (cores() < 3)
+        QSKIP("fewer than three threads: the jobs never run together");
+    fr::setDecodeThreadLimit(3);
+    QObject context;
+    std::mutex mutex;
+    int runningNow = 0, failures = 0, besideFirst = 0;
+    bool firstDone = false;
+    std::vector<std::string> runs; // who ran, and how it went
+    const StopDecodesOnExit stop;
+    auto job = [&](int tag, bool alwaysShort) {
+        return [&, tag, alwaysShort](fr::WorkMeter& meter, QString* why) {
+            std::unique_lock lock(mutex);
+            ++runningNow;
+            const bool beside = runningNow > 1;
+            if (tag == 0) {
+                // Holds its memory until both others have failed for want of it.
+                const auto end = std::chrono::steady_clock::now() + 5s;
+                while (failures < 2 && std::chrono::steady_clock::now() < end) {
+                    lock.unlock();
+                    std::this_thread::sleep_for(1ms);
+                    lock.lock();
+                }
+                firstDone = true;
+            }
+            if (tag != 0 && beside) {
+                // Both start beside the first before either fails, as decodes started at once do.
+                ++besideFirst;
+                const auto end = std::chrono::steady_clock::now() + 5s;
+                while (besideFirst < 2 && std::chrono::steady_clock::now() < end) {
+                    lock.unlock();
+                    std::this_thread::sleep_for(1ms);
+                    lock.lock();
+                }
+            }
+            runs.push_back(std::to_string(tag) + (beside ? " beside" : " alone") + (firstDone ? "" : " early"));
+            --runningNow;
+            if (tag != 0 && (beside || alwaysShort)) {
+                ++failures;
+                meter.runOutOfMemory();
+                *why = QStringLiteral("not enough memory");
+                return QImage();
+            }
+            return tagged(tag);
+        };
+    };
+    std::map<int, fr::DecodeResult> shown;
+    auto keep = [&](int tag) { return [&, tag](fr::DecodeResult r) { shown[tag] = std::move(r); }; };
+    const qint64 againBefore = fr::decodePoolStats().ranAgain;
+    (void)fr::submitDecode(&context, job(0, false), keep(0));
+    QVERIFY(spinUntil([&] {
+        std::lock_guard lock(mutex);
+        return runningNow == 1;
+    }));
+    (void)fr::submitDecode(&context, job(1, false), keep(1));
+    (void)fr::submitDecode(&context, job(2, false), keep(2));
+    QVERIFY(fr::test::waitForPictures());
+    // One that fails for memory with nothing beside it.
+    (void)fr::submitDecode(&context, job(3, true), keep(3));
+    QVERIFY(fr::test::waitForPictures());
+    for (int tag = 0; tag < 3; ++tag)
+        QCOMPARE(tagOf(shown[tag].image), tag);
+    QVERIFY(shown[3].image.isNull());
+    QCOMPARE(shown[3].why, QStringLiteral("not enough memory"));
+    std::sort(runs.begin(), runs.end()); // the order of 1 and 2 is the threads'
+    const std::vector<std::string> expected = {"0 alone", "1 alone", "1 beside early", "2 alone", "2 beside early", "3 alone"};
+    QCOMPARE(runs, expected);
+    QCOMPARE(fr::decodePoolStats().ranAgain - againBefore, 2);
 }
 
 FR_TEST_MAIN(DecodePoolTest)

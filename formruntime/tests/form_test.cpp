@@ -366,16 +366,16 @@ void FormTest::writtenCaptionsReachTheAccessibilityTree()
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
     QCOMPARE(a->text(QAccessible::Name), first);
     for (const QString& written : {QStringLiteral("23"), QStringLiteral("Вы выиграли!"), QString()}) {
-        fr::test::NameChanges spy;
+        fr::test::ScreenReaderLog spy;
         if (control.startsWith("Label"))
             form.label(control.toStdString()).setCaption(written.toStdString());
         else
             form.button(control.toStdString()).setCaption(written.toStdString());
         QCOMPARE(a->text(QAccessible::Name), written);
         // Told at once, and what the reader then reads is already the new caption.
-        QCOMPARE(spy.changes().size(), std::size_t(1));
-        QCOMPARE(spy.changes().front().first, w);
-        QCOMPARE(spy.changes().front().second, written);
+        QCOMPARE(spy.nameChanges().size(), std::size_t(1));
+        QCOMPARE(spy.nameChanges().front().first, w);
+        QCOMPARE(spy.nameChanges().front().second, written);
     }
 }
 
@@ -438,10 +438,10 @@ void FormTest::listIsNamedByTheLabelAboveIt()
     QWidget* list = fr::test::widgetOf(form.listBox("List1"));
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
     QCOMPARE(a->text(QAccessible::Name), QString("Выберите тему"));
-    fr::test::NameChanges spy;
+    fr::test::ScreenReaderLog spy;
     form.label("Label1").setCaption("Темы");
     QCOMPARE(a->text(QAccessible::Name), QString("Темы"));
-    const auto& changes = spy.changes();
+    const auto& changes = spy.nameChanges();
     QVERIFY(std::any_of(changes.begin(), changes.end(), [&](const auto& c) { return c.first == list && c.second == "Темы"; }));
 }
 

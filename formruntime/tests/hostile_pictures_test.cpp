@@ -1,8 +1,9 @@
 // Picture files a program meets in a hostile world: special files, huge and padded files,
-// damaged headers and data, pictures of other formats under the program's names, and a capped
-// address space. None may hang the program or take memory beyond the picture; a picture that
-// cannot be shown gives one warning line naming it as the program wrote it, and the next
-// picture still loads.
+// damaged headers and data, pictures of other formats under the program's names, files that
+// cost work out of all proportion to their size, and a capped address space. None may hang the
+// program, hold its window, or take memory or processor time beyond what the picture may; a
+// picture that cannot be shown gives one warning line naming it as the program wrote it, and
+// the next picture still loads.
 
 #include <QBuffer>
 #include <QDir>
@@ -75,6 +76,46 @@ void write(const QString& name, const QByteArray& bytes, qint64 size = -1)
 
 int linesOf(const std::string& s) { return int(std::count(s.begin(), s.end(), '\n')); }
 
+// The bytes this process has read from files so far; -1 where the system does not tell.
+qint64 bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+        if (line.rfind("rchar:", 0) == 0)
+            return std::atoll(line.c_str() + 6);
+    return -1;
+}
+
+double cpuMs() // of the whole process, every thread
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(use.ru_utime) + ms(use.ru_stime);
+}
+
+// The longest the window may go without answering (the UI thread decodes little at a time), and
+// the longest a cancelled decode may go on. The sanitizers slow our own loops several times over.
+double promptMs() { return fr::test::underSanitizer() ? 400 : 100; }
+
+// A heavy picture within the work budget: 30 scans that each pass a million blocks, about a
+// second of decoding.
+QByteArray heavyJpeg() { return fr::test::jpegOfScans(8000, 8000, 30); }
+
+// The same with a DC scan before its AC scans and every AC scan a first scan, none refining the
+// last bit: libjpeg then guesses the AC terms from the DC terms, so that even at an eighth every
+// scan is decoded, 31 of a million blocks each.
+QByteArray heavyGuessedJpeg()
+{
+    QByteArray jpeg = heavyJpeg();
+    const QByteArray sos("\xFF\xDA", 2);
+    const qsizetype first = jpeg.indexOf(sos);
+    for (qsizetype at = first; at >= 0; at = jpeg.indexOf(sos, at + 2))
+        jpeg[at + 9] = '\x01';
+    // A million blocks' DC terms, each the table's one code, a 0 bit for no change.
+    return jpeg.insert(first, QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00", 10) + QByteArray(1000 * 1000 / 8, '\0'));
+}
+
 enum class Outcome { Shows, Refused };
 
 } // namespace
@@ -87,10 +128,16 @@ private slots:
     void eachFile();
     void showsWhatOtherViewersShow_data();
     void showsWhatOtherViewersShow();
+    void ownSizeBesideTheWindow_data();
+    void ownSizeBesideTheWindow();
+    void cancelRunningDecode_data();
+    void cancelRunningDecode();
     void unreadableFile();
     void cappedAddressSpace();
+    void threeDecodesUnderACapThatFitsOne();
 
 private:
+    void runAgainCapped(const char* test); // the test function again, in a child process
     fr::test::ScratchFolder m_dir;
     int m_socket = -1;
 };
@@ -134,6 +181,21 @@ void HostilePicturesTest::initTestCase()
     const QByteArray png = encoded("PNG");
     write("atcap.png", png, 64 * kMiB);
     write("overcap.png", png, 64 * kMiB + 1);
+    // A start marker and a JFIF segment, then 300 MB of fill (sparse zeros) with the picture's
+    // header behind it; and a picture behind more segments than any header has.
+    const QByteArray jfif("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+    write("fill.jpg", jfif, 300 * kMiB);
+    {
+        QFile f(QDir(kFolder).filePath("fill.jpg"));
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(jpeg.mid(2));
+    }
+    QByteArray segments = jpeg;
+    for (int i = 0; i < 2000; ++i)
+        segments.insert(2, QByteArray("\xFF\xFE\x00\x02", 4));
+    write("segments.jpg", segments);
+    write("heavy.jpg", heavyJpeg());
+    write("heavy_guessed.jpg", heavyGuessedJpeg());
     // Special files, also behind links: none may be opened in a way that can block.
     const QByteArray dir = QFile::encodeName(QDir(m_dir.path()).filePath(kFolder));
     QCOMPARE(mkfifo((dir + "/fifo.jpg").constData(), 0644), 0);
@@ -164,11 +226,15 @@ void HostilePicturesTest::eachFile_data()
     QTest::addColumn<Outcome>("outcome");
     QTest::addColumn<QString>("reason"); // a part of the warning's reason; empty for any
     QTest::addColumn<qint64>("peakMiB");  // how much the peak memory may grow
+    QTest::addColumn<qint64>("readMiB");  // how much of the file may be read
     struct Row {
         const char* file;
         Outcome outcome;
         const char* reason;
         qint64 peakMiB = 64;
+        const char* ownReason = nullptr; // at own size, where that differs
+        qint64 readMiB = 80;
+        bool showsStretched = false; // at an eighth, where its AC scans need not be decoded
     };
     const Row rows[] = {
         {"empty.jpg", Outcome::Refused, "empty"},
@@ -185,8 +251,8 @@ void HostilePicturesTest::eachFile_data()
         {"zero.jpg", Outcome::Refused, "not a regular file"},
         {"urandom.bmp", Outcome::Refused, "not a regular file"},
         {"broken.jpg", Outcome::Refused, ""},
-        {"padded.jpg", Outcome::Shows, ""},
-        {"padded.bmp", Outcome::Shows, ""},
+        {"padded.jpg", Outcome::Shows, "", 64, nullptr, 1},
+        {"padded.bmp", Outcome::Shows, "", 64, nullptr, 1},
         {"png.jpg", Outcome::Shows, ""},
         {"png.bmp", Outcome::Shows, ""},
         {"gif.jpg", Outcome::Shows, ""},
@@ -223,13 +289,24 @@ void HostilePicturesTest::eachFile_data()
         {"cap_16385x16384.tif", Outcome::Refused, "too large"},
         {"cut.tif", Outcome::Refused, "TIFFReadDirectory"},
         {"rgba16_6000.png", Outcome::Refused, "412 MiB needed"},
+        // 500 scans that each pass every block: within the memory budget and the scan cap, not
+        // the work budget (the second fits the memory at its own size too). Stretched, at an
+        // eighth, they show at once: their scans are all AC scans, which an eighth skips.
+        {"refine500_12800.jpg", Outcome::Refused, "", 64, "too large", 80, true},
+        {"refine500_8000_own.jpg", Outcome::Refused, "too much work", 64, nullptr, 80, true},
+        // Within the work budget, about a second of decoding; at its own size 366 MiB.
+        {"heavy.jpg", Outcome::Shows, "", 384},
+        {"fill.jpg", Outcome::Refused, "fill", 64, nullptr, 1},
+        {"segments.jpg", Outcome::Refused, "segments", 64, nullptr, 1},
     };
     const bool tiff = QImageWriter::supportedImageFormats().contains("tiff");
     for (const Row& row : rows) {
         if (!tiff && (QByteArray(row.file).startsWith("tiff") || QByteArray(row.file).endsWith(".tif")))
             continue;
-        QTest::addRow("%s stretched", row.file) << QString(row.file) << true << row.outcome << QString(row.reason) << row.peakMiB;
-        QTest::addRow("%s own size", row.file) << QString(row.file) << false << row.outcome << QString(row.reason) << row.peakMiB;
+        QTest::addRow("%s stretched", row.file) << QString(row.file) << true << (row.showsStretched ? Outcome::Shows : row.outcome)
+                                                << QString(row.reason) << row.peakMiB << row.readMiB;
+        QTest::addRow("%s own size", row.file) << QString(row.file) << false << row.outcome
+                                               << QString(row.ownReason ? row.ownReason : row.reason) << row.peakMiB << row.readMiB;
     }
 }
 
@@ -240,6 +317,7 @@ void HostilePicturesTest::eachFile()
     QFETCH(Outcome, outcome);
     QFETCH(QString, reason);
     QFETCH(qint64, peakMiB);
+    QFETCH(qint64, readMiB);
     fr::Form form(kLayout);
     fr::Image& image = form.image(stretched ? "Image1" : "Image2");
     image.setPicture(fr::LoadPicture(asWritten("good.jpg")));
@@ -248,14 +326,27 @@ void HostilePicturesTest::eachFile()
     const long before = fr::test::residentKib();
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = cpuMs();
+    const qint64 readBefore = bytesRead();
     std::string warnings;
+    double gapMs = 0;
     {
         fr::test::StderrCapture err;
+        const fr::test::LongestGap gap;
         image.setPicture(fr::LoadPicture(asWritten(file)));
         QVERIFY(fr::test::waitForPictures());
+        gapMs = gap.ms();
         warnings = err.text();
     }
     QVERIFY2(clock.elapsed() < 5000, "a hostile picture must not hang the program");
+    // A few seconds of one core at most, whatever the picture.
+    const double cpu = cpuMs() - cpuBefore;
+    QVERIFY2(cpu < 3000, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpu)));
+    QVERIFY2(gapMs < promptMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
+    if (readBefore >= 0) {
+        const qint64 read = bytesRead() - readBefore;
+        QVERIFY2(read < readMiB * kMiB, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+    }
     if (!fr::test::underSanitizer()) {
         const long grown = fr::test::peakResidentKib() - before;
         QVERIFY2(grown < peakMiB * 1024, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grown)));
@@ -359,6 +450,122 @@ void HostilePicturesTest::showsWhatOtherViewersShow()
         }
 }
 
+void HostilePicturesTest::ownSizeBesideTheWindow_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("atOnce"); // shown before setPicture returns
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("a card") << "card.bmp" << true << true;
+    QTest::newRow("a progressive photograph") << "progressive.jpg" << false << true;
+    QTest::newRow("a heavy picture within the work budget") << "heavy.jpg" << false << true;
+    QTest::newRow("500 refinement scans") << "refine500_8000_own.jpg" << true << false;
+}
+
+// At its own size a picture that takes little work shows at once; one that takes more is
+// decoded beside the window, the control taking its size at once; the window answers.
+void HostilePicturesTest::ownSizeBesideTheWindow()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, atOnce);
+    QFETCH(bool, shows);
+    if (!QFile::exists(QDir(kFolder).filePath("card.bmp"))) {
+        QImage card(81, 121, QImage::Format_RGB32);
+        card.fill(Qt::white);
+        QVERIFY(card.save(QDir(kFolder).filePath("card.bmp"), "BMP"));
+        write("progressive.jpg", fr::test::jpegFile({.width = 4000, .height = 3000, .progressive = true}));
+    }
+    fr::Form form(kLayout);
+    form.show();
+    fr::Image& image = form.image("Image2");
+    const fr::Picture picture = fr::LoadPicture(asWritten(file));
+    QVERIFY(!picture.isNone());
+    std::string warnings;
+    double gapMs = 0;
+    {
+        fr::test::StderrCapture err;
+        const fr::test::LongestGap gap;
+        image.setPicture(picture);
+        QCOMPARE(fr::test::decodesPending(), !atOnce);
+        if (shows) {
+            QCOMPARE(image.width(), picture.width());
+            QCOMPARE(image.height(), picture.height());
+        }
+        QCOMPARE(!fr::test::shownImage(image).isNull(), shows && atOnce);
+        QVERIFY(fr::test::waitForPictures(20000));
+        gapMs = gap.ms();
+        warnings = err.text();
+    }
+    QVERIFY2(gapMs < promptMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
+    QCOMPARE(!image.picture().isNone(), shows);
+    QCOMPARE(linesOf(warnings), shows ? 0 : 1);
+    if (shows)
+        QCOMPARE(fr::test::shownImage(image).size(), QSize(picture.width(), picture.height()));
+}
+
+void HostilePicturesTest::cancelRunningDecode_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("stretched");
+    QTest::addColumn<int>("afterMs");
+    // A JPEG of a second's work, in each of its stages; a PNG of 36 megapixels, read by Qt.
+    // Stretched, at an eighth, heavy.jpg takes no time: the JPEG there is one whose terms are
+    // all decoded, a quarter of a second's work.
+    struct Row {
+        const char* file;
+        bool stretched;
+        std::vector<int> delays;
+    };
+    for (const Row& row : {Row{"heavy.jpg", false, {0, 30, 300}}, Row{"heavy_guessed.jpg", true, {0, 30, 100}},
+                           Row{"large.png", false, {30, 200}}, Row{"large.png", true, {30, 200}}}) {
+        for (const int ms : row.delays)
+            QTest::addRow("%s %s, after %d ms", row.file, row.stretched ? "stretched" : "own size", ms) << QString(row.file) << row.stretched << ms;
+    }
+}
+
+// A long decode, stopped part way by the frame's next picture: it ends within a fraction of a
+// second and says nothing.
+void HostilePicturesTest::cancelRunningDecode()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, stretched);
+    QFETCH(int, afterMs);
+    if (!QFile::exists(QDir(kFolder).filePath("large.png"))) {
+        QImage large(6000, 6000, QImage::Format_RGB32);
+        for (int y = 0; y < large.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(large.scanLine(y));
+            for (int x = 0; x < large.width(); ++x)
+                row[x] = qRgb(x % 256, y % 256, (x / 256 + y / 256) * 8);
+        }
+        QVERIFY(large.save(QDir(kFolder).filePath("large.png"), "PNG", 50));
+    }
+    fr::Form form(kLayout);
+    form.show();
+    fr::Image& image = form.image(stretched ? "Image1" : "Image2");
+    std::string warnings;
+    qint64 stopMs = 0;
+    {
+        fr::test::StderrCapture err;
+        image.setPicture(fr::LoadPicture(asWritten(file)));
+        QTest::qWait(afterMs);
+        QVERIFY(fr::test::decodesPending());
+        QElapsedTimer clock;
+        clock.start();
+        image.setPicture(fr::Picture());
+        QVERIFY(fr::test::waitForPictures());
+        stopMs = clock.elapsed();
+        warnings = err.text();
+    }
+    QVERIFY2(stopMs < promptMs(), qPrintable(QStringLiteral("the decode went on for %1 ms").arg(stopMs)));
+    // Ours says nothing. Qt's PNG reader leaves libpng to report the read that failed it, on a
+    // line of its own that no handler of ours can take.
+    if (file.endsWith(".png"))
+        QVERIFY2(warnings.find("warning: cannot load picture") == std::string::npos, warnings.c_str());
+    else
+        QVERIFY2(warnings.empty(), warnings.c_str());
+    QVERIFY(image.picture().isNone());
+    QVERIFY(fr::test::shownImage(image).isNull());
+}
+
 void HostilePicturesTest::unreadableFile()
 {
     write("locked.jpg", encoded("JPEG"));
@@ -375,6 +582,51 @@ void HostilePicturesTest::unreadableFile()
     QCOMPARE(status, 0);
 }
 
+namespace {
+
+// The album's three stretched frames and an image at its own size.
+const fr::Layout kAlbum = {
+    {"Form1", fr::Kind::Form, "Form1", 0, 0, 9000, 4500, {}, {}, -1},
+    {"Image1", fr::Kind::Image, "", 0, 0, 2415, 2895, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
+    {"Image2", fr::Kind::Image, "", 2500, 0, 2535, 2895, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
+    {"Image3", fr::Kind::Image, "", 5100, 0, 2415, 2895, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
+    {"Plain", fr::Kind::Image, "", 7600, 0, 1000, 1000, {}, {}, -1},
+};
+
+fr::Image& frame(fr::Form& form, int i) { return form.image(QStringLiteral("Image%1").arg(i + 1).toStdString()); }
+
+// In the child: the address space from now on at most what is mapped now and headroom more.
+bool capAddressSpace(qint64 headroom)
+{
+    QDir::setCurrent(qEnvironmentVariable("FR_CAPPED_CHILD"));
+    std::ifstream status("/proc/self/status");
+    long vmKib = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0)
+            vmKib = std::atol(line.c_str() + 7);
+    const rlim_t cap = rlim_t(vmKib) * 1024 + rlim_t(headroom);
+    const rlimit limit{cap, cap};
+    return vmKib > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+} // namespace
+
+void HostilePicturesTest::runAgainCapped(const char* test)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FR_CAPPED_CHILD", m_dir.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {test});
+    QVERIFY(child.waitForStarted());
+    const bool ended = child.waitForFinished(120000);
+    if (!ended)
+        child.kill();
+    QVERIFY2(ended, "the program waited for good under a capped address space");
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             child.readAllStandardOutput().constData());
+}
+
 // With little address space left, no thread can start: nothing may wait for one, a picture
 // that fits still shows, and one that does not fails like any unreadable picture. Run in a
 // process of its own, started again with the cap.
@@ -384,29 +636,14 @@ void HostilePicturesTest::cappedAddressSpace()
         QSKIP("the sanitizers' shadow memory cannot live under a capped address space");
     const QStringList photos = {"photo1.jpg", "photo2.jpg", "photo3.jpg", "large.jpg"};
     if (qEnvironmentVariableIsSet("FR_CAPPED_CHILD")) {
-        QDir::setCurrent(qEnvironmentVariable("FR_CAPPED_CHILD"));
-        std::ifstream status("/proc/self/status");
-        long vmKib = 0;
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmSize:", 0) == 0)
-                vmKib = std::atol(line.c_str() + 7);
-        const rlim_t cap = rlim_t(vmKib) * 1024 + rlim_t(128 * kMiB);
-        const rlimit limit{cap, cap};
-        QCOMPARE(setrlimit(RLIMIT_AS, &limit), 0);
-        const fr::Layout album = {
-            {"Form1", fr::Kind::Form, "Form1", 0, 0, 9000, 4500, {}, {}, -1},
-            {"Image1", fr::Kind::Image, "", 0, 0, 2415, 2895, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
-            {"Image2", fr::Kind::Image, "", 2500, 0, 2535, 2895, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
-            {"Image3", fr::Kind::Image, "", 5100, 0, 2415, 2895, {}, {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
-            {"Plain", fr::Kind::Image, "", 7600, 0, 1000, 1000, {}, {}, -1},
-        };
-        fr::Form form(album);
+        QVERIFY(capAddressSpace(128 * kMiB));
+        fr::Form form(kAlbum);
         form.show();
         for (int i = 0; i < 3; ++i)
-            form.image(QStringLiteral("Image%1").arg(i + 1).toStdString()).setPicture(fr::LoadPicture(asWritten(photos[i])));
+            frame(form, i).setPicture(fr::LoadPicture(asWritten(photos[i])));
         QVERIFY(fr::test::waitForPictures(60000));
         for (int i = 0; i < 3; ++i)
-            QVERIFY(!form.image(QStringLiteral("Image%1").arg(i + 1).toStdString()).picture().isNone());
+            QVERIFY(!frame(form, i).picture().isNone());
         form.image("Image1").setPicture(fr::LoadPicture(asWritten("large.jpg")));
         std::string warnings;
         {
@@ -430,18 +667,45 @@ void HostilePicturesTest::cappedAddressSpace()
         photo.fill(QColor::fromHsv(i * 60, 200, 200));
         QVERIFY(photo.save(QDir(kFolder).filePath(photos[i]), "JPEG", 80));
     }
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("FR_CAPPED_CHILD", m_dir.path());
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {"cappedAddressSpace"});
-    QVERIFY(child.waitForStarted());
-    const bool ended = child.waitForFinished(120000);
-    if (!ended)
-        child.kill();
-    QVERIFY2(ended, "the program waited for good under a capped address space");
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             child.readAllStandardOutput().constData());
+    runAgainCapped("cappedAddressSpace");
+}
+
+// Three progressive 48-megapixel photographs, each needing 137 MiB of coefficients, under an
+// address-space cap that holds one such decode and not two: each that failed for memory runs
+// again once the others have ended, and all three show, the window answering throughout.
+void HostilePicturesTest::threeDecodesUnderACapThatFitsOne()
+{
+    if (fr::test::underSanitizer())
+        QSKIP("the sanitizers' shadow memory cannot live under a capped address space");
+    if (qEnvironmentVariableIsSet("FR_CAPPED_CHILD")) {
+        fr::Form form(kAlbum);
+        form.show();
+        // The decode threads and their memory arenas start before the cap, on small pictures.
+        for (int i = 0; i < 3; ++i)
+            frame(form, i).setPicture(fr::LoadPicture(asWritten("good.jpg")));
+        QVERIFY(fr::test::waitForPictures());
+        QVERIFY(capAddressSpace(220 * kMiB));
+        std::string warnings;
+        double gapMs = 0;
+        {
+            fr::test::StderrCapture err;
+            const fr::test::LongestGap gap;
+            for (int i = 0; i < 3; ++i)
+                frame(form, i).setPicture(fr::LoadPicture(asWritten(QStringLiteral("progressive%1.jpg").arg(i + 1))));
+            QVERIFY(fr::test::waitForPictures(60000));
+            gapMs = gap.ms();
+            warnings = err.text();
+        }
+        QCOMPARE(warnings, std::string());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!frame(form, i).picture().isNone());
+        QVERIFY2(gapMs < promptMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
+        return;
+    }
+    const QByteArray photo = fr::test::jpegFile({.width = 8000, .height = 6000, .progressive = true});
+    for (int i = 1; i <= 3; ++i)
+        write(QStringLiteral("progressive%1.jpg").arg(i), photo);
+    runAgainCapped("threeDecodesUnderACapThatFitsOne");
 }
 
 FR_TEST_MAIN(HostilePicturesTest)

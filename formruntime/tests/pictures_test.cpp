@@ -487,11 +487,65 @@ private slots:
         const QImage whole = test::libjpegDecode(jpeg, eighths);
         QVERIFY(!whole.isNull());
         jpeg::Read read = jpeg::Read::Whole;
-        const QImage image = jpeg::decode(*file, whole.size(), kDecodeBudgetBytes, nullptr, &why, &read);
+        WorkMeter meter;
+        const QImage image = jpeg::decode(*file, whole.size(), kDecodeBudgetBytes, meter, &why, &read);
         QVERIFY2(!image.isNull(), qPrintable(why));
         QCOMPARE(read == jpeg::Read::ForAnEighth, forAnEighth);
         QCOMPARE(image.size(), whole.size());
         QCOMPARE(largestDifference(image, whole), 0);
+    }
+
+    // Read for an eighth, a picture's work counts on the meter as it goes, and the meter stops
+    // it; a file whose work lies in scans that an eighth does not read costs next to nothing.
+    void progressiveAtAnEighthOnTheMeter_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<qint64>("allowed");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<DecodeStop>("stop");
+        QTest::addColumn<qint64>("most"); // the work it may count when it shows
+        const QByteArray photo = test::jpegFile({.width = 1024, .height = 768, .progressive = true, .restartRows = 2});
+        QTest::newRow("within the budget") << photo << kDecodeWork << false << DecodeStop::None << kDecodeWork;
+        QTest::newRow("beyond a small allowance") << photo << qint64(2000) << false << DecodeStop::NotHere << qint64(0);
+        // Enough to read the file through, a unit for 64 bytes, not to decode its scans.
+        QTest::newRow("beyond the reading") << photo << qint64(photo.size() / 64 + 100) << false << DecodeStop::NotHere << qint64(0);
+        // The photograph's work is about 100,000 units, reading the file once more about 70,000;
+        // each chroma block decoded 200 times more counts far beyond.
+        QTest::newRow("a chroma scan decoded 200 times over")
+            << withAcScanRepeated(photo, 2, 200) << qint64(500'000) << false << DecodeStop::NotHere << qint64(0);
+        QTest::newRow("cancelled") << photo << kDecodeWork << true << DecodeStop::Cancelled << qint64(0);
+        // 30 AC scans over a million blocks, 31 million units libjpeg's way: the eighth's own
+        // scan and output pass, a million blocks each, and the reading of the file.
+        QTest::newRow("scans that are not read") << test::jpegOfScans(8000, 8000, 30) << kDecodeWork << false << DecodeStop::None
+                                                 << qint64(2'100'000);
+    }
+    void progressiveAtAnEighthOnTheMeter()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(qint64, allowed);
+        QFETCH(bool, cancelled);
+        QFETCH(DecodeStop, stop);
+        QFETCH(qint64, most);
+        writeFile("photo.jpg", jpeg);
+        QString why;
+        const std::shared_ptr<const PictureFile> file = PictureFile::open("photo.jpg", &why);
+        QVERIFY2(file, qPrintable(why));
+        const CancelFlag cancel(cancelled);
+        WorkMeter meter(&cancel, allowed);
+        jpeg::Read read = jpeg::Read::Whole;
+        const std::optional<jpeg::Header> header = jpeg::readHeader(*file, &why);
+        QVERIFY2(header, qPrintable(why));
+        const QSize eighth((header->stored.width() + 7) / 8, (header->stored.height() + 7) / 8);
+        const QImage image = jpeg::decode(*file, eighth, kDecodeBudgetBytes, meter, &why, &read);
+        QCOMPARE(meter.stop(), stop);
+        if (stop == DecodeStop::None) {
+            QVERIFY2(!image.isNull(), qPrintable(why));
+            QCOMPARE(read, jpeg::Read::ForAnEighth);
+            QVERIFY2(meter.spent() > 0 && meter.spent() <= most, qPrintable(QString::number(meter.spent())));
+        } else {
+            QVERIFY(image.isNull());
+            QCOMPARE(why, meter.reason());
+        }
     }
 
     // Our own scaling, in whichever order it takes: each pixel the mean of the area it covers

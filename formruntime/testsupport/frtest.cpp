@@ -25,6 +25,8 @@
 #include "pictures/decodepool.h"
 #include "imagewidget.h"
 #include "randomsource.h"
+#include "accessibility.h"
+#include "runtime.h"
 
 namespace fr::test {
 
@@ -77,7 +79,7 @@ QByteArray encoded(const QImage& image, const char* format, int quality)
 }
 
 namespace {
-std::vector<std::pair<QObject*, QString>>* s_nameChanges = nullptr;
+ScreenReaderLog* s_log = nullptr;
 
 // Qt reports changes only while an assistive technology listens; the platform says whether one does.
 void setListening(bool on)
@@ -87,23 +89,46 @@ void setListening(bool on)
 }
 } // namespace
 
-NameChanges::NameChanges()
+ScreenReaderLog::ScreenReaderLog()
 {
-    s_nameChanges = &m_changes;
-    QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-        if (event->type() == QAccessible::NameChanged && event->accessibleInterface())
-            s_nameChanges->emplace_back(event->object(), event->accessibleInterface()->text(QAccessible::Name));
+    if (s_log)
+        qFatal("one screen reader log at a time");
+    s_log = this;
+    initRuntime(); // which puts its filter between Qt and the platform; the log hears what passes
+    listenBehindFilter([](QAccessibleEvent* event) {
+        QAccessibleInterface* a = event->accessibleInterface();
+        Heard heard{event->type(), event->object(), a ? a->text(QAccessible::Name) : QString()};
+        // Orca 43 speaks a notification as it becomes showing; newer Qt announces instead.
+        if (event->type() == QAccessible::ObjectShow && a && a->role() == QAccessible::Notification)
+            s_log->m_announcements << heard.name;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        if (event->type() == QAccessible::Announcement)
+            s_log->m_announcements << static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+#endif
+        s_log->m_events.push_back(std::move(heard));
+        if (QPlatformAccessibility* bridge = QGuiApplicationPrivate::platformIntegration()->accessibility())
+            bridge->notifyAccessibilityUpdate(event);
     });
     setListening(true);
     if (!QAccessible::isActive())
         qFatal("this platform reports no accessibility changes");
 }
 
-NameChanges::~NameChanges()
+ScreenReaderLog::~ScreenReaderLog()
 {
     setListening(false);
-    QAccessible::installUpdateHandler(nullptr);
-    s_nameChanges = nullptr;
+    listenBehindFilter(nullptr);
+    s_log = nullptr;
+}
+
+std::vector<std::pair<QObject*, QString>> ScreenReaderLog::nameChanges() const
+{
+    std::vector<std::pair<QObject*, QString>> changes;
+    for (const Heard& heard : m_events) {
+        if (heard.type == QAccessible::NameChanged)
+            changes.emplace_back(heard.object, heard.name);
+    }
+    return changes;
 }
 
 long residentKib()
@@ -209,6 +234,20 @@ int runInChild(const std::function<int()>& body)
         return -1;
     return WEXITSTATUS(status);
 }
+
+LongestGap::LongestGap()
+{
+    m_tick.setInterval(1);
+    QObject::connect(&m_tick, &QTimer::timeout, [this] {
+        const double now = double(m_clock.nsecsElapsed()) / 1e6;
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    });
+    m_clock.start();
+    m_tick.start();
+}
+
+double LongestGap::ms() const { return std::max(m_longest, double(m_clock.nsecsElapsed()) / 1e6 - m_last); }
 
 StderrCapture::StderrCapture() : m_saved(-1), m_file(std::tmpfile())
 {

@@ -5,9 +5,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 #include <functional>
@@ -80,18 +82,43 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Listens as a screen reader would while it lives, and keeps every name change Qt reports,
-// with the name the changed object has at that moment.
-class NameChanges {
+// The longest the UI thread went without answering an event while this lives: a timer due
+// every millisecond, and the longest time between its ticks, the time since the last one
+// included.
+class LongestGap {
 public:
-    NameChanges();
-    ~NameChanges();
-    NameChanges(const NameChanges&) = delete;
-    NameChanges& operator=(const NameChanges&) = delete;
-    const std::vector<std::pair<QObject*, QString>>& changes() const { return m_changes; }
+    LongestGap();
+    LongestGap(const LongestGap&) = delete;
+    LongestGap& operator=(const LongestGap&) = delete;
+    double ms() const;
 
 private:
-    std::vector<std::pair<QObject*, QString>> m_changes;
+    QElapsedTimer m_clock;
+    QTimer m_tick;
+    double m_last = 0, m_longest = 0;
+};
+
+// Listens as a screen reader would while it lives, and keeps what Qt tells it: every event with
+// the name its object has at that moment, and the runtime's announcements (one message for the
+// handlers of one click).
+class ScreenReaderLog {
+public:
+    struct Heard {
+        QAccessible::Event type;
+        QObject* object;
+        QString name;
+    };
+    ScreenReaderLog();
+    ~ScreenReaderLog();
+    ScreenReaderLog(const ScreenReaderLog&) = delete;
+    ScreenReaderLog& operator=(const ScreenReaderLog&) = delete;
+    const std::vector<Heard>& events() const { return m_events; }
+    std::vector<std::pair<QObject*, QString>> nameChanges() const;
+    const QStringList& announcements() const { return m_announcements; }
+
+private:
+    std::vector<Heard> m_events;
+    QStringList m_announcements;
 };
 
 // Collects everything written to standard error (ours, Qt's, the decoders') while it lives.

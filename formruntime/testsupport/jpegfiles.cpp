@@ -236,6 +236,58 @@ QImage libjpegDecode(const QByteArray& jpeg, int eighths)
     return image;
 }
 
+QByteArray jpegOfScans(int width, int height, int acScans)
+{
+    auto segment = [](int marker, const QByteArray& body) {
+        QByteArray s("\xFF", 1);
+        s.append(char(marker)).append(char((body.size() + 2) >> 8)).append(char((body.size() + 2) & 0xFF));
+        return s + body;
+    };
+    // Entropy-coded bits, most significant first, a 0x00 stuffed after every 0xFF.
+    struct Bits {
+        QByteArray bytes;
+        int acc = 0, count = 0;
+        void put(int value, int n)
+        {
+            for (int i = n - 1; i >= 0; --i) {
+                acc = (acc << 1) | ((value >> i) & 1);
+                if (++count == 8) {
+                    bytes.append(char(acc));
+                    if (acc == 0xFF)
+                        bytes.append('\0');
+                    acc = count = 0;
+                }
+            }
+        }
+        QByteArray flushed()
+        {
+            if (count > 0)
+                put((1 << (8 - count)) - 1, 8 - count);
+            return bytes;
+        }
+    };
+    const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8);
+    QByteArray f("\xFF\xD8", 2);
+    f += segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1'));
+    f += segment(0xC2, QByteArray("\x08", 1) + char(height >> 8) + char(height & 0xFF) + char(width >> 8) + char(width & 0xFF)
+                           + QByteArray("\x01\x01\x11\x00", 4));
+    // A DC table whose one code, 0, is category 0 (never used); an AC table whose one code, 0, is
+    // a run of 2^14 and more end-of-bands.
+    f += segment(0xC4, QByteArray("\x00\x01", 2) + QByteArray(15, '\0') + QByteArray(1, '\0'));
+    f += segment(0xC4, QByteArray("\x10\x01", 2) + QByteArray(15, '\0') + QByteArray("\xE0", 1));
+    for (int s = 0; s < acScans; ++s) {
+        f += segment(0xDA, QByteArray("\x01\x01\x00\x01\x3F", 5) + char(s == 0 ? 0x01 : 0x10));
+        Bits ac;
+        // Runs of 2^15 - 1, the last running past the end, which ends the scan.
+        for (qint64 left = blocks; left > 0; left -= 32767) {
+            ac.put(0, 1);
+            ac.put(0x3FFF, 14);
+        }
+        f += ac.flushed();
+    }
+    return f + QByteArray("\xFF\xD9", 2);
+}
+
 QByteArray withOrientation(QByteArray jpeg, int orientation, bool bigEndian)
 {
     const std::vector<JOCTET> body = exifOrientation(orientation, bigEndian);

@@ -41,6 +41,11 @@ QByteArray progressiveCopy(const QByteArray& jpeg);
 // shows: CMYK, which Adobe writes inverted, multiplied out to RGB. Null when libjpeg fails.
 QImage libjpegDecode(const QByteArray& jpeg, int eighths);
 
+// A grey progressive JPEG of width x height of acScans AC scans, a first pass and refinements,
+// each one end-of-band run over every block, and no DC scan: little data, and every scan passes
+// every block. The kind of file that costs work out of all proportion to its size.
+QByteArray jpegOfScans(int width, int height, int acScans);
+
 // Any JPEG with an Exif segment holding the orientation tag put right after its start marker.
 QByteArray withOrientation(QByteArray jpeg, int orientation, bool bigEndian);
 // Any JPEG with its frame header's size fields set to what a hostile file claims.

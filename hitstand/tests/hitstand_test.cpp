@@ -47,6 +47,7 @@ private slots:
     void fifthCardCountsWithoutAPlace();
     void missingPictureDoesNotStopTheGame();
     void screenReaderHearsTheTotals();
+    void screenReaderHearsEachResult();
     void exitEnds();
     void cardValuesAreEven();
 
@@ -267,15 +268,37 @@ void HitstandTest::screenReaderHearsTheTotals()
     Form1& f = *m_form;
     QCOMPARE(fr::test::accessibleNameOf(f.textBox("Text2")), QString("Всего очков:"));
     QCOMPARE(fr::test::accessibleNameOf(f.textBox("Text1")), QString("Text1")); // a picture stands above it
-    fr::test::NameChanges told;
+    fr::test::ScreenReaderLog told;
     play({}, {10, 13});
     QCOMPARE(fr::test::accessibleNameOf(f.label("Label3")), QString("23"));
     QWidget* label3 = fr::test::widgetOf(f.label("Label3"));
     QString last;
-    for (const auto& [object, name] : told.changes())
+    for (const auto& [object, name] : told.nameChanges())
         if (object == label3)
             last = name;
     QCOMPARE(last, QString("23"));
+}
+
+// What each click's handler changed, told once it is done, with the focus on the button clicked.
+void HitstandTest::screenReaderHearsEachResult()
+{
+    Form1& f = *m_form;
+    QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(f)));
+    fr::test::widgetOf(f.button("Command1"))->setFocus();
+    fr::test::ScreenReaderLog told;
+    play({9, 9, 2}, {});
+    fr::test::widgetOf(f.button("Command2"))->setFocus();
+    play({}, {10, 6});
+    fr::test::widgetOf(f.button("Command4"))->setFocus();
+    f.button("Command4").click();
+    const QStringList expected = {
+        "9. Всего очков: 9",
+        "Всего очков: 18", // the second 9 leaves Text1 as it was
+        "2. Всего очков: 20",
+        "10. 16. Ты выиграл!", // the computer's total, printed and in Label3, once
+        "0. Всего очков: 0",
+    };
+    QCOMPARE(told.announcements(), expected);
 }
 
 void HitstandTest::exitEnds()

@@ -1,9 +1,11 @@
 #include "decodepool.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QThread>
+#include <QTimerEvent>
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -20,27 +22,35 @@ namespace fr {
 // cost their stacks and memory arenas.
 constexpr int kMaxDecodeThreads = 4;
 
-// Fields other than the flag and the job belong to the UI thread.
+// After a thread could not start, the next try waits this long: a process or memory limit
+// seldom lifts sooner, and each try costs a failed stack mapping.
+constexpr qint64 kGrowRetryMs = 100;
+
+// Fields other than the flag and the job belong to the UI thread, those marked so to the pool's
+// mutex.
 struct DecodeTask {
     CancelFlag cancelled{false};
-    DecodeJob job;              // taken by the thread that runs it
+    DecodeJob job;              // run by one thread at a time, dropped after its last run
     DecodeCallback done;
     QPointer<QObject> context;
     bool over = false;          // the callback ran, or the task was dropped
+    bool othersRan = false;     // (mutex) another job ran during its run
+    qint64 waitingSince = 0;    // (mutex) on the pool's clock, since it waits for a thread
 };
 
 namespace {
 
 const QEvent::Type kResultsWaiting = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kRunHere = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type kRefillInlineWork = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-DecodeResult runJob(DecodeTask& task)
+DecodeResult runJob(DecodeTask& task, WorkMeter& meter)
 {
     DecodeResult result;
-    const DecodeJob job = std::move(task.job);
-    task.job = nullptr;
     try {
-        result.image = job(task.cancelled, &result.why);
+        result.image = task.job(meter, &result.why);
     } catch (const std::bad_alloc&) {
+        meter.runOutOfMemory();
         result.image = QImage();
         result.why = QStringLiteral("not enough memory");
     } catch (const std::exception& e) {
@@ -60,13 +70,16 @@ void endTask(DecodeTask& task)
     task.over = true;
 }
 
+using TaskQueue = std::deque<std::shared_ptr<DecodeTask>>;
+
 class Pool {
 public:
+    Pool() { m_clock.start(); }
     ~Pool() { stopThreads(); }
 
     std::shared_ptr<DecodeTask> submit(QObject* context, DecodeJob job, DecodeCallback done);
     void shutdown();
-    bool deliver(QEvent* e); // on the UI thread; false for an event of another kind
+    bool event(QEvent* e); // on the UI thread; false for an event of another kind
     int inFlight()
     {
         std::lock_guard lock(m_mutex);
@@ -88,8 +101,10 @@ public:
     {
         std::lock_guard lock(m_mutex);
         m_limit = std::max(0, threads);
-        m_cannotGrow = false;
+        m_nextGrow = 0;
     }
+    qint64 inlineLeft() const { return std::max<qint64>(0, kInlineWork - m_inlineSpent); }
+    void spendInline(qint64 units);
 
 private:
     struct Result {
@@ -98,8 +113,19 @@ private:
     };
 
     void work(std::size_t index);
-    bool grow(); // under m_mutex; false when no thread could be started
+    bool grow(); // under m_mutex; false when no thread was started
+    std::shared_ptr<DecodeTask> next(bool* alone); // under m_mutex; the task a worker runs next
+    std::shared_ptr<DecodeTask> takeLive(TaskQueue& queue); // under m_mutex
+    // Runs task with the lock released, and settles its result; under m_mutex before and after.
+    // Returns the work the job spent.
+    qint64 run(std::unique_lock<std::mutex>& lock, std::shared_ptr<DecodeTask> task, qint64 allowed, bool alone,
+               std::shared_ptr<DecodeTask>* slot);
     void hand(std::shared_ptr<DecodeTask> task, DecodeResult result); // under m_mutex
+    void deliver();
+    void runHere();
+    void waitForThread(); // a timer's tick, while jobs wait for a thread
+    void post(QEvent::Type type) { QCoreApplication::postEvent(m_receiver, new QEvent(type)); }
+    void ensureReceiver();
     std::vector<std::shared_ptr<DecodeTask>> stopThreads();
     std::size_t maxThreads() const
     {
@@ -110,13 +136,18 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    QElapsedTimer m_clock;
     std::vector<std::thread> m_threads;
     std::vector<std::shared_ptr<DecodeTask>> m_running; // by worker
-    std::deque<std::shared_ptr<DecodeTask>> m_queue;
+    TaskQueue m_queue;     // in the order submitted
+    TaskQueue m_forThread; // too much work for the UI thread
+    TaskQueue m_alone;     // failed for memory beside other jobs: each runs again with none beside
     std::deque<Result> m_results;
     std::size_t m_idle = 0;
+    int m_active = 0;            // jobs running now, anywhere
+    bool m_aloneRunning = false; // and that one runs alone
     bool m_stopping = false;
-    bool m_cannotGrow = false; // a thread could not be started: work with those there are
+    qint64 m_nextGrow = 0; // on m_clock: no thread is tried before, after one could not start
     int m_limit = 0;
     int m_inFlight = 0;
     DecodePoolStats m_stats;
@@ -125,7 +156,12 @@ private:
     // of ours travels inside Qt's event queue.
     QObject* m_receiver = nullptr;
     bool m_wakePosted = false;
-    QPointer<QObject> m_receiverAlive; // UI thread only
+    // UI thread only.
+    QPointer<QObject> m_receiverAlive;
+    bool m_runHerePosted = false;
+    int m_waitTimer = 0;
+    qint64 m_inlineSpent = 0;
+    bool m_refillPosted = false;
 };
 
 Pool& pool()
@@ -138,8 +174,19 @@ Pool& pool()
 class Receiver : public QObject {
 public:
     using QObject::QObject;
-    bool event(QEvent* e) override { return pool().deliver(e) || QObject::event(e); }
+    bool event(QEvent* e) override { return pool().event(e) || QObject::event(e); }
 };
+
+void Pool::ensureReceiver()
+{
+    if (!m_receiverAlive) {
+        m_receiverAlive = new Receiver(QCoreApplication::instance());
+        m_runHerePosted = m_refillPosted = false;
+        m_waitTimer = 0;
+    }
+    std::lock_guard lock(m_mutex);
+    m_receiver = m_receiverAlive.data();
+}
 
 std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, DecodeCallback done)
 {
@@ -152,30 +199,28 @@ std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, Decode
     task->job = std::move(job);
     task->done = std::move(done);
     task->context = context;
-    if (!m_receiverAlive)
-        m_receiverAlive = new Receiver(app);
+    ensureReceiver();
 
     std::unique_lock lock(m_mutex);
-    m_receiver = m_receiverAlive.data();
     ++m_inFlight;
-    if (m_queue.size() + 1 > m_idle && !grow() && m_threads.empty()) {
-        // No thread at all: the job runs here rather than wait for one that does not exist.
-        ++m_stats.ran;
-        lock.unlock();
-        DecodeResult result = runJob(*task);
-        lock.lock();
-        hand(task, std::move(result));
-        return task;
-    }
     m_queue.push_back(task);
+    if (m_queue.size() > m_idle)
+        grow();
+    const bool noThread = m_threads.empty();
     lock.unlock();
+    if (noThread && !m_runHerePosted) {
+        // No thread at all: the job runs here, from the event loop, rather than wait for one
+        // that does not exist.
+        m_runHerePosted = true;
+        post(kRunHere);
+    }
     m_wake.notify_one();
     return task;
 }
 
 bool Pool::grow()
 {
-    if (m_cannotGrow || m_stopping || m_threads.size() >= maxThreads())
+    if (m_stopping || m_threads.size() >= maxThreads() || m_clock.elapsed() < m_nextGrow)
         return false;
     try {
         m_threads.reserve(maxThreads());
@@ -189,11 +234,44 @@ bool Pool::grow()
         }
     } catch (const std::exception&) {
         // std::system_error when the system gives no more threads (a capped address space or
-        // process count), bad_alloc when not even the thread's state fits.
-        m_cannotGrow = true;
+        // process count), bad_alloc when not even the thread's state fits. Tried again later.
+        m_nextGrow = m_clock.elapsed() + kGrowRetryMs;
         return false;
     }
+    m_nextGrow = 0;
     return true;
+}
+
+std::shared_ptr<DecodeTask> Pool::takeLive(TaskQueue& queue)
+{
+    while (!queue.empty()) {
+        std::shared_ptr<DecodeTask> task = std::move(queue.front());
+        queue.pop_front();
+        if (!task->cancelled)
+            return task;
+        ++m_stats.skipped;
+        ++m_stats.finished;
+        --m_inFlight;
+        task->job = nullptr;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<DecodeTask> Pool::next(bool* alone)
+{
+    *alone = false;
+    if (m_aloneRunning)
+        return nullptr;
+    // A job to run alone waits for the others to end, and nothing new starts meanwhile.
+    if (std::shared_ptr<DecodeTask> task = m_active == 0 ? takeLive(m_alone) : nullptr) {
+        *alone = true;
+        return task;
+    }
+    if (!m_alone.empty())
+        return nullptr;
+    if (std::shared_ptr<DecodeTask> task = takeLive(m_forThread))
+        return task;
+    return takeLive(m_queue);
 }
 
 void Pool::work(std::size_t index)
@@ -201,30 +279,61 @@ void Pool::work(std::size_t index)
     pthread_setname_np(pthread_self(), "fr-decode");
     std::unique_lock lock(m_mutex);
     for (;;) {
-        while (!m_stopping && m_queue.empty()) {
+        bool alone = false;
+        std::shared_ptr<DecodeTask> task;
+        while (!m_stopping && !(task = next(&alone))) {
             ++m_idle;
             m_wake.wait(lock);
             --m_idle;
         }
         if (m_stopping)
             return;
-        std::shared_ptr<DecodeTask> task = std::move(m_queue.front());
-        m_queue.pop_front();
-        if (task->cancelled) {
-            ++m_stats.skipped;
-            ++m_stats.finished;
-            --m_inFlight;
-            task->job = nullptr;
-            continue;
-        }
-        ++m_stats.ran;
-        m_running[index] = task;
-        lock.unlock();
-        DecodeResult result = runJob(*task);
-        lock.lock();
-        m_running[index] = nullptr;
-        hand(std::move(task), std::move(result));
+        run(lock, std::move(task), kDecodeWork, alone, &m_running[index]);
     }
+}
+
+qint64 Pool::run(std::unique_lock<std::mutex>& lock, std::shared_ptr<DecodeTask> task, qint64 allowed, bool alone,
+                 std::shared_ptr<DecodeTask>* slot)
+{
+    for (const auto& other : m_running)
+        if (other)
+            other->othersRan = true;
+    task->othersRan = m_active > 0;
+    ++m_active;
+    m_aloneRunning = alone;
+    ++m_stats.ran;
+    if (task->waitingSince > 0 || alone)
+        ++m_stats.ranAgain;
+    if (slot)
+        *slot = task;
+    lock.unlock();
+    WorkMeter meter(&task->cancelled, allowed);
+    DecodeResult result = runJob(*task, meter);
+    lock.lock();
+    if (slot)
+        *slot = nullptr;
+    --m_active;
+    if (alone)
+        m_aloneRunning = false;
+    if (m_active == 0 && (!m_alone.empty() || alone))
+        m_wake.notify_all();
+    if (result.image.isNull() && !task->cancelled && !m_stopping) {
+        if (meter.stop() == DecodeStop::NotHere) {
+            task->waitingSince = std::max<qint64>(1, m_clock.elapsed());
+            m_forThread.push_back(std::move(task));
+            m_wake.notify_one();
+            return meter.spent();
+        }
+        if (meter.stop() == DecodeStop::NoMemory && task->othersRan && !alone) {
+            m_alone.push_back(std::move(task));
+            if (m_active == 0)
+                m_wake.notify_all();
+            return meter.spent();
+        }
+    }
+    task->job = nullptr;
+    hand(std::move(task), std::move(result));
+    return meter.spent();
 }
 
 void Pool::hand(std::shared_ptr<DecodeTask> task, DecodeResult result)
@@ -237,24 +346,45 @@ void Pool::hand(std::shared_ptr<DecodeTask> task, DecodeResult result)
     m_results.push_back({std::move(task), std::move(result)});
     if (!m_wakePosted) {
         m_wakePosted = true;
-        QCoreApplication::postEvent(m_receiver, new QEvent(kResultsWaiting));
+        post(kResultsWaiting);
     }
 }
 
-bool Pool::deliver(QEvent* e)
+bool Pool::event(QEvent* e)
+{
+    QEvent::Type type;
+    {
+        // Looked at under the lock: a worker made the event under it, and a thread checker that
+        // cannot see inside Qt's event queue sees the order here.
+        std::lock_guard lock(m_mutex);
+        type = e->type();
+    }
+    if (type == kResultsWaiting) {
+        deliver();
+    } else if (type == kRunHere) {
+        m_runHerePosted = false;
+        runHere();
+    } else if (type == kRefillInlineWork) {
+        m_refillPosted = false;
+        m_inlineSpent = 0;
+    } else if (type == QEvent::Timer && static_cast<QTimerEvent*>(e)->timerId() == m_waitTimer) {
+        waitForThread();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Pool::deliver()
 {
     std::unique_lock lock(m_mutex);
-    // Looked at under the lock: the worker made the event under it, and a thread checker that
-    // cannot see inside Qt's event queue sees the order here.
-    if (e->type() != kResultsWaiting)
-        return false;
     // One result at a time, so that a callback that cancels or shuts down sees the rest.
     for (;;) {
         if (!lock.owns_lock())
             lock.lock();
         if (m_results.empty()) {
             m_wakePosted = false;
-            return true;
+            return;
         }
         Result r = std::move(m_results.front());
         m_results.pop_front();
@@ -271,6 +401,80 @@ bool Pool::deliver(QEvent* e)
     }
 }
 
+void Pool::runHere()
+{
+    if (inlineLeft() < kInlineWork) {
+        // What a handler decoded here comes back after this turn: the job waits for it.
+        spendInline(0);
+        m_runHerePosted = true;
+        post(kRunHere);
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    if (!m_threads.empty() || grow()) {
+        lock.unlock();
+        m_wake.notify_all();
+        return;
+    }
+    std::shared_ptr<DecodeTask> task = m_stopping ? nullptr : takeLive(m_queue);
+    const qint64 spent = task ? run(lock, std::move(task), inlineLeft(), false, nullptr) : 0;
+    const bool more = !m_queue.empty() && !m_stopping;
+    const bool waiting = !m_forThread.empty();
+    lock.unlock();
+    if (spent > 0)
+        spendInline(spent);
+    // One job a turn, so that the window answers between them.
+    if (more) {
+        m_runHerePosted = true;
+        post(kRunHere);
+    }
+    if (waiting && m_waitTimer == 0)
+        m_waitTimer = m_receiverAlive->startTimer(int(kGrowRetryMs));
+}
+
+void Pool::waitForThread()
+{
+    std::unique_lock lock(m_mutex);
+    // A job cancelled while it waits is over at once, not when the wait would have ended.
+    const auto cancelled = std::remove_if(m_forThread.begin(), m_forThread.end(), [this](const auto& task) {
+        if (!task->cancelled)
+            return false;
+        ++m_stats.skipped;
+        ++m_stats.finished;
+        --m_inFlight;
+        task->job = nullptr;
+        return true;
+    });
+    m_forThread.erase(cancelled, m_forThread.end());
+    if (m_threads.empty())
+        grow();
+    if (!m_threads.empty() || m_forThread.empty()) {
+        lock.unlock();
+        m_wake.notify_all();
+        m_receiverAlive->killTimer(m_waitTimer);
+        m_waitTimer = 0;
+        return;
+    }
+    const qint64 now = m_clock.elapsed();
+    while (!m_forThread.empty() && now - m_forThread.front()->waitingSince >= kThreadWaitMs) {
+        std::shared_ptr<DecodeTask> task = std::move(m_forThread.front());
+        m_forThread.pop_front();
+        task->job = nullptr;
+        hand(std::move(task), {QImage(), QStringLiteral("too much work to decode on the UI thread, and no decode thread "
+                                                        "could be started for %1 s").arg(kThreadWaitMs / 1000)});
+    }
+}
+
+void Pool::spendInline(qint64 units)
+{
+    m_inlineSpent += units;
+    if (!m_refillPosted) {
+        ensureReceiver();
+        m_refillPosted = true;
+        post(kRefillInlineWork);
+    }
+}
+
 std::vector<std::shared_ptr<DecodeTask>> Pool::stopThreads()
 {
     std::vector<std::thread> threads;
@@ -283,18 +487,24 @@ std::vector<std::shared_ptr<DecodeTask>> Pool::stopThreads()
                 t->cancelled = true;
                 tasks.push_back(t);
             }
-        for (auto& t : m_queue)
-            tasks.push_back(std::move(t));
-        m_queue.clear();
         threads.swap(m_threads);
     }
     m_wake.notify_all();
     for (std::thread& t : threads)
         t.join();
     std::lock_guard lock(m_mutex);
+    for (TaskQueue* queue : {&m_queue, &m_forThread, &m_alone}) {
+        for (auto& t : *queue) {
+            t->job = nullptr;
+            tasks.push_back(std::move(t));
+        }
+        queue->clear();
+    }
     m_running.clear();
+    m_active = 0;
+    m_aloneRunning = false;
     m_stopping = false;
-    m_cannotGrow = false;
+    m_nextGrow = 0;
     return tasks;
 }
 
@@ -308,6 +518,9 @@ void Pool::shutdown()
         m_inFlight = 0;
         m_wakePosted = false; // a wake-up still queued finds nothing and does no harm
     }
+    if (m_waitTimer != 0 && m_receiverAlive)
+        m_receiverAlive->killTimer(m_waitTimer);
+    m_waitTimer = 0;
     // Callbacks and contexts belong to the UI thread, where this runs.
     for (auto& t : tasks)
         endTask(*t);
@@ -336,5 +549,7 @@ int decodesInFlight() { return pool().inFlight(); }
 DecodePoolStats decodePoolStats() { return pool().stats(); }
 void setDecodeThreadLimit(int threads) { pool().setLimit(threads); }
 int decodeThreadLimit() { return pool().limit(); }
+qint64 inlineWorkLeft() { return pool().inlineLeft(); }
+void spendInlineWork(qint64 units) { pool().spendInline(units); }
 
 } // namespace fr

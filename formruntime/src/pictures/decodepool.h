@@ -14,10 +14,14 @@ struct DecodeResult {
     QString why;  // the reason of a failure
 };
 
-// Runs on a worker thread (or, where no thread can be started, on the calling one). It should
-// look at the flag now and then and give up once it is set. An exception it throws becomes a
-// failure with the exception's message.
-using DecodeJob = std::function<QImage(const CancelFlag& cancel, QString* why)>;
+// Runs on a worker thread with the whole work budget or, while no thread can be started, on the
+// UI thread from the event loop, one job an event, with kInlineWork. It counts its work on the
+// meter and gives up once the meter says stop (also when the job is cancelled). A job stopped
+// with DecodeStop::NotHere runs again on a thread, once one can start, and fails when none can
+// for kThreadWaitMs; one that failed for memory (DecodeStop::NoMemory, or std::bad_alloc) while
+// other jobs ran runs again with none beside it once they have ended. An exception it throws
+// becomes a failure with the exception's message.
+using DecodeJob = std::function<QImage(WorkMeter& meter, QString* why)>;
 // Runs on the UI thread with the job's result, unless the job was cancelled or its context died.
 using DecodeCallback = std::function<void(DecodeResult)>;
 
@@ -39,9 +43,13 @@ private:
     std::shared_ptr<DecodeTask> m_task;
 };
 
-// Starts job on the process's decode pool; jobs start in the order they were submitted. Called
-// on the UI thread, with a context that lives there: when the context is destroyed before the
-// result arrives, the result is dropped. The callback never runs inside this call.
+// How long a job too large for the UI thread waits for a thread to start before it fails.
+constexpr int kThreadWaitMs = 5000;
+
+// Starts job on the process's decode pool; jobs start in the order they were submitted, those
+// that run again before new ones. Called on the UI thread, with a context that lives there: when
+// the context is destroyed before the result arrives, the result is dropped. The callback never
+// runs inside this call, nor does the job.
 [[nodiscard]] DecodeTicket submitDecode(QObject* context, DecodeJob job, DecodeCallback done);
 
 // Cancels every job, waits for the running ones to give up (one check of their flag), ends the
@@ -54,8 +62,9 @@ int decodesInFlight();
 
 struct DecodePoolStats {
     int threads = 0;      // worker threads now
-    qint64 ran = 0;       // jobs whose function was called
-    qint64 skipped = 0;   // cancelled while queued, never called
+    qint64 ran = 0;       // calls of a job's function, a job run again counted again
+    qint64 ranAgain = 0;  // of those, runs after one that stopped for want of a thread or memory
+    qint64 skipped = 0;   // cancelled while queued, never called (again)
     qint64 delivered = 0; // callbacks run
     qint64 finished = 0;  // jobs whose result was handed over to the UI thread or dropped
 };
@@ -67,5 +76,10 @@ DecodePoolStats decodePoolStats();
 // shut down.
 void setDecodeThreadLimit(int threads);
 int decodeThreadLimit(); // the most worker threads the pool starts now
+
+// The work decodes on the UI thread may still do before the event loop next runs: kInlineWork,
+// shared by all the pictures decoded there between two turns of the event loop. UI thread only.
+qint64 inlineWorkLeft();
+void spendInlineWork(qint64 units);
 
 } // namespace fr

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -33,7 +34,7 @@ constexpr qint64 kReadChunk = 16 * 1024;
 // Thrown where the file holds what is not read as libjpeg reads it; caught before libjpeg's
 // code is reached again.
 struct Unreadable {};
-struct Cancelled {};
+struct Stopped {}; // by the work meter
 
 qint16 wrap16(qint64 v) { return static_cast<qint16>(static_cast<quint16>(static_cast<quint64>(v) & 0xFFFF)); }
 
@@ -158,6 +159,9 @@ public:
         consume(n);
         return v;
     }
+    // The bytes read from the file since the last call.
+    qint64 takeBytesRead() { return std::exchange(m_bytesRead, 0); }
+
     // At a restart: the bits left go, and the next marker must be RSTn.
     void restart(int n)
     {
@@ -199,6 +203,7 @@ private:
             if (got <= 0)
                 return -1;
             m_next += got;
+            m_bytesRead += got;
             m_at = 0;
             m_end = got;
         }
@@ -229,7 +234,7 @@ private:
     const PictureFile* m_file;
     qint64 m_next;
     std::vector<uchar> m_buffer;
-    qint64 m_at = 0, m_end = 0;
+    qint64 m_at = 0, m_end = 0, m_bytesRead = 0;
     quint64 m_acc = 0;
     int m_count = 0;
     int m_marker = 0; // the marker that stopped the data, 0x100 for the file's end
@@ -531,7 +536,7 @@ struct EighthScaleSource::State {
     };
 
     const PictureFile& file;
-    const CancelFlag* cancel;
+    WorkMeter& meter;
     Layout layout;
     Hook hook{};
     std::vector<quint8> header;
@@ -542,9 +547,7 @@ struct EighthScaleSource::State {
     std::vector<Plane> planes;
     std::array<int, 4> lastDcOut{};
 
-    State(const PictureFile& f, const CancelFlag* c) : file(f), cancel(c) {}
-
-    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
+    State(const PictureFile& f, WorkMeter& m) : file(f), meter(m) {}
 
     // --- Reading the markers ---
 
@@ -572,7 +575,7 @@ namespace {
 // by searching for the next marker.
 class MarkerReader {
 public:
-    explicit MarkerReader(const PictureFile& file) : m_stream(std::make_unique<FileStream>(file)) {}
+    MarkerReader(const PictureFile& file, WorkMeter& meter) : m_stream(std::make_unique<FileStream>(file)), m_meter(meter) {}
 
     int byte()
     {
@@ -605,17 +608,17 @@ public:
 
     // Past a scan's data, to the first marker that is not a restart marker; the restart markers
     // met, which must come in their order (libjpeg resynchronises on one out of order).
-    int skipData(const CancelFlag* cancel)
+    int skipData()
     {
         bool afterFF = false;
         int restarts = 0;
         for (;;) {
-            if (cancel && cancel->load(std::memory_order_relaxed))
-                throw Cancelled();
             const qint64 base = m_stream->position();
             const auto [bytes, count] = m_stream->nextChunk();
             if (count <= 0)
                 throw Unreadable(); // the file ends inside a scan
+            if (!m_meter.spend(count / kFileBytesPerUnit + 1))
+                throw Stopped();
             qint64 i = 0;
             while (i < count) {
                 if (!afterFF) {
@@ -642,6 +645,7 @@ public:
 
 private:
     std::unique_ptr<FileStream> m_stream;
+    WorkMeter& m_meter;
 };
 
 } // namespace
@@ -652,7 +656,7 @@ namespace {
 // them, and each scan's place. Each reading step is false for a file to decode as ever.
 class LayoutReader {
 public:
-    LayoutReader(const PictureFile& file, const CancelFlag* cancel, Layout& layout) : m_in(file), m_cancel(cancel), m_f(layout) {}
+    LayoutReader(const PictureFile& file, WorkMeter& meter, Layout& layout) : m_in(file, meter), m_meter(meter), m_f(layout) {}
 
     EighthScaleSource::Opened read(QSize atLeast, QString* why)
     {
@@ -666,8 +670,8 @@ public:
             }
             if (!segment(m, atLeast))
                 return Opened::Whole;
-            if (m_cancel && m_cancel->load(std::memory_order_relaxed))
-                throw Cancelled();
+            if (m_meter.cancelled())
+                throw Stopped();
         }
         if (!m_frame || m_f.scans.empty() || smoothed())
             return Opened::Whole;
@@ -890,7 +894,7 @@ private:
         // As many restart markers as the scan's MCUs call for, one more after the last MCU at most.
         const Component& first = m_f.components[size_t(s.components[0])];
         const qint64 mcus = n > 1 ? qint64(m_f.mcusPerRow) * m_f.mcuRows : qint64(first.widthInBlocks) * first.heightInBlocks;
-        const qint64 restarts = m_in.skipData(m_cancel), due = m_restartInterval ? (mcus - 1) / m_restartInterval : 0;
+        const qint64 restarts = m_in.skipData(), due = m_restartInterval ? (mcus - 1) / m_restartInterval : 0;
         if (restarts != due && restarts != due + (m_restartInterval ? 1 : 0))
             return false;
         m_f.scans.push_back(std::move(s));
@@ -898,7 +902,7 @@ private:
     }
 
     MarkerReader m_in;
-    const CancelFlag* m_cancel;
+    WorkMeter& m_meter;
     Layout& m_f;
     bool m_frame = false;
     std::array<std::shared_ptr<const Huffman>, 4> m_dcTables, m_acTables;
@@ -911,7 +915,7 @@ private:
 
 EighthScaleSource::Opened EighthScaleSource::State::walk(QSize atLeast, QString* why)
 {
-    return LayoutReader(file, cancel, layout).read(atLeast, why);
+    return LayoutReader(file, meter, layout).read(atLeast, why);
 }
 
 void EighthScaleSource::State::makeHeader()
@@ -1035,13 +1039,15 @@ void EighthScaleSource::State::encodeBlock(BitWriter& w, int c, const qint16* b,
 
 void EighthScaleSource::State::makeRow(int row)
 {
-    if (cancelled())
-        throw Cancelled();
+    if (meter.cancelled())
+        throw Stopped();
     const Layout& f = layout;
     const bool lone = f.components.size() == 1;
     for (Plane& p : planes)
         p.clear();
-    // Every scan that is read, in the file's order, over this row's blocks.
+    // Every scan that is read, in the file's order, over this row's blocks: a unit of work for
+    // each block decoded, for each run passed over, and for every kFileBytesPerUnit bytes read.
+    qint64 units = 0;
     for (ScanDecoder& scan : decoders) {
         const Scan& s = *scan.scan;
         if (s.components.size() == 1) {
@@ -1052,6 +1058,7 @@ void EighthScaleSource::State::makeRow(int row)
                 if (row * k.v + r >= k.heightInBlocks)
                     break;
                 for (int x = 0; x < k.widthInBlocks;) {
+                    ++units;
                     if (const int n = scan.skippable(k.widthInBlocks - x, p.nonzero.data() + p.index(r, x), p.rowNonzero[size_t(r)])) {
                         x += n;
                         continue;
@@ -1070,10 +1077,14 @@ void EighthScaleSource::State::makeRow(int row)
                     for (int v = 0; v < k.v; ++v)
                         for (int h = 0; h < k.h; ++h)
                             scan.block(int(i), p, v, x * k.h + h);
+                    units += k.v * k.h;
                 }
             }
         }
+        units += scan.bits.takeBytesRead() / kFileBytesPerUnit;
     }
+    if (!meter.spend(units))
+        throw Stopped();
     BitWriter& w = out;
     w.bytes().clear();
     if (lone) {
@@ -1120,9 +1131,10 @@ void EighthScaleSource::State::giveNext(j_decompress_ptr info)
         give(out.bytes().data(), out.bytes().size());
     } catch (const Unreadable&) {
         failed = true;
-    } catch (const Cancelled&) {
+    } catch (const Stopped&) {
         failed = true;
     } catch (const std::bad_alloc&) {
+        meter.runOutOfMemory();
         failed = true;
     }
     // libjpeg meets the end marker where data should be, and stops.
@@ -1156,7 +1168,7 @@ void EighthScaleSource::State::skip(j_decompress_ptr info, long count)
     }
 }
 
-EighthScaleSource::EighthScaleSource(const PictureFile& file, const CancelFlag* cancel) : d(std::make_unique<State>(file, cancel))
+EighthScaleSource::EighthScaleSource(const PictureFile& file, WorkMeter& meter) : d(std::make_unique<State>(file, meter))
 {
     d->hook.state = d.get();
     d->hook.pub.init_source = initSource;
@@ -1177,11 +1189,13 @@ EighthScaleSource::Opened EighthScaleSource::open(QSize atLeast, QString* why)
         return opened;
     } catch (const Unreadable&) {
         return Opened::Whole;
-    } catch (const Cancelled&) {
-        *why = QStringLiteral("cancelled");
+    } catch (const Stopped&) {
+        *why = d->meter.reason();
         return Opened::Refused;
     } catch (const std::bad_alloc&) {
-        return Opened::Whole;
+        d->meter.runOutOfMemory();
+        *why = d->meter.reason();
+        return Opened::Refused;
     }
 }
 

@@ -23,7 +23,8 @@ namespace fr::jpeg {
 // whole picture: the scans are decoded a row of blocks at a time, as libjpeg asks for the rows.
 class EighthScaleSource {
 public:
-    EighthScaleSource(const PictureFile& file, const CancelFlag* cancel);
+    // Its work counts on the meter as it goes: the file read, and the blocks of the scans decoded.
+    EighthScaleSource(const PictureFile& file, WorkMeter& meter);
     ~EighthScaleSource();
     EighthScaleSource(const EighthScaleSource&) = delete;
     EighthScaleSource& operator=(const EighthScaleSource&) = delete;
@@ -32,7 +33,7 @@ public:
         Serves,  // source() holds the picture
         Whole,   // a file to decode as ever: not progressive, arithmetic-coded, needed beyond an
                  // eighth, damaged, or holding anything else this does not read as libjpeg does
-        Refused, // a file to refuse, why says why: more than kMaxScans scans, or cancelled
+        Refused, // a file to refuse, why says why: more than kMaxScans scans, or the meter stopped it
     };
     // Reads the file's markers, to its end marker when it serves. An invalid atLeast is the
     // picture's own size.
@@ -40,8 +41,9 @@ public:
 
     jpeg_source_mgr* source(); // for libjpeg, once open() serves
     qint64 workingBytes() const; // the most it holds while libjpeg reads
-    // Set when the scans held what open() could not see (damaged data, say): the picture libjpeg
-    // made from the source, if any, is not the file's, and the file is to be decoded as ever.
+    // Set when the scans held what open() could not see (damaged data, say), or the meter stopped
+    // the reading: the picture libjpeg made from the source, if any, is not the file's. Unless the
+    // meter stopped it, the file is to be decoded as ever.
     bool failed() const;
 
 private:

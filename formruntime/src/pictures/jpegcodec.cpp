@@ -15,9 +15,15 @@
 namespace fr::jpeg {
 namespace {
 
-// Markers ahead of the frame header (Exif, colour profiles) take a few megabytes at most; a
-// file that holds none in its first 64 MiB is not read on to its end.
+// Markers ahead of the frame header (Exif, colour profiles) take a few megabytes at most, in a
+// few dozen segments; a file whose first scan does not start within these bounds is refused.
 constexpr qint64 kMaxHeaderBytes = qint64(64) << 20;
+constexpr int kMaxHeaderSegments = 1024;
+// Bytes between segments that are no marker: encoders write none, damaged files a few. Beyond
+// this the file is fill, and is not read on.
+constexpr int kMaxStrayBytes = 4096;
+// Exif segments read for the orientation tag; the first one holds it.
+constexpr qint64 kMaxExifBytes = qint64(1) << 20;
 
 // libjpeg reports fatal errors by longjmp back here and warnings by counting, never printing.
 struct ErrorManager {
@@ -72,7 +78,11 @@ struct StreamSource {
     jpeg_source_mgr pub;
     FileStream* stream;
     qint64 limit; // the file is not read past here
+    WorkMeter* meter; // null for the header alone
 };
+
+// The meter said stop: the decode takes its reason from there.
+[[noreturn]] void stopFor(j_common_ptr info) { fail(info, "stopped"); }
 
 const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
 
@@ -84,6 +94,9 @@ boolean fillInput(j_decompress_ptr info)
     auto* src = reinterpret_cast<StreamSource*>(info->src);
     const auto [bytes, count] = src->stream->position() < src->limit ? src->stream->nextChunk()
                                                                       : std::pair<const uchar*, qint64>{nullptr, 0};
+    // Fill between scans costs reading alone; it counts, and a cancel stops it, here.
+    if (src->meter && !src->meter->spend(std::max<qint64>(count, 0) / kFileBytesPerUnit + 1))
+        stopFor(reinterpret_cast<j_common_ptr>(info));
     if (count <= 0) {
         // The file ended early: an end marker lets libjpeg finish, the warning marks the damage.
         WARNMS(info, JWRN_JPEG_EOF);
@@ -113,18 +126,177 @@ void skipInput(j_decompress_ptr info, long count)
     src->pub.next_input_byte = nullptr;
 }
 
-struct Progress {
-    jpeg_progress_mgr pub;
-    const CancelFlag* cancel = nullptr;
+// The blocks a scan of these components passes: those of its one component, or of the MCUs of
+// an interleaved scan, which pad each component to whole MCUs.
+qint64 scanBlocks(const jpeg_decompress_struct& info, const jpeg_component_info* const* comps, int count)
+{
+    if (count == 1)
+        return qint64(comps[0]->width_in_blocks) * comps[0]->height_in_blocks;
+    const qint64 across = (qint64(info.image_width) + 8 * info.max_h_samp_factor - 1) / (8 * info.max_h_samp_factor);
+    const qint64 down = (qint64(info.image_height) + 8 * info.max_v_samp_factor - 1) / (8 * info.max_v_samp_factor);
+    qint64 perMcu = 0;
+    for (int i = 0; i < count; ++i)
+        perMcu += qint64(comps[i]->h_samp_factor) * comps[i]->v_samp_factor;
+    return across * down * perMcu;
+}
+
+qint64 scanBlocks(const jpeg_decompress_struct& info) { return scanBlocks(info, info.cur_comp_info, info.comps_in_scan); }
+
+// The file's bytes from an offset on, for walking over entropy-coded data to the next marker.
+class Cursor {
+public:
+    Cursor(const PictureFile& file, qint64 from, WorkMeter& meter) : m_from(from), m_stream(file, from), m_meter(meter) {}
+    int next()
+    {
+        if (m_at == m_end && !refill())
+            return -1;
+        return *m_at++;
+    }
+    // To the next 0xFF, which is left to be read; false at the end or when the meter says stop.
+    bool toMarkerByte()
+    {
+        for (;;) {
+            if (m_at == m_end && !refill())
+                return false;
+            if (const void* ff = std::memchr(m_at, 0xFF, size_t(m_end - m_at))) {
+                m_at = static_cast<const uchar*>(ff);
+                return true;
+            }
+            m_at = m_end;
+        }
+    }
+    void skip(qint64 n)
+    {
+        if (n <= m_end - m_at) {
+            m_at += n;
+            return;
+        }
+        m_stream.seek(m_stream.position() + n - (m_end - m_at));
+        m_at = m_end = nullptr;
+    }
+    bool stopped() const { return m_stopped; }
+    qint64 taken() const { return m_stream.position() - (m_end - m_at) - m_from; }
+
+private:
+    bool refill()
+    {
+        if (m_stopped)
+            return false;
+        const auto [bytes, count] = m_stream.nextChunk();
+        if (count <= 0)
+            return false;
+        if (!m_meter.spend(count / kFileBytesPerUnit + 1)) {
+            m_stopped = true;
+            return false;
+        }
+        m_at = bytes;
+        m_end = bytes + count;
+        return true;
+    }
+
+    qint64 m_from;
+    FileStream m_stream;
+    WorkMeter& m_meter;
+    const uchar* m_at = nullptr;
+    const uchar* m_end = nullptr;
+    bool m_stopped = false;
 };
 
+struct ScanPlan {
+    qint64 blocks = 0; // of the scans after the first
+    int scans = 0;
+    qint64 bytes = 0;     // walked
+    bool stopped = false; // by the meter, on the way
+};
+
+// The scans after the first, by walking the rest of the file once before anything is decoded:
+// each scan's entropy-coded data is passed to its next marker, other segments by their length.
+// Reading counts on the meter. A file that ends or breaks off early ends the plan there; the
+// decode then finds the damage.
+ScanPlan planScans(const PictureFile& file, qint64 from, const jpeg_decompress_struct& info, WorkMeter& meter)
+{
+    Cursor in(file, from, meter);
+    ScanPlan plan;
+    // Scan data and stray bytes between segments alike are passed to the next 0xFF.
+    while (in.toMarkerByte()) {
+        in.next();
+        int marker = in.next();
+        while (marker == 0xFF)
+            marker = in.next();
+        if (marker < 0 || marker == 0xD9)
+            break;
+        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            continue; // a stuffed byte or a restart marker, inside the scan
+        const int high = in.next(), low = in.next();
+        const int length = high < 0 || low < 0 ? -1 : (high << 8) | low;
+        if (length < 2)
+            break;
+        if (marker != 0xDA) {
+            in.skip(length - 2);
+            continue;
+        }
+        const int count = in.next();
+        const jpeg_component_info* comps[MAX_COMPS_IN_SCAN] = {};
+        int found = 0;
+        for (int i = 0; i < count; ++i) {
+            const int id = in.next();
+            in.next(); // its tables
+            for (int c = 0; c < info.num_components && found < MAX_COMPS_IN_SCAN; ++c)
+                if (info.comp_info[c].component_id == id)
+                    comps[found++] = &info.comp_info[c];
+        }
+        if (count < 0 || length - 3 - 2 * count < 0)
+            break;
+        in.skip(length - 3 - 2 * count);
+        if (found > 0)
+            plan.blocks += scanBlocks(info, comps, found);
+        // One scan past the most is enough to refuse the file.
+        if (++plan.scans >= kMaxScans)
+            break;
+    }
+    plan.stopped = in.stopped();
+    plan.bytes = in.taken();
+    return plan;
+}
+
+// What the output pass takes: every block once more, and the pixels written.
+qint64 outputWork(const jpeg_decompress_struct& info)
+{
+    qint64 blocks = 0;
+    for (int c = 0; c < info.num_components; ++c)
+        blocks += qint64(info.comp_info[c].width_in_blocks) * info.comp_info[c].height_in_blocks;
+    return blocks + qint64(info.output_width) * info.output_height / 64;
+}
+
+struct Progress {
+    jpeg_progress_mgr pub;
+    WorkMeter* meter = nullptr;
+    int scansCounted = 0;
+};
+
+// Counts the scan libjpeg has just started, before its data is decoded; longjmps when the
+// meter says stop.
+void countScans(j_decompress_ptr info)
+{
+    auto* progress = reinterpret_cast<Progress*>(info->progress);
+    if (info->input_scan_number > kMaxScans)
+        fail(reinterpret_cast<j_common_ptr>(info), "more scans than any encoder writes");
+    while (progress->scansCounted < info->input_scan_number) {
+        ++progress->scansCounted;
+        if (!progress->meter->spend(scanBlocks(*info)))
+            stopFor(reinterpret_cast<j_common_ptr>(info));
+    }
+}
+
+// Called by libjpeg before each row of blocks it reads and each call for rows it writes.
 void onProgress(j_common_ptr info)
 {
     auto* progress = reinterpret_cast<Progress*>(info->progress);
-    if (progress->cancel && progress->cancel->load(std::memory_order_relaxed))
-        fail(info, "cancelled");
-    if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans)
-        fail(info, "more scans than any encoder writes");
+    if (!progress->meter)
+        return;
+    countScans(reinterpret_cast<j_decompress_ptr>(info));
+    if (progress->meter->cancelled())
+        stopFor(info);
 }
 
 // One decompressor over a file, destroyed whatever way it ends.
@@ -133,9 +305,10 @@ struct Decompressor {
     ErrorManager err;
     StreamSource source{};
     Progress progress;
+    const PictureFile& file;
     FileStream stream;
 
-    Decompressor(const PictureFile& file, qint64 limit, const CancelFlag* cancel) : stream(file)
+    Decompressor(const PictureFile& picture, qint64 limit, WorkMeter* meter) : file(picture), stream(picture)
     {
         info.err = jpeg_std_error(&err.pub);
         err.pub.error_exit = onError;
@@ -149,9 +322,10 @@ struct Decompressor {
         source.pub.term_source = termSource;
         source.stream = &stream;
         source.limit = limit;
+        source.meter = meter;
         info.src = &source.pub;
         progress.pub.progress_monitor = onProgress;
-        progress.cancel = cancel;
+        progress.meter = meter;
         info.progress = &progress.pub;
     }
     ~Decompressor() { jpeg_destroy_decompress(&info); }
@@ -187,12 +361,14 @@ int exifOrientation(const unsigned char* data, unsigned length)
     return 1;
 }
 
+// More than one scan: progressive, or components in scans of their own.
+bool multiScan(const jpeg_decompress_struct& info) { return info.progressive_mode || info.comps_in_scan < info.num_components; }
+
 // What libjpeg will hold beside the output: with more than one scan, the whole picture's
 // coefficients, 64 two-byte values a block, whatever the output scale.
 qint64 workingBytes(const jpeg_decompress_struct& info)
 {
-    const bool wholeBuffer = info.progressive_mode || info.comps_in_scan < info.num_components;
-    if (!wholeBuffer)
+    if (!multiScan(info))
         return 0;
     qint64 blocks = 0;
     for (int c = 0; c < info.num_components; ++c) {
@@ -231,9 +407,12 @@ struct Decoded {
 void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
 {
     jpeg_decompress_struct& info = d.info;
+    WorkMeter& meter = *d.progress.meter;
     if (setjmp(d.err.jump)) {
         out->image = QImage();
-        out->why = QString::fromLocal8Bit(d.err.message);
+        if (d.err.pub.msg_code == JERR_OUT_OF_MEMORY)
+            meter.runOutOfMemory();
+        out->why = meter.stoppedByMeter() ? meter.reason() : QString::fromLocal8Bit(d.err.message);
         return;
     }
     jpeg_read_header(&info, TRUE);
@@ -259,11 +438,28 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
                        .arg(budget >> 20);
         return;
     }
+    // The output pass and the first scan are known now, the later scans from a walk over the
+    // file: a picture of too much work is refused before any of it is done. Each scan still
+    // counts as it starts, whatever the walk found.
+    if (multiScan(info)) {
+        const qint64 walkFrom = d.stream.position() - qint64(d.source.pub.bytes_in_buffer);
+        const ScanPlan plan = planScans(d.file, walkFrom, info, meter);
+        if (plan.stopped)
+            stopFor(reinterpret_cast<j_common_ptr>(&info));
+        if (1 + plan.scans > kMaxScans)
+            fail(reinterpret_cast<j_common_ptr>(&info), "more scans than any encoder writes");
+        if (!meter.allows(outputWork(info) + scanBlocks(info) + plan.blocks + plan.bytes / kFileBytesPerUnit))
+            stopFor(reinterpret_cast<j_common_ptr>(&info));
+    }
+    if (!meter.spend(outputWork(info)))
+        stopFor(reinterpret_cast<j_common_ptr>(&info));
+    countScans(&info);
     // Whatever libjpeg asks for beyond the estimate fails instead of growing.
     info.mem->max_memory_to_use = long(std::max<qint64>(budget - outputBytes, 1 << 20));
     jpeg_start_decompress(&info);
     out->image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
     if (out->image.isNull()) {
+        meter.runOutOfMemory();
         out->why = QStringLiteral("not enough memory for %1 x %2").arg(info.output_width).arg(info.output_height);
         return;
     }
@@ -284,6 +480,11 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
     if (cmyk) {
         // Adobe writes CMYK inverted, as every JPEG of this kind met in practice is.
         for (int y = 0; y < out->image.height(); ++y) {
+            if (meter.cancelled()) {
+                out->image = QImage();
+                out->why = meter.reason();
+                return;
+            }
             auto* px = out->image.scanLine(y);
             auto* rgb = reinterpret_cast<QRgb*>(px);
             for (int x = 0; x < out->image.width(); ++x, px += 4) {
@@ -294,6 +495,102 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
     }
     // Anything after the last row (the end marker, padding) is never read.
     jpeg_abort_decompress(&info);
+}
+
+// The file's bytes where the header walk lands, a small window at a time: a segment hopped
+// over is never read.
+class Window {
+public:
+    explicit Window(const PictureFile& file) : m_file(file) {}
+    int byteAt(qint64 at)
+    {
+        if (at < m_start || at >= m_start + m_length) {
+            m_start = at;
+            m_length = std::max<qint64>(m_file.read(at, m_bytes, sizeof m_bytes), 0);
+            if (m_length == 0)
+                return -1;
+        }
+        return m_bytes[at - m_start];
+    }
+
+private:
+    const PictureFile& m_file;
+    uchar m_bytes[4096];
+    qint64 m_start = 0, m_length = 0;
+};
+
+struct Walk {
+    qint64 end = 0;      // just past the first scan's header
+    int orientation = 1;
+    QString why;         // when end is 0
+};
+
+bool isFrameMarker(int marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// From the start marker to the first scan's header, segment by segment.
+Walk walkHeader(const PictureFile& file)
+{
+    Window bytes(file);
+    Walk walk;
+    qint64 at = 2, stray = 0, exifRead = 0;
+    bool frame = false;
+    for (int segments = 0;; ++segments) {
+        if (segments > kMaxHeaderSegments || at > kMaxHeaderBytes) {
+            walk.why = QStringLiteral("no picture data within %1 segments or %2 MiB").arg(kMaxHeaderSegments).arg(kMaxHeaderBytes >> 20);
+            return walk;
+        }
+        // A marker is 0xFF and a code; further 0xFF before it are fill, anything else stray.
+        int marker = -1;
+        while (marker < 0) {
+            const int b = bytes.byteAt(at);
+            if (b < 0) {
+                walk.why = QStringLiteral("the file ends before its picture data");
+                return walk;
+            }
+            const int next = b == 0xFF ? bytes.byteAt(at + 1) : -1;
+            if (b == 0xFF && next > 0 && next != 0xFF) {
+                marker = next;
+                at += 2;
+            } else if (++stray > kMaxStrayBytes) {
+                walk.why = QStringLiteral("more than %1 bytes of fill where its markers should be").arg(kMaxStrayBytes);
+                return walk;
+            } else {
+                ++at;
+            }
+        }
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
+            continue; // no length
+        if (marker == 0xD8 || marker == 0xD9) {
+            walk.why = QStringLiteral("no picture data before its end marker");
+            return walk;
+        }
+        const int high = bytes.byteAt(at), low = bytes.byteAt(at + 1);
+        const qint64 length = high < 0 || low < 0 ? -1 : (high << 8) | low;
+        if (length < 2) {
+            walk.why = QStringLiteral("a marker segment of no length");
+            return walk;
+        }
+        if (marker == 0xE1 && walk.orientation == 1 && exifRead < kMaxExifBytes) {
+            QByteArray body(qsizetype(length - 2), Qt::Uninitialized);
+            const qint64 got = file.read(at + 2, body.data(), body.size());
+            exifRead += body.size();
+            if (got > 0)
+                walk.orientation = exifOrientation(reinterpret_cast<const uchar*>(body.constData()), unsigned(got));
+        }
+        frame = frame || isFrameMarker(marker);
+        at += length;
+        if (marker == 0xDA) {
+            if (!frame) {
+                walk.why = QStringLiteral("a scan before the frame header");
+                return walk;
+            }
+            walk.end = at;
+            return walk;
+        }
+    }
 }
 
 struct HeaderRead {
@@ -308,20 +605,12 @@ void readHeaderInto(Decompressor& d, HeaderRead* out)
         out->why = QString::fromLocal8Bit(d.err.message);
         return;
     }
-    jpeg_save_markers(&d.info, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&d.info, TRUE);
     if (d.err.damaged || d.err.ended) {
         out->why = QString::fromLocal8Bit(d.err.message);
         return;
     }
     out->header.stored = QSize(int(d.info.image_width), int(d.info.image_height));
-    for (jpeg_saved_marker_ptr m = d.info.marker_list; m; m = m->next) {
-        if (m->marker == JPEG_APP0 + 1) {
-            out->header.orientation = exifOrientation(m->data, m->data_length);
-            if (out->header.orientation != 1)
-                break;
-        }
-    }
     out->ok = true;
 }
 
@@ -334,44 +623,52 @@ bool looksLikeJpeg(const QByteArray& head)
 
 std::optional<Header> readHeader(const PictureFile& file, QString* why)
 {
-    Decompressor d(file, kMaxHeaderBytes, nullptr);
+    // Walked first, so that libjpeg, which reads on through any fill, reads only up to the end
+    // the walk found.
+    const Walk walk = walkHeader(file);
+    if (walk.end == 0) {
+        *why = QStringLiteral("unreadable JPEG header (%1)").arg(walk.why);
+        return std::nullopt;
+    }
+    Decompressor d(file, walk.end, nullptr);
     HeaderRead read;
     readHeaderInto(d, &read);
     if (!read.ok) {
         *why = QStringLiteral("unreadable JPEG header (%1)").arg(read.why);
         return std::nullopt;
     }
+    read.header.orientation = walk.orientation;
     return read.header;
 }
 
-QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const CancelFlag* cancel, QString* why, Read* read)
+QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, QString* why, Read* read)
 {
     if (read)
         *read = Read::Whole;
     {
         // A progressive picture shown at an eighth, read for just the terms that decode uses:
         // as cheap as a baseline one. Whatever that way does not show is decoded as ever.
-        EighthScaleSource eighth(file, cancel);
+        EighthScaleSource eighth(file, meter);
         const EighthScaleSource::Opened opened = eighth.open(atLeast, why);
         if (opened == EighthScaleSource::Opened::Refused)
             return {};
         if (opened == EighthScaleSource::Opened::Serves) {
-            Decompressor d(file, file.size(), cancel);
+            Decompressor d(file, file.size(), &meter);
             d.info.src = eighth.source();
             Decoded out;
             decodeInto(d, atLeast, budget - eighth.workingBytes(), &out);
-            // libjpeg finds nothing to warn of in what the source makes of a file it reads.
-            const bool cancelled = cancel && cancel->load(std::memory_order_relaxed);
-            if (cancelled || (!eighth.failed() && d.err.pub.num_warnings == 0 && !out.image.isNull())) {
+            // libjpeg finds nothing to warn of in what the source makes of a file it reads; a
+            // decode the meter stopped is not begun again.
+            if (meter.stop() != DecodeStop::None || (!eighth.failed() && d.err.pub.num_warnings == 0 && !out.image.isNull())) {
                 if (out.image.isNull())
-                    *why = out.why;
+                    *why = meter.stop() != DecodeStop::None ? meter.reason() : out.why;
                 else if (read)
                     *read = Read::ForAnEighth;
                 return out.image;
             }
         }
     }
-    Decompressor d(file, file.size(), cancel);
+    Decompressor d(file, file.size(), &meter);
     Decoded out;
     decodeInto(d, atLeast, budget, &out);
     if (out.image.isNull())

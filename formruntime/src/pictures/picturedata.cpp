@@ -1,8 +1,10 @@
 #include "picturedata.h"
 
-#include <QBuffer>
 #include <QImageReader>
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <string_view>
 
 #include "bmpcodec.h"
@@ -51,39 +53,69 @@ const Signature* signatureOf(const QByteArray& head)
     return nullptr;
 }
 
-QByteArray wholeFile(const PictureFile& file, QString* why)
+// The file as a device read where the reader asks, so that a header costs only its own bytes
+// (a TIFF's directory may lie at the far end), or the bytes given in its place. A cancelled
+// decode fails its next read, the one way to stop Qt's readers part way; unbuffered, so that
+// the next read comes soon.
+class FileDevice : public QIODevice {
+public:
+    explicit FileDevice(const PictureFile& file, QByteArray bytes = {}, WorkMeter* meter = nullptr)
+        : m_file(file), m_bytes(std::move(bytes)), m_meter(meter)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_bytes.isNull() ? m_file.size() : m_bytes.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        if (m_meter && m_meter->cancelled())
+            return -1;
+        if (m_bytes.isNull())
+            return m_file.read(pos(), data, max);
+        const qint64 n = std::max<qint64>(0, std::min(max, m_bytes.size() - pos()));
+        std::memcpy(data, m_bytes.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const PictureFile& m_file;
+    const QByteArray m_bytes;
+    WorkMeter* m_meter;
+};
+
+// What Qt's reader for format is given in place of the file: the file whole with its short
+// palettes filled out, for the formats that have palettes; null for the others, which read the
+// file itself; nothing when the file cannot be read.
+std::optional<QByteArray> filledOut(const PictureFile& file, const QByteArray& format, QString* why)
 {
+    if (format != "png" && format != "gif")
+        return QByteArray();
     QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
     if (file.read(0, bytes.data(), file.size()) != file.size()) {
         *why = QStringLiteral("cannot read the file");
-        return {};
+        return std::nullopt;
     }
-    return bytes;
-}
-
-// The file as Qt's reader for format is given it: whole, its short palettes filled out.
-QByteArray qtBytes(const PictureFile& file, const QByteArray& format, QString* why)
-{
-    QByteArray bytes = wholeFile(file, why);
     if (format == "png")
         palettes::fillOutPng(bytes);
-    else if (format == "gif")
+    else
         palettes::fillOutGif(bytes);
     return bytes;
 }
 
-QSize qtHeaderSize(const QByteArray& bytes, const Signature& s, QString* why)
+QSize qtHeaderSize(const PictureFile& file, const Signature& s, QString* why)
 {
-    QByteArray shared = bytes;
-    QBuffer buffer(&shared);
-    buffer.open(QIODevice::ReadOnly);
+    FileDevice device(file);
     const ReaderMessages messages(s.format);
-    QImageReader reader(&buffer, s.format);
+    QImageReader reader(&device, s.format);
     const QSize size = reader.size();
     if (!size.isValid())
         *why = messages.explained(QStringLiteral("unreadable %1 header").arg(QLatin1String(s.name)));
     return size;
 }
+
 
 // What Qt's reader and the conversion after it take: the image in the format the reader
 // names from the header (4 bytes a pixel where it names none), and a copy in 32 bits unless
@@ -132,12 +164,9 @@ std::optional<PictureData> PictureData::read(const QString& file, std::string_vi
                        .arg(QLatin1String(s->name)).arg(f.size()).arg(kMaxWholeFileBytes);
             return std::nullopt;
         }
-        const QByteArray bytes = qtBytes(f, s->format, why);
-        if (bytes.isNull())
-            return std::nullopt;
         data.m_format = Format::Qt;
         data.m_qtFormat = s->format;
-        data.m_stored = qtHeaderSize(bytes, *s, why);
+        data.m_stored = qtHeaderSize(f, *s, why);
         if (!data.m_stored.isValid())
             return std::nullopt;
     } else {
@@ -157,15 +186,19 @@ std::optional<PictureData> PictureData::read(const QString& file, std::string_vi
     return data;
 }
 
-QImage PictureData::decodeWithQt(QString* why) const
+QImage PictureData::decodeWithQt(QString* why, WorkMeter& meter) const
 {
-    QByteArray bytes = qtBytes(*m_open, m_qtFormat, why);
-    if (bytes.isNull())
+    // Qt's readers count no work as they go: theirs is counted from the header.
+    if (!meter.spend(qint64(m_stored.width()) * m_stored.height() / kQtPixelsPerUnit + m_open->size() / kFileBytesPerUnit)) {
+        *why = meter.reason();
         return {};
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
+    }
+    std::optional<QByteArray> bytes = filledOut(*m_open, m_qtFormat, why);
+    if (!bytes)
+        return {};
+    FileDevice device(*m_open, std::move(*bytes), &meter);
     const ReaderMessages messages(m_qtFormat);
-    QImageReader reader(&buffer, m_qtFormat);
+    QImageReader reader(&device, m_qtFormat);
     reader.setAllocationLimit(int(kDecodeBudgetBytes >> 20));
     const auto tooLarge = [&](qint64 needed) {
         *why = QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
@@ -179,56 +212,78 @@ QImage PictureData::decodeWithQt(QString* why) const
     QImage image;
     // A failed read can leave a half-made image; it is never shown.
     if (!reader.read(&image) || image.size() != m_stored) {
-        *why = messages.explained(reader.errorString());
+        *why = meter.cancelled() ? meter.reason() : messages.explained(reader.errorString());
         return {};
     }
     if (const qint64 needed = qtDecodeBytes(image.size(), image.format()); needed > kDecodeBudgetBytes)
         return tooLarge(needed);
     QImage shown = pixels::showable(std::move(image));
-    if (shown.isNull())
+    if (shown.isNull()) {
+        meter.runOutOfMemory();
         *why = QStringLiteral("not enough memory");
+    }
     return shown;
 }
 
-QImage PictureData::decode(QSize atLeast, QString* why, const CancelFlag* cancel) const
+QImage PictureData::decode(QSize atLeast, QString* why, WorkMeter& meter) const
 {
     // The decoder scales the stored picture, which lies on its side when the tag turns it.
     const QSize stored = atLeast.isValid() && pixels::turnsSideways(m_orientation) ? atLeast.transposed() : atLeast;
     try {
         switch (m_format) {
         case Format::Jpeg: {
-            const QImage image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, cancel, why);
+            const QImage image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, meter, why);
             // Turning upright takes a second copy, which the budget must hold too.
             if (m_orientation != 1 && !image.isNull() && 2 * image.sizeInBytes() > kDecodeBudgetBytes) {
                 *why = QStringLiteral("picture too large to turn upright (%1 x %2)").arg(image.width()).arg(image.height());
                 return {};
             }
             const QImage turned = pixels::upright(image, m_orientation);
-            if (!image.isNull() && turned.isNull())
+            if (!image.isNull() && turned.isNull()) {
+                meter.runOutOfMemory();
                 *why = QStringLiteral("not enough memory");
+            }
             return turned;
         }
         case Format::Bmp:
-            return bmp::decode(*m_open, stored, kDecodeBudgetBytes, cancel, why);
+            // Every pixel of the file is read, also for a reduced picture; nothing else costs.
+            if (!meter.spend(qint64(m_stored.width()) * m_stored.height() / kBmpPixelsPerUnit)) {
+                *why = meter.reason();
+                return {};
+            }
+            return bmp::decode(*m_open, stored, kDecodeBudgetBytes, meter.flag(), why);
         case Format::Qt:
-            return decodeWithQt(why);
+            return decodeWithQt(why, meter);
         }
     } catch (const std::bad_alloc&) {
+        meter.runOutOfMemory();
         *why = QStringLiteral("not enough memory");
     }
     return {};
 }
 
-QImage PictureData::decodeFull(QString* why, const CancelFlag* cancel) const { return decode(QSize(), why, cancel); }
+namespace {
 
-QImage PictureData::decodeCovering(QSize target, QString* why, const CancelFlag* cancel) const
+// The caller's meter, or one of the whole budget with no flag.
+struct MeterOrOwn {
+    explicit MeterOrOwn(WorkMeter* given) : meter(given ? *given : own) {}
+    WorkMeter own;
+    WorkMeter& meter;
+};
+
+} // namespace
+
+QImage PictureData::decodeFull(QString* why, WorkMeter* meter) const { return decode(QSize(), why, MeterOrOwn(meter).meter); }
+
+QImage PictureData::decodeCovering(QSize target, QString* why, WorkMeter* meter) const
 {
-    return decode(target, why, cancel);
+    return decode(target, why, MeterOrOwn(meter).meter);
 }
 
-QImage PictureData::decodeFitting(QSize target, QString* why, const CancelFlag* cancel) const
+QImage PictureData::decodeFitting(QSize target, QString* why, WorkMeter* given) const
 {
-    QImage image = decode(target, why, cancel);
+    MeterOrOwn meter(given);
+    QImage image = decode(target, why, meter.meter);
     if (image.isNull() || image.size() == target)
         return image;
     try {
@@ -236,8 +291,10 @@ QImage PictureData::decodeFitting(QSize target, QString* why, const CancelFlag* 
     } catch (const std::bad_alloc&) {
         image = QImage();
     }
-    if (image.isNull())
+    if (image.isNull()) {
+        meter.meter.runOutOfMemory();
         *why = QStringLiteral("not enough memory");
+    }
     return image;
 }
 

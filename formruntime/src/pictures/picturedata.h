@@ -27,17 +27,19 @@ public:
     QSize size() const { return m_size; } // upright, as shown
 
     // Null with a reason when the data is damaged, cannot be held within the decode budget or
-    // the memory at hand, or the decode was cancelled. Safe on any thread.
-    QImage decodeFull(QString* why, const CancelFlag* cancel = nullptr) const;
-    QImage decodeFitting(QSize target, QString* why, const CancelFlag* cancel = nullptr) const; // upright, exactly target
+    // the memory at hand, or the meter stopped it (cancelled, or more work than it allows; its
+    // stop() tells which). Without a meter, the whole work budget with no flag. Safe on any
+    // thread.
+    QImage decodeFull(QString* why, WorkMeter* meter = nullptr) const;
+    QImage decodeFitting(QSize target, QString* why, WorkMeter* meter = nullptr) const; // upright, exactly target
     // Upright and at least target in both directions where the picture is that large, through
     // the decoder's own scaling.
-    QImage decodeCovering(QSize target, QString* why, const CancelFlag* cancel = nullptr) const;
+    QImage decodeCovering(QSize target, QString* why, WorkMeter* meter = nullptr) const;
 
 private:
     enum class Format { Bmp, Jpeg, Qt };
-    QImage decode(QSize atLeast, QString* why, const CancelFlag* cancel) const;
-    QImage decodeWithQt(QString* why) const;
+    QImage decode(QSize atLeast, QString* why, WorkMeter& meter) const;
+    QImage decodeWithQt(QString* why, WorkMeter& meter) const;
 
     std::shared_ptr<const PictureFile> m_open;
     QString m_path;

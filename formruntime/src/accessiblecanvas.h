@@ -1,0 +1,40 @@
+#pragma once
+#include <QAccessibleWidget>
+
+namespace fr {
+
+class CanvasWidget;
+struct PrintedLine;
+
+// A form's client area or a picture box as a screen reader reads it: its role, and as its text
+// the lines Print left on it, one a line in the order printed, each at the place it shows, so
+// that flat review and reading all reach the printed numbers.
+class AccessibleCanvas : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    AccessibleCanvas(CanvasWidget* canvas, QAccessible::Role role);
+
+    void* interface_cast(QAccessible::InterfaceType t) override;
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override;
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override;
+    int characterCount() const override;
+    QRect characterRect(int offset) const override;
+    int offsetAtPoint(const QPoint& point) const override;
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override;
+
+    using QAccessibleWidget::text;
+
+private:
+    QString allText() const;
+    const std::vector<PrintedLine>& lines() const;
+    QPoint origin() const; // the client area's top left on the screen
+};
+
+} // namespace fr
