@@ -26,7 +26,8 @@ constexpr qint64 kMaxPixels = qint64(1) << 28;
 constexpr qint64 kDecodeWork = qint64(1) << 25;
 // Formats that are not decoded through blocks count their pixels: a unit for every this many.
 constexpr qint64 kBmpPixelsPerUnit = 8; // about 4 ns a pixel at 24 bits
-constexpr qint64 kQtPixelsPerUnit = 4;  // Qt's readers, PNG the slowest at about 10 ns a pixel
+constexpr qint64 kPngPixelsPerUnit = 4; // about 10 ns a pixel, inflating and unfiltering included
+constexpr qint64 kQtPixelsPerUnit = 4;  // Qt's readers (GIF, TIFF, WebP)
 // Reading the file counts too, a unit for this many bytes.
 constexpr qint64 kFileBytesPerUnit = 64;
 
