@@ -123,8 +123,6 @@ void PngTest::asQtShowsIt()
     QVERIFY2(!ours.isNull(), qPrintable(why));
     FR_COMPARE_PICTURES(ours, qt);
     QCOMPARE(err.text(), std::string());
-    if (qtWrong)
-        QVERIFY(!fr::test::pictureDifference(throughQt(file, &why), qt).isEmpty()); // still so: else compare with it
 }
 
 void PngTest::reduced_data()

@@ -343,10 +343,13 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
                        .arg(budget >> 20);
         return;
     }
-    // libpng's passes go over every row; together they cost about twice one pass.
-    const qint64 rowWork = (width + kPngPixelsPerUnit - 1) / kPngPixelsPerUnit;
-    const qint64 callWork = out->interlaced ? rowWork / 3 + 1 : rowWork;
-    out->showWork = out->interlaced ? rowWork / 4 + 1 : 0;
+    // A row's bytes as the file codes them, and its pixels; libpng's interlaced passes go over
+    // every row, each once a pass, and cost about a quarter more together.
+    const qint64 codedWork = (width * png_get_bit_depth(png, info) * png_get_channels(png, info) / 8 + 1 + kPngRowBytesPerUnit - 1)
+                             / kPngRowBytesPerUnit;
+    const qint64 pixelWork = (width + kPngPixelsPerUnit - 1) / kPngPixelsPerUnit;
+    const qint64 callWork = out->interlaced ? codedWork * 5 / 4 / passes + 1 : codedWork + pixelWork;
+    out->showWork = out->interlaced ? pixelWork : 0;
     // What is read can be no more than the rest of the file, nor much more than the rows hold.
     const qint64 reading = std::min(r.session.fileSize - r.stream.position(), height * (rowBytes + 1) + 4096);
     if (!meter.allows(height * (passes * callWork + out->showWork) + reading / kFileBytesPerUnit)) {
