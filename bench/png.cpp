@@ -48,22 +48,15 @@ int main(int argc, char** argv)
             if (!file)
                 return 1;
             std::vector<double> qt, before, full, reduced;
-            const auto time = [](std::vector<double>& into, const std::function<bool()>& decode) {
-                QElapsedTimer clock;
-                clock.start();
-                const bool ok = decode();
-                into.push_back(double(clock.nsecsElapsed()) / 1e6);
-                return ok;
-            };
             const auto ours = [&](QSize atLeast) {
                 fr::WorkMeter meter;
                 return !fr::png::decode(*file, atLeast, fr::kDecodeBudgetBytes, meter, &why).isNull();
             };
             for (int i = 0; i < runs; ++i) {
-                bool ok = time(qt, [&] { return !QImageReader(path, "png").read().isNull(); });
-                ok &= time(before, [&] { return !fr::pixels::showable(QImageReader(path, "png").read()).isNull(); });
-                ok &= time(full, [&] { return ours(QSize()); });
-                ok &= time(reduced, [&] { return ours(QSize(161, 193)); });
+                bool ok = bench::timed(qt, [&] { return !QImageReader(path, "png").read().isNull(); });
+                ok &= bench::timed(before, [&] { return !fr::pixels::showable(QImageReader(path, "png").read()).isNull(); });
+                ok &= bench::timed(full, [&] { return ours(QSize()); });
+                ok &= bench::timed(reduced, [&] { return ours(QSize(161, 193)); });
                 if (!ok) {
                     std::fprintf(stderr, "bench_png: %s\n", qPrintable(why));
                     return 1;
