@@ -1,31 +1,6 @@
 #include "palettes.h"
 
-#include <QtEndian>
-#include <array>
-
 namespace fr::palettes {
-namespace {
-
-} // namespace
-
-quint32 pngCrc(QByteArrayView bytes)
-{
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xFFFFFFFFu;
-    for (const char b : bytes)
-        c = table[(c ^ uchar(b)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
 namespace {
 
 constexpr int kGifTableEntries = 256;
@@ -47,39 +22,6 @@ qsizetype fillOutGifTable(QByteArray& file, qsizetype at, qsizetype tableAt)
 }
 
 } // namespace
-
-void fillOutPng(QByteArray& file)
-{
-    qsizetype at = 8; // past the signature
-    int depth = 0;
-    while (at + 12 <= file.size()) {
-        const qsizetype length = qFromBigEndian<quint32>(file.constData() + at);
-        const QByteArray type = file.mid(at + 4, 4);
-        if (length > file.size() - at - 12)
-            return;
-        if (type == "IHDR") {
-            if (length < 13 || uchar(file[at + 8 + 9]) != 3) // colour type 3: indices into PLTE
-                return;
-            depth = uchar(file[at + 8 + 8]);
-            if (depth != 1 && depth != 2 && depth != 4 && depth != 8)
-                return;
-        } else if (type == "PLTE") {
-            const qsizetype full = (qsizetype(1) << depth) * 3;
-            if (depth == 0 || length % 3 != 0 || length >= full)
-                return;
-            QByteArray chunk(4, '\0');
-            qToBigEndian(quint32(full), chunk.data());
-            chunk += "PLTE" + file.mid(at + 8, length) + QByteArray(full - length, '\0');
-            QByteArray crc(4, '\0');
-            qToBigEndian(pngCrc(QByteArrayView(chunk).sliced(4)), crc.data());
-            file.replace(at, 12 + length, chunk + crc);
-            return;
-        } else if (type == "IDAT") {
-            return; // the palette comes before the data or not at all
-        }
-        at += 12 + length;
-    }
-}
 
 void fillOutGif(QByteArray& file)
 {

@@ -11,6 +11,7 @@
 #include "jpegcodec.h"
 #include "palettes.h"
 #include "pixels.h"
+#include "pngcodec.h"
 #include "readermessages.h"
 
 namespace fr {
@@ -18,7 +19,7 @@ namespace {
 
 using namespace std::literals;
 
-// Formats other than JPEG and BMP go through Qt's readers, some of which hold the whole file;
+// Formats other than JPEG, BMP and PNG go through Qt's readers, some of which hold the whole file;
 // such a file may be at most this long.
 constexpr qint64 kMaxWholeFileBytes = qint64(64) << 20;
 
@@ -32,7 +33,6 @@ struct Signature {
 // Only formats that a file's first bytes tell for certain: a reader that guesses (TGA, WBMP)
 // would take any file for a picture.
 constexpr Signature kSignatures[] = {
-    {"\x89PNG\r\n\x1a\n", 0, "png", "PNG"},
     {"GIF87a", 0, "gif", "GIF"},
     {"GIF89a", 0, "gif", "GIF"},
     {"II*", 0, "tiff", "TIFF"},
@@ -86,22 +86,19 @@ private:
     WorkMeter* m_meter;
 };
 
-// What Qt's reader for format is given in place of the file: the file whole with its short
-// palettes filled out, for the formats that have palettes; null for the others, which read the
-// file itself; nothing when the file cannot be read.
+// What Qt's reader for format is given in place of the file: a GIF whole with its short colour
+// tables filled out; null for the others, which read the file itself; nothing when the file
+// cannot be read.
 std::optional<QByteArray> filledOut(const PictureFile& file, const QByteArray& format, QString* why)
 {
-    if (format != "png" && format != "gif")
+    if (format != "gif")
         return QByteArray();
     QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
     if (file.read(0, bytes.data(), file.size()) != file.size()) {
         *why = QStringLiteral("cannot read the file");
         return std::nullopt;
     }
-    if (format == "png")
-        palettes::fillOutPng(bytes);
-    else
-        palettes::fillOutGif(bytes);
+    palettes::fillOutGif(bytes);
     return bytes;
 }
 
@@ -153,6 +150,12 @@ std::optional<PictureData> PictureData::read(const QString& file, std::string_vi
         if (!size)
             return std::nullopt;
         data.m_format = Format::Bmp;
+        data.m_stored = *size;
+    } else if (png::looksLikePng(head)) {
+        const std::optional<QSize> size = png::readHeader(f, why);
+        if (!size)
+            return std::nullopt;
+        data.m_format = Format::Png;
         data.m_stored = *size;
     } else if (const Signature* s = signatureOf(head)) {
         if (!QImageReader::supportedImageFormats().contains(s->format)) {
@@ -252,6 +255,8 @@ QImage PictureData::decode(QSize atLeast, QString* why, WorkMeter& meter) const
                 return {};
             }
             return bmp::decode(*m_open, stored, kDecodeBudgetBytes, meter.flag(), why);
+        case Format::Png:
+            return png::decode(*m_open, stored, kDecodeBudgetBytes, meter, why);
         case Format::Qt:
             return decodeWithQt(why, meter);
         }

@@ -37,7 +37,7 @@ public:
     QImage decodeCovering(QSize target, QString* why, WorkMeter* meter = nullptr) const;
 
 private:
-    enum class Format { Bmp, Jpeg, Qt };
+    enum class Format { Bmp, Jpeg, Png, Qt };
     QImage decode(QSize atLeast, QString* why, WorkMeter& meter) const;
     QImage decodeWithQt(QString* why, WorkMeter& meter) const;
 
