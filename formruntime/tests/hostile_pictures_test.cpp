@@ -242,7 +242,9 @@ void HostilePicturesTest::eachFile_data()
         {"gif.jpg", Outcome::Shows, ""},
         {"gif.bmp", Outcome::Shows, ""},
         {"tiff.jpg", Outcome::Shows, ""},
-        {"atcap.png", Outcome::Shows, ""},
+        // Read a piece at a time where Qt asks (a short palette is filled out as it is read),
+        // never held whole: 64 MiB of file, a 64 x 48 picture of 12 KiB. Copied whole, all 64.
+        {"atcap.png", Outcome::Shows, "", 8},
         {"overcap.png", Outcome::Refused, "too large"},
         {"bmp8_1x1_1colour_index255.bmp", Outcome::Shows, ""},
         {"bmp_seg_34b.bmp", Outcome::Refused, ""},
@@ -271,7 +273,7 @@ void HostilePicturesTest::eachFile_data()
         {"gif_index_past_palette.gif", Outcome::Shows, ""},
         // libtiff's and Qt's own lines stay off standard error.
         {"cap_16385x16384.tif", Outcome::Refused, "too large"},
-        {"cut.tif", Outcome::Refused, "TIFFReadDirectory"},
+        {"cut.tif", Outcome::Refused, "Failed to read directory"},
         {"rgba16_6000.png", Outcome::Refused, "412 MiB needed"},
         // 500 scans that each pass every block: within the memory budget and the scan cap, not
         // the work budget (the second fits the memory at its own size too).
