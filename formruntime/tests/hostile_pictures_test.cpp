@@ -320,7 +320,9 @@ void HostilePicturesTest::eachFile_data()
         {"gif.jpg", Outcome::Shows, ""},
         {"gif.bmp", Outcome::Shows, ""},
         {"tiff.jpg", Outcome::Shows, ""},
-        {"atcap.ppm", Outcome::Shows, ""},
+        // Read a piece at a time where Qt asks, never held whole: 64 MiB of file for a small
+        // picture. Copied whole, the peak would grow by all 64.
+        {"atcap.ppm", Outcome::Shows, "", 8},
         {"overcap.ppm", Outcome::Refused, "too large"},
         {"padded.png", Outcome::Shows, "", 64, nullptr, 1},
         {"bmp8_1x1_1colour_index255.bmp", Outcome::Shows, ""},
@@ -350,7 +352,7 @@ void HostilePicturesTest::eachFile_data()
         {"gif_index_past_palette.gif", Outcome::Shows, ""},
         // libtiff's and Qt's own lines stay off standard error.
         {"cap_16385x16384.tif", Outcome::Refused, "too large"},
-        {"cut.tif", Outcome::Refused, "TIFFReadDirectory"},
+        {"cut.tif", Outcome::Refused, "Failed to read directory"},
         {"rgba16_6000.png", Outcome::Refused, "Not enough image data"},
         // 500 scans that each pass every block: within the memory budget and the scan cap, not
         // the work budget (the second fits the memory at its own size too). Stretched, at an

@@ -102,8 +102,12 @@ ScreenReaderLog::ScreenReaderLog()
         if (event->type() == QAccessible::ObjectShow && a && a->role() == QAccessible::Notification)
             s_log->m_announcements << heard.name;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        if (event->type() == QAccessible::Announcement)
-            s_log->m_announcements << static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+        if (event->type() == QAccessible::Announcement) {
+            const auto* announcement = static_cast<QAccessibleAnnouncementEvent*>(event);
+            // Told politely, it waits for what the screen reader is saying; else it is marked.
+            const bool polite = announcement->politeness() == QAccessible::AnnouncementPoliteness::Polite;
+            s_log->m_announcements << (polite ? QString() : QStringLiteral("(assertive) ")) + announcement->message();
+        }
 #endif
         s_log->m_events.push_back(std::move(heard));
         if (QPlatformAccessibility* bridge = QGuiApplicationPrivate::platformIntegration()->accessibility())
@@ -235,19 +239,33 @@ int runInChild(const std::function<int()>& body)
     return WEXITSTATUS(status);
 }
 
+namespace {
+// How long the calling thread has waited, runnable, for a processor: the second figure of its
+// schedstat, in ns; 0 where the kernel keeps none.
+double processorWaitMs()
+{
+    std::ifstream stat("/proc/thread-self/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    return stat >> running >> waiting ? double(waiting) / 1e6 : 0;
+}
+} // namespace
+
 LongestGap::LongestGap()
 {
     m_tick.setInterval(1);
     QObject::connect(&m_tick, &QTimer::timeout, [this] {
-        const double now = double(m_clock.nsecsElapsed()) / 1e6;
+        const double now = held();
         m_longest = std::max(m_longest, now - m_last);
         m_last = now;
     });
     m_clock.start();
+    m_last = held();
     m_tick.start();
 }
 
-double LongestGap::ms() const { return std::max(m_longest, double(m_clock.nsecsElapsed()) / 1e6 - m_last); }
+double LongestGap::held() const { return double(m_clock.nsecsElapsed()) / 1e6 - processorWaitMs(); }
+
+double LongestGap::ms() const { return std::max(m_longest, held() - m_last); }
 
 StderrCapture::StderrCapture() : m_saved(-1), m_file(std::tmpfile())
 {

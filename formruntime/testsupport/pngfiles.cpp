@@ -149,19 +149,24 @@ qsizetype pngChunkAt(const QByteArray& png, const char* type)
     return -1;
 }
 
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(data.size()), chunk.data());
+    chunk += QByteArray(type) + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))), crc.data());
+    return chunk + crc;
+}
+
 QByteArray withPngChunk(const QByteArray& png, const char* type, const QByteArray& data)
 {
     const qsizetype at = pngChunkAt(png, type);
     if (at < 0)
         return png;
     const qsizetype length = qsizetype(qFromBigEndian<quint32>(png.constData() + at));
-    QByteArray chunk(4, '\0');
-    qToBigEndian(quint32(data.size()), chunk.data());
-    chunk += QByteArray(type) + data;
-    QByteArray crc(4, '\0');
-    qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef*>(chunk.constData() + 4), uInt(chunk.size() - 4))), crc.data());
     QByteArray out = png;
-    return out.replace(at, 12 + length, chunk + crc);
+    return out.replace(at, 12 + length, pngChunk(type, data));
 }
 
 QByteArray withClaimedPngSize(const QByteArray& png, int width, int height)

@@ -30,6 +30,8 @@ struct PngOptions {
 // The file, its samples spread over the whole range of the depth.
 QByteArray pngFile(const PngOptions& options = {});
 
+// A whole chunk: its length, type, data and CRC.
+QByteArray pngChunk(const char* type, const QByteArray& data);
 // Where the first chunk of type starts (at its length), or -1.
 qsizetype pngChunkAt(const QByteArray& png, const char* type);
 // png with the data of its first chunk of type replaced, its length and CRC to match.

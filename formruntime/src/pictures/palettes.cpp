@@ -1,49 +1,96 @@
 #include "palettes.h"
 
 namespace fr::palettes {
+
 namespace {
 
 constexpr int kGifTableEntries = 256;
 
-// The colour table whose size field sits in the low bits of flags at `at`, when the flag above
-// them says there is one, filled out to 256 entries. Returns where the table now ends, or -1
-// when the file ends inside it.
-qsizetype fillOutGifTable(QByteArray& file, qsizetype at, qsizetype tableAt)
+// The bytes of the file where asked, through a window of a few KiB: walking a GIF's sub-blocks
+// asks for one byte at a time.
+class Bytes {
+public:
+    Bytes(const ReadAt& read, qint64 size) : m_read(read), m_size(size) {}
+    qint64 size() const { return m_size; }
+    // n bytes from offset, or nothing when the file has fewer or cannot be read.
+    QByteArray at(qint64 offset, qint64 n)
+    {
+        if (offset < 0 || n < 0 || n > m_size - offset)
+            return {};
+        if (offset < m_from || offset + n > m_from + m_window.size()) {
+            m_window.resize(std::max<qint64>(n, kWindow));
+            const qint64 got = m_read(offset, m_window.data(), std::min<qint64>(m_window.size(), m_size - offset));
+            m_window.resize(std::max<qint64>(got, 0));
+            m_from = offset;
+            if (got < n)
+                return {};
+        }
+        return m_window.mid(offset - m_from, n);
+    }
+    // One byte, or -1.
+    int byte(qint64 offset)
+    {
+        const QByteArray b = at(offset, 1);
+        return b.isEmpty() ? -1 : uchar(b[0]);
+    }
+
+private:
+    static constexpr qint64 kWindow = 4096;
+    const ReadAt& m_read;
+    const qint64 m_size;
+    QByteArray m_window;
+    qint64 m_from = 0;
+};
+
+// The colour table whose size field sits in the low bits of the flags at `at`, when the flag above
+// them says there is one, filled out to 256 entries from tableAt on. Returns where the table ends
+// in the file, or -1 when the file ends inside it.
+qint64 fillOutGifTable(Bytes& file, qint64 at, qint64 tableAt, std::vector<Splice>& splices)
 {
-    const uchar flags = uchar(file[at]);
+    const int flags = file.byte(at);
+    if (flags < 0)
+        return -1;
     if (!(flags & 0x80))
         return tableAt;
-    const qsizetype entries = qsizetype(2) << (flags & 7);
+    const qint64 entries = qint64(2) << (flags & 7);
     if (tableAt + entries * 3 > file.size())
         return -1;
-    file.insert(tableAt + entries * 3, QByteArray((kGifTableEntries - entries) * 3, '\0'));
-    file[at] = char(flags | 7);
-    return tableAt + kGifTableEntries * 3;
+    if (entries < kGifTableEntries) {
+        splices.push_back({at, 1, QByteArray(1, char(flags | 7))});
+        splices.push_back({tableAt + entries * 3, 0, QByteArray((kGifTableEntries - entries) * 3, '\0')});
+    }
+    return tableAt + entries * 3;
 }
 
 } // namespace
 
-void fillOutGif(QByteArray& file)
+std::vector<Splice> fillOutGif(const ReadAt& read, qint64 size)
 {
-    constexpr qsizetype kScreenFlags = 10, kTableAt = 13;
-    if (file.size() < kTableAt || !(file.startsWith("GIF87a") || file.startsWith("GIF89a")))
-        return;
-    qsizetype at = fillOutGifTable(file, kScreenFlags, kTableAt);
+    constexpr qint64 kScreenFlags = 10, kTableAt = 13;
+    Bytes file(read, size);
+    const QByteArray signature = file.at(0, 6);
+    if (size < kTableAt || (signature != "GIF87a" && signature != "GIF89a"))
+        return {};
+    std::vector<Splice> splices;
+    qint64 at = fillOutGifTable(file, kScreenFlags, kTableAt, splices);
     // Extensions come before the first image; each is sub-blocks up to an empty one.
-    while (at >= 0 && at < file.size()) {
-        const uchar introducer = uchar(file[at]);
+    while (at >= 0 && at < size) {
+        const int introducer = file.byte(at);
         if (introducer == 0x2C) { // image descriptor: its flags are its last byte of ten
-            if (at + 10 <= file.size())
-                fillOutGifTable(file, at + 9, at + 10);
-            return;
+            if (at + 10 <= size)
+                fillOutGifTable(file, at + 9, at + 10, splices);
+            break;
         }
         if (introducer != 0x21)
-            return;
+            break;
         at += 2;
-        while (at < file.size() && file[at] != 0)
-            at += 1 + uchar(file[at]);
+        for (int length = file.byte(at); length > 0; length = file.byte(at))
+            at += 1 + length;
+        if (file.byte(at) < 0)
+            break;
         ++at;
     }
+    return splices;
 }
 
 } // namespace fr::palettes
