@@ -72,8 +72,11 @@ done
 sr_settle
 review=$(sr_since)
 expect=$(tr '\n' ' ' <<<"$totals" | awk '{ for (i = NF; i > 0; i--) printf "%s ", $i }')
-found=$(grep -Eo '(^| )[0-9]+( |$)' <<<"$review" | tr -d ' ' | tr '\n' ' ')
-grep -q -- "$(sed 's/ *$//' <<<"$expect" | sed 's/ / .*/g')" <<<" $found" || fail "flat review did not meet the totals $expect in: $review"
+# The words of the review that are whole numbers, in turn. What was said comes joined by single
+# spaces, and Orca 48 reads a column of numbers as one word a line: a pattern that takes the
+# space on each side of a number would meet only every other one of them.
+found=$(tr ' ' '\n' <<<"$review" | grep -Ex '[0-9]+' | tr '\n' ' ')
+grep -Eq -- " $(sed 's/ *$//; s/ / (.* )?/g' <<<"$expect") " <<<" $found" || fail "flat review did not meet the totals $expect in: $review"
 
 # A new game: the card and the total are 0 again, the verdict is cleared.
 sr_expect "Tab Tab" 'Еще раз' || exit 1
