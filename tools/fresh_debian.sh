@@ -168,8 +168,10 @@ for release in "${releases[@]}"; do
     check "nothing left behind: $leftovers" [ -z "$leftovers" ]
 
     for command in "./run hitstand" "./test" "./package"; do
-        step "$root" tester "$dir/$release-4-user-${command#./}.log" "$command"
-        tail -n 2 "$dir/$release-4-user-${command#./}.log" | sed 's/^/    | /'
+        log=${command#./}
+        log=$dir/$release-4-user-${log// /-}.log
+        step "$root" tester "$log" "$command"
+        tail -n 2 "$log" | sed 's/^/    | /'
         check "$command as the user without sudo passes" [ "$status" -eq 0 ]
         [ "$command" != ./test ] || check "no test skipped" none_skipped "$dir/$release-4-user-test.log"
         check "nothing left behind: $leftovers" [ -z "$leftovers" ]
