@@ -3,7 +3,11 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -40,7 +44,6 @@ Qt::Alignment horizontal(Alignment alignment)
     return Qt::AlignLeft;
 }
 
-// The one place that knows which kinds have a border when the table says nothing.
 bool bordered(const Row& row)
 {
     switch (row.props.borderStyle) {
@@ -48,7 +51,7 @@ bool bordered(const Row& row)
     case BorderStyle::FixedSingle: return true;
     case BorderStyle::KindDefault: break;
     }
-    return row.kind == Kind::TextBox || row.kind == Kind::PictureBox;
+    return controlKind(row.kind).bordered;
 }
 
 // What every kind has: the row's name, font, place and visibility. Its colours follow once the
@@ -176,20 +179,61 @@ void styleFrame(QGroupBox* frame, const QFont& font, std::optional<QColor> title
         frame->setStyleSheet(sheet);
 }
 
+namespace {
+
+// A stock widget of class W with the caption as its text, or with none.
+template <class W>
+QWidget* stockWith(const QString& caption, QWidget* parent) { return new W(caption, parent); }
+template <class W>
+QWidget* stockWithout(const QString&, QWidget* parent) { return new W(parent); }
+
+QWidget* stockPictureBox(const QString&, QWidget* parent)
+{
+    auto* box = new QLabel(parent);
+    box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return box;
+}
+
+// In the order of Kind.
+constexpr ControlKind kKinds[] = {
+//   kind                 name             maker              bordered  stock widget
+    {Kind::Form,          "Form",          nullptr,           false,    nullptr},
+    {Kind::CommandButton, "CommandButton", makeCommandButton, false,    stockWith<QPushButton>},
+    {Kind::Label,         "Label",         makeLabel,         false,    stockWith<QLabel>},
+    {Kind::TextBox,       "TextBox",       makeTextBox,       true,     stockWith<QLineEdit>},
+    {Kind::Image,         "Image",         makeImage,         false,    stockWithout<QLabel>},
+    {Kind::ListBox,       "ListBox",       makeListBox,       false,    stockWithout<QListWidget>},
+    {Kind::PictureBox,    "PictureBox",    makePictureBox,    true,     stockPictureBox},
+    {Kind::OptionButton,  "OptionButton",  makeOptionButton,  false,    stockWith<QRadioButton>},
+    {Kind::Frame,         "Frame",         makeFrame,         false,    stockWith<QGroupBox>},
+};
+
+constexpr bool inKindOrder()
+{
+    for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+        if (kKinds[i].kind != Kind(i))
+            return false;
+    }
+    return true;
+}
+static_assert(inKindOrder(), "one row a kind, in the order of Kind");
+
+} // namespace
+
+const ControlKind& controlKind(Kind kind)
+{
+    const auto i = std::size_t(kind);
+    if (i >= std::size(kKinds))
+        throw std::logic_error("a kind of control with no row in the table of kinds");
+    return kKinds[i];
+}
+
 std::unique_ptr<Control> makeControl(const Row& row, QWidget* parent, ControlPrivate& d)
 {
-    switch (row.kind) {
-    case Kind::CommandButton: return makeCommandButton(row, parent, d);
-    case Kind::Label: return makeLabel(row, parent, d);
-    case Kind::TextBox: return makeTextBox(row, parent, d);
-    case Kind::Image: return makeImage(row, parent, d);
-    case Kind::ListBox: return makeListBox(row, parent, d);
-    case Kind::PictureBox: return makePictureBox(row, parent, d);
-    case Kind::OptionButton: return makeOptionButton(row, parent, d);
-    case Kind::Frame: return makeFrame(row, parent, d);
-    case Kind::Form: break;
-    }
-    throw std::logic_error("a form is no control"); // the form refuses a second form row first
+    const ControlKind& kind = controlKind(row.kind);
+    if (!kind.make)
+        throw std::logic_error("a form is no control"); // the form refuses a second form row first
+    return kind.make(row, parent, d);
 }
 
 } // namespace fr

@@ -48,21 +48,7 @@ std::optional<std::pair<std::string, int>> arrayElementOf(const Row& row)
     return std::pair(std::string(name.substr(0, open)), index);
 }
 
-const char* kindName(Kind kind)
-{
-    switch (kind) {
-    case Kind::Form: return "Form";
-    case Kind::CommandButton: return "CommandButton";
-    case Kind::Label: return "Label";
-    case Kind::TextBox: return "TextBox";
-    case Kind::Image: return "Image";
-    case Kind::ListBox: return "ListBox";
-    case Kind::PictureBox: return "PictureBox";
-    case Kind::OptionButton: return "OptionButton";
-    case Kind::Frame: return "Frame";
-    }
-    return "control";
-}
+const char* kindName(Kind kind) { return controlKind(kind).name; }
 
 bool sameContainer(const Row& a, const Row& b)
 {
@@ -228,46 +214,29 @@ void Form::show()
 
 std::string Form::caption() const { return m_d->caption; }
 
-namespace {
-
-// The control of that name, of that kind; no kind takes any.
-template <class T>
-T& find(const FormPrivate& d, std::string_view name, std::optional<Kind> kind)
+Control& Form::find(std::string_view name, std::optional<Kind> kind) const
 {
-    const auto it = d.controls.find(name);
-    if (it == d.controls.end())
-        throw std::invalid_argument(d.caption + " has no " + (kind ? kindName(*kind) : "control") + " named " + std::string(name));
+    const auto it = m_d->controls.find(name);
+    if (it == m_d->controls.end())
+        throw std::invalid_argument(m_d->caption + " has no " + (kind ? kindName(*kind) : "control") + " named " + std::string(name));
     const Kind found = Internals::of(*it->second).kind;
     if (kind && found != *kind)
-        throw std::invalid_argument(d.caption + "'s " + std::string(name) + " is of kind " + kindName(found) + ", not " + kindName(*kind));
-    return static_cast<T&>(*it->second);
+        throw std::invalid_argument(m_d->caption + "'s " + std::string(name) + " is of kind " + kindName(found) + ", not " + kindName(*kind));
+    return *it->second;
 }
 
-template <class T>
-ControlArray<T> findArray(const FormPrivate& d, std::string_view name, Kind kind)
+ControlArray<Image> Form::imageArray(std::string_view name) const
 {
-    const auto it = d.arrays.find(name);
-    if (it == d.arrays.end())
-        throw std::invalid_argument(d.caption + " has no control array named " + std::string(name));
-    std::map<int, T*> elements;
+    const auto it = m_d->arrays.find(name);
+    if (it == m_d->arrays.end())
+        throw std::invalid_argument(m_d->caption + " has no control array named " + std::string(name));
+    std::map<int, Image*> elements;
     for (const auto& [index, control] : it->second) {
-        if (Internals::of(*control).kind != kind)
-            throw std::invalid_argument(d.caption + "'s " + std::string(name) + " is not an array of " + kindName(kind));
-        elements[index] = static_cast<T*>(control);
+        if (Internals::of(*control).kind != Image::kKind)
+            throw std::invalid_argument(m_d->caption + "'s " + std::string(name) + " is not an array of " + kindName(Image::kKind));
+        elements[index] = static_cast<Image*>(control);
     }
-    return ControlArray<T>(std::string(name), std::move(elements));
+    return ControlArray<Image>(std::string(name), std::move(elements));
 }
-
-} // namespace
-
-CommandButton& Form::button(std::string_view name) const { return find<CommandButton>(*m_d, name, Kind::CommandButton); }
-Label& Form::label(std::string_view name) const { return find<Label>(*m_d, name, Kind::Label); }
-TextBox& Form::textBox(std::string_view name) const { return find<TextBox>(*m_d, name, Kind::TextBox); }
-Image& Form::image(std::string_view name) const { return find<Image>(*m_d, name, Kind::Image); }
-ListBox& Form::listBox(std::string_view name) const { return find<ListBox>(*m_d, name, Kind::ListBox); }
-PictureBox& Form::pictureBox(std::string_view name) const { return find<PictureBox>(*m_d, name, Kind::PictureBox); }
-OptionButton& Form::optionButton(std::string_view name) const { return find<OptionButton>(*m_d, name, Kind::OptionButton); }
-Control& Form::control(std::string_view name) const { return find<Control>(*m_d, name, std::nullopt); }
-ControlArray<Image> Form::imageArray(std::string_view name) const { return findArray<Image>(*m_d, name, Kind::Image); }
 
 } // namespace fr
