@@ -78,13 +78,13 @@ Announcer::Announcer(const Layout& layout, const FormPrivate& form) : m_window(f
             m_watched.push_back({Kind::Form, form.window.get(), nullptr, &form.window->canvas()});
             continue;
         }
-        const ControlPrivate& d = Internals::of(*form.controls.at(row.name));
+        const ControlPrivate& d = Internals::of(*form.byName.at(row.name));
         Watched watched{row.kind, d.widget, nullptr, nullptr};
         if (row.kind == Kind::PictureBox)
             watched.canvas = &d.widgetAs<CanvasWidget>()->canvas();
         if (row.kind == Kind::TextBox) {
-            for (const auto& other : form.privates) {
-                auto* label = qobject_cast<QLabel*>(other->widget.data());
+            for (const auto& other : form.controls) {
+                auto* label = qobject_cast<QLabel*>(Internals::of(*other).widget.data());
                 if (label && label->buddy() == d.widget)
                     watched.label = label;
             }

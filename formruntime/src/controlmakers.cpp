@@ -78,19 +78,19 @@ auto clickOf(C* control, const Row& row)
     return [control, what = std::string("Click of ") + row.name] { events::deliver(control->onClick, what); };
 }
 
-std::unique_ptr<Control> makeCommandButton(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeCommandButton(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* button = new WrapButton(captionOf(row), parent);
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
-    place(button, row, d);
-    auto control = std::make_unique<CommandButton>(&d);
+    place(button, row, *d);
+    auto control = std::make_unique<CommandButton>(std::move(d));
     QObject::connect(button, &QPushButton::clicked, button, clickOf(control.get(), row));
     return control;
 }
 
-std::unique_ptr<Control> makeLabel(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeLabel(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* label = new QLabel(captionOf(row), parent);
     label->setTextFormat(Qt::PlainText);
@@ -102,66 +102,66 @@ std::unique_ptr<Control> makeLabel(const Row& row, QWidget* parent, ControlPriva
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         label->setLineWidth(1);
     }
-    place(label, row, d);
-    fitLabel(d); // in its place and font, and once it is known to be hidden
-    return std::make_unique<Label>(&d);
+    place(label, row, *d);
+    fitLabel(*d); // in its place and font, and once it is known to be hidden
+    return std::make_unique<Label>(std::move(d));
 }
 
-std::unique_ptr<Control> makeTextBox(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeTextBox(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* edit = new TextBoxWidget(captionOf(row), parent);
     edit->setAlignment(horizontal(row.props.alignment) | Qt::AlignVCenter);
     edit->setFrame(bordered(row));
     // Until the form finds a label above it, whose caption then names it instead.
     nameByControlName(edit, row);
-    place(edit, row, d);
-    return std::make_unique<TextBox>(&d);
+    place(edit, row, *d);
+    return std::make_unique<TextBox>(std::move(d));
 }
 
-std::unique_ptr<Control> makeImage(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeImage(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* image = new ImageWidget(parent, row.props.stretch, bordered(row));
     nameByControlName(image, row);
-    place(image, row, d);
-    return std::make_unique<Image>(&d);
+    place(image, row, *d);
+    return std::make_unique<Image>(std::move(d));
 }
 
-std::unique_ptr<Control> makeListBox(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeListBox(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* list = new ListWidget(parent);
-    place(list, row, d);
-    auto control = std::make_unique<ListBox>(&d);
+    place(list, row, *d);
+    auto control = std::make_unique<ListBox>(std::move(d));
     list->clicked = clickOf(control.get(), row);
     return control;
 }
 
-std::unique_ptr<Control> makePictureBox(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makePictureBox(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
-    auto* box = new CanvasWidget(parent, d.baseFont, bordered(row));
+    auto* box = new CanvasWidget(parent, d->baseFont, bordered(row));
     box->setFocusPolicy(Qt::StrongFocus);
     nameByControlName(box, row);
-    place(box, row, d);
+    place(box, row, *d);
     box->canvas().setClientSize(box->contentsRect().size()); // inside the border it now has
-    return Internals::makePictureBox(&d, &box->canvas());
+    return Internals::makePictureBox(std::move(d), &box->canvas());
 }
 
-std::unique_ptr<Control> makeOptionButton(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeOptionButton(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* radio = new OptionWidget(captionOf(row), parent);
     radio->setFocusPolicy(Qt::StrongFocus);
-    place(radio, row, d);
-    auto control = std::make_unique<OptionButton>(&d);
+    place(radio, row, *d);
+    auto control = std::make_unique<OptionButton>(std::move(d));
     QObject::connect(radio, &QRadioButton::clicked, radio, clickOf(control.get(), row));
     return control;
 }
 
-std::unique_ptr<Control> makeFrame(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeFrame(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* frame = new QGroupBox(captionOf(row), parent);
     frame->setFocusPolicy(Qt::NoFocus);
-    styleFrame(frame, d.baseFont, std::nullopt);
-    place(frame, row, d);
-    return std::make_unique<Control>(&d);
+    styleFrame(frame, d->baseFont, std::nullopt);
+    place(frame, row, *d);
+    return std::make_unique<Control>(std::move(d));
 }
 
 } // namespace
@@ -228,12 +228,12 @@ const ControlKind& controlKind(Kind kind)
     return kKinds[i];
 }
 
-std::unique_ptr<Control> makeControl(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeControl(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     const ControlKind& kind = controlKind(row.kind);
     if (!kind.make)
         throw std::logic_error("a form is no control"); // the form refuses a second form row first
-    return kind.make(row, parent, d);
+    return kind.make(row, parent, std::move(d));
 }
 
 } // namespace fr

@@ -9,7 +9,8 @@
 
 namespace fr {
 
-// The runtime's side of a control: its widget and what the table said of it.
+// The runtime's side of a control: its widget and what the table said of it. Its Control owns
+// it; the widget belongs to the form's window, hence the QPointer.
 class ControlPrivate {
 public:
     std::string name;

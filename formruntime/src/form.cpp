@@ -102,10 +102,11 @@ void FormPrivate::colour()
 {
     const Shade formGround = colourWindow(*window, props);
     std::map<const ControlPrivate*, Shade> frameGrounds;
-    for (const auto& d : privates) {
-        const Shade ground = colourControl(*d, d->frame ? frameGrounds.at(d->frame) : formGround);
-        if (d->kind == Kind::Frame)
-            frameGrounds.emplace(d.get(), ground);
+    for (const auto& control : controls) {
+        ControlPrivate& d = Internals::of(*control);
+        const Shade ground = colourControl(d, d.frame ? frameGrounds.at(d.frame) : formGround);
+        if (d.kind == Kind::Frame)
+            frameGrounds.emplace(&d, ground);
     }
 }
 
@@ -126,14 +127,14 @@ void FormPrivate::addControl(const Row& row)
 {
     if (row.kind == Kind::Form)
         throw rowError(row, "a second form; only the first row is the form's");
-    if (controls.count(row.name))
+    if (byName.count(row.name))
         throw rowError(row, "the name comes twice");
     const std::optional<std::pair<std::string, int>> element = arrayElementOf(row);
     QWidget* parent = window.get();
     ControlPrivate* frame = nullptr;
     if (row.props.in) {
-        const auto found = controls.find(std::string_view(row.props.in));
-        if (found == controls.end())
+        const auto found = byName.find(std::string_view(row.props.in));
+        if (found == byName.end())
             throw rowError(row, std::string("it is in ") + row.props.in + ", which comes later or not at all");
         if (Internals::of(*found->second).kind != Kind::Frame)
             throw rowError(row, std::string("it is in ") + row.props.in + ", which is no Frame");
@@ -146,20 +147,20 @@ void FormPrivate::addControl(const Row& row)
     d->kind = row.kind;
     d->baseFont = makeFont(row.font);
     d->autoSize = row.props.autoSize;
-    std::unique_ptr<Control> control = makeControl(row, parent, *d);
+    std::unique_ptr<Control> control = makeControl(row, parent, std::move(d));
 
     if (element)
         arrays[element->first][element->second] = control.get();
-    controls.emplace(row.name, std::move(control));
-    privates.push_back(std::move(d));
+    byName.emplace(row.name, control.get());
+    controls.push_back(std::move(control));
 }
 
 void FormPrivate::setTabOrder(const Layout& layout)
 {
     std::vector<std::pair<int, QWidget*>> order;
     for (const Row& row : layout) {
-        const auto it = controls.find(std::string_view(row.name));
-        if (row.tab < 0 || it == controls.end())
+        const auto it = byName.find(std::string_view(row.name));
+        if (row.tab < 0 || it == byName.end())
             continue;
         QWidget* w = Internals::of(*it->second).widget;
         if (w->focusPolicy() != Qt::NoFocus)
@@ -186,8 +187,8 @@ void FormPrivate::labelByCaptionAbove(const Layout& layout)
             continue;
         // The buddy gives the box the label's caption as its name, as it reads now, and the
         // labelled-by relation; the control name would shadow both.
-        QWidget* box = Internals::of(*controls.at(row.name)).widget;
-        auto* above = Internals::of(*controls.at(label->name)).widgetAs<QLabel>();
+        QWidget* box = Internals::of(*byName.at(row.name)).widget;
+        auto* above = Internals::of(*byName.at(label->name)).widgetAs<QLabel>();
         above->setBuddy(box);
         // Qt names a list by its own name alone, never by a buddy or relation: the caption is
         // copied, and the label keeps the copy current.
@@ -216,8 +217,8 @@ std::string Form::caption() const { return m_d->caption; }
 
 Control& Form::find(std::string_view name, std::optional<Kind> kind) const
 {
-    const auto it = m_d->controls.find(name);
-    if (it == m_d->controls.end())
+    const auto it = m_d->byName.find(name);
+    if (it == m_d->byName.end())
         throw std::invalid_argument(m_d->caption + " has no " + (kind ? kindName(*kind) : "control") + " named " + std::string(name));
     const Kind found = Internals::of(*it->second).kind;
     if (kind && found != *kind)

@@ -38,7 +38,7 @@ void Image::setPicture(const Picture& picture)
         widget->show(QImage());
         return;
     }
-    ControlPrivate* d = m_d;
+    ControlPrivate* d = m_d.get();
     if (!widget->stretch()) {
         // At its own size a picture (a card) is decoded here and shows at once, if it takes
         // little work; one that takes more goes beside the window like a stretched one, the
@@ -48,7 +48,7 @@ void Image::setPicture(const Picture& picture)
         QImage shown = data->decodeFull(&why, &meter);
         spendInlineWork(meter.spent());
         if (meter.stop() != DecodeStop::NotHere) {
-            showDecoded(m_d, *data, std::move(shown), why);
+            showDecoded(d, *data, std::move(shown), why);
             if (widget->isVisible())
                 widget->repaint();
             return;

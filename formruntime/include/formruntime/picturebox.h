@@ -12,7 +12,7 @@ public:
 
 private:
     friend class Internals; // the runtime makes it, with its private side and canvas
-    PictureBox(ControlPrivate* d, Canvas* canvas) : Control(d), Surface(canvas) {}
+    PictureBox(std::unique_ptr<ControlPrivate> d, Canvas* canvas);
 };
 
 } // namespace fr
