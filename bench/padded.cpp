@@ -52,6 +52,7 @@ int main(int argc, char** argv)
 {
     fr::test::useOffscreenPlatform();
     QApplication app(argc, argv);
+    fr::test::startRuntime();
     if (argc == 4 && std::string(argv[1]) == "--run")
         return runOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
 

@@ -87,6 +87,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char name[] = "pictures_fuzz";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv); // lives until the process ends, as the form does
+    fr::test::startRuntime();
     g_harness = new Harness;
     if (!g_harness->scratch.isValid())
         std::abort();

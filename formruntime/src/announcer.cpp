@@ -12,25 +12,12 @@
 #include "events.h"
 #include "formprivate.h"
 #include "internals.h"
+#include "runtimestate.h"
 
 namespace fr {
 namespace {
 
-std::vector<Announcer*>& liveAnnouncers()
-{
-    static std::vector<Announcer*> all = [] {
-        events::addBeforeHandlers([] {
-            for (Announcer* a : liveAnnouncers())
-                a->before();
-        });
-        events::addAfterHandlers([] {
-            for (Announcer* a : liveAnnouncers())
-                a->after();
-        });
-        return std::vector<Announcer*>();
-    }();
-    return all;
-}
+std::vector<Announcer*>& liveAnnouncers() { return runtimeState().announcers; }
 
 // What the screen reader says of the focused control as the key press lands: its name, its text
 // and, in a list, the row it is on.
@@ -98,6 +85,18 @@ Announcer::~Announcer()
 {
     auto& all = liveAnnouncers();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void Announcer::beforeAll()
+{
+    for (Announcer* a : liveAnnouncers())
+        a->before();
+}
+
+void Announcer::afterAll()
+{
+    for (Announcer* a : liveAnnouncers())
+        a->after();
 }
 
 Announcer::Shown Announcer::shownBy(const Watched& watched) const

@@ -6,21 +6,13 @@
 #include <cmath>
 #include <vector>
 
-#include "events.h"
+#include "runtimestate.h"
 #include "units.h"
 
 namespace fr {
 namespace {
 
-std::vector<Canvas*>& liveCanvases()
-{
-    static std::vector<Canvas*> all = [] {
-        // What handlers drew shows once they are done, not at every point and line.
-        events::addAfterHandlers(&Canvas::flushAll);
-        return std::vector<Canvas*>();
-    }();
-    return all;
-}
+std::vector<Canvas*>& liveCanvases() { return runtimeState().canvases; }
 
 qreal screenRatio()
 {

@@ -7,27 +7,14 @@
 #include <stdexcept>
 
 #include "randomsource.h"
+#include "runtimestate.h"
 
 namespace fr {
 namespace {
 
-std::mt19937& generator()
-{
-    static std::mt19937 g(5489u);
-    return g;
-}
-
-std::deque<float>& script()
-{
-    static std::deque<float> values;
-    return values;
-}
-
-bool& scripted()
-{
-    static bool on = false;
-    return on;
-}
+std::mt19937& generator() { return runtimeState().random.generator; }
+std::deque<float>& script() { return runtimeState().random.script; }
+bool& scripted() { return runtimeState().random.scripted; }
 
 } // namespace
 

@@ -36,7 +36,7 @@ Q_DECLARE_METATYPE(Lookup)
 class FormTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { fr::test::resetEvents(); }
+    void init() { fr::test::resetRuntime(); }
     void geometryInPixels_data();
     void geometryInPixels();
     void windowCaptionAndClientSize();

@@ -34,6 +34,7 @@ int main(int argc, char** argv)
 {
     fr::test::useOffscreenPlatform();
     QApplication app(argc, argv);
+    fr::test::startRuntime();
     auto form = std::make_unique<Form1>();
     form->show();
     QWidget* window = fr::test::windowOf(*form);

@@ -30,9 +30,11 @@
 
 namespace fr::test {
 
-void useOffscreenPlatform()
+void useOffscreenPlatform() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
+
+void startRuntime()
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    initRuntime();
     // A test reads a handler's error from standard error; a box would wait for a click.
     events::setErrorBoxes(false);
 }
@@ -67,7 +69,7 @@ QByteArray twoFrameGif()
 }
 
 std::string lastHandlerError() { return events::lastError(); }
-void resetEvents() { events::resetForTesting(); }
+void resetRuntime() { resetRuntimeForTesting(); }
 
 QByteArray encoded(const QImage& image, const char* format, int quality)
 {

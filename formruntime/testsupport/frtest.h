@@ -29,7 +29,10 @@ class PictureData;
 
 namespace fr::test {
 
-void useOffscreenPlatform();
+void useOffscreenPlatform(); // before the application is made
+// Once the application is made: the runtime started as a program starts it, with a handler's
+// error on standard error only.
+void startRuntime();
 void scriptRnd(std::vector<float> values); // empty: back to the real generator
 std::size_t scriptedRndLeft();               // scripted values not yet taken
 QWidget* widgetOf(const Control& control);
@@ -64,7 +67,8 @@ long soak(int clicks, const std::function<void(int)>& step);
 QByteArray twoFrameGif();
 
 std::string lastHandlerError();
-void resetEvents();
+// Between tests: no end requested, no handler error, Rnd's own generator from its start.
+void resetRuntime();
 
 // A fresh temporary folder, the working folder while it lives; the one before comes back after.
 class ScratchFolder {
@@ -142,6 +146,7 @@ private:
     {                                                                                             \
         fr::test::useOffscreenPlatform();                                                         \
         QApplication app(argc, argv);                                                             \
+        fr::test::startRuntime();                                                                 \
         TestClass test;                                                                           \
         const int failed = QTest::qExec(&test, argc, argv);                                       \
         fr::test::stopPictures();                                                                 \

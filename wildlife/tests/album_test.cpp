@@ -68,7 +68,7 @@ private slots:
             for (int number = 1; number <= 3; ++number)
                 writeJpeg(QStringLiteral("фото/%1/%2.jpg").arg(QString::fromUtf8(twin)).arg(number), Qt::black);
 
-        test::resetEvents();
+        test::resetRuntime();
         m_form = std::make_unique<Form1>();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(test::windowOf(*m_form)));

@@ -25,7 +25,7 @@ void WildlifeSoakTest::tenThousandChoices()
             QVERIFY(photo.save(dir.filePath(QString("фото/%1/%2.jpg").arg(folder).arg(n)), "JPEG"));
         }
     }
-    fr::test::resetEvents();
+    fr::test::resetRuntime();
     {
         Form1 form;
         form.show();

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtimestate.h"
+
 namespace fr {
 
 // A window has a few frames and each has one decode that matters; more threads than that only
@@ -164,10 +166,21 @@ private:
     bool m_refillPosted = false;
 };
 
+} // namespace
+
+// The runtime's state owns the pool (runtimestate.h), by this name.
+class DecodePool : public Pool {};
+
+namespace {
+
+void deleteDecodePool(DecodePool* pool) { delete pool; }
+
 Pool& pool()
 {
-    static Pool p;
-    return p;
+    auto& owned = runtimeState().decodePool;
+    if (!owned)
+        owned = {new DecodePool, deleteDecodePool};
+    return *owned;
 }
 
 // Lives on the UI thread as a child of the application, so it goes with it.
