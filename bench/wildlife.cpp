@@ -3,8 +3,10 @@
 //   (s) the same choice with one decode thread, the pictures decoded one after another,
 //   (a) the same three decoded at full size and then smooth-scaled to their frames, and
 //   (b) the JPEG library's own 1/8-scale decode of the same files on one core, the serial floor;
-// and, with three 8000 x 6000 photographs, how long the window goes without answering an event
-// while their decodes run.
+// with three 8000 x 6000 photographs, how long the window goes without answering an event
+// while their decodes run; and, at 12, 48 and 96 megapixels, the same photographs made
+// progressive (as `jpegtran -progressive` makes them) against the baseline files, on all cores
+// and on one.
 // Each run is a fresh process, so plug-ins, caches and the allocator start alike and the peak
 // memory of one variant never hides in another's.
 //   bench_wildlife [RUNS]
@@ -29,6 +31,7 @@
 
 #include <formruntime/picture.h>
 #include <frtest.h>
+#include <jpegfiles.h>
 
 #include "benchsupport.h"
 #include "form1.h"
@@ -39,8 +42,12 @@ namespace {
 QString folderOf(int row) { return QStringLiteral("фото/") + QString::fromUtf8(themeFolder(std::size_t(row))); }
 QString photo(int row, int number) { return QStringLiteral("%1/%2.jpg").arg(folderOf(row)).arg(number); }
 
-// Row 0 holds 4000 x 3000 photographs, row 1 8000 x 6000 ones, row 3 small ones to warm up on.
-constexpr int kPhotoRow = 0, kLargeRow = 1, kWarmRow = 3;
+// Row 0 holds 4000 x 3000 photographs, row 1 8000 x 6000 ones, row 2 12000 x 8000 ones, row 3
+// small ones to warm up on. The folder "progressive" beside them holds the same files made
+// progressive.
+constexpr int kPhotoRow = 0, kLargeRow = 1, kHugeRow = 2, kWarmRow = 3;
+const std::array<QSize, 4> kRowSizes = {QSize(4000, 3000), QSize(8000, 6000), QSize(12000, 8000), QSize(64, 48)};
+const QString kProgressive = QStringLiteral("progressive");
 
 // The three frames' picture areas in pixels: the table's twips / 15, less the 1-pixel border.
 const std::array<QSize, 3> kFrames = {QSize(159, 191), QSize(167, 191), QSize(159, 191)};
@@ -131,8 +138,9 @@ std::vector<unsigned char> eighthOne(const QString& path)
 }
 
 // One measured run in this process; prints "milliseconds peak-growth-KiB", and for "answer"
-// also the handler's own time and the longest gap between events.
-int runOne(const std::string& variant, const QString& folder)
+// also the handler's own time and the longest gap between events. "choice" and "serial" choose
+// the given row.
+int runOne(const std::string& variant, const QString& folder, int row)
 {
     QDir::setCurrent(folder);
     const QString warm = photo(kWarmRow, 1);
@@ -153,7 +161,7 @@ int runOne(const std::string& variant, const QString& folder)
     timer.start();
     double ms = 0;
     if (variant == "choice" || variant == "serial") {
-        ms = choose(kPhotoRow);
+        ms = choose(row);
     } else if (variant == "answer") {
         // The longest the window went without answering an event.
         const fr::test::LongestGap gap;
@@ -184,6 +192,25 @@ int runOne(const std::string& variant, const QString& folder)
     return 0;
 }
 
+// The three photographs of each row, baseline at quality 90, and their progressive copies.
+bool drawPhotos(const QDir& at)
+{
+    for (int row = 0; row < int(kRowSizes.size()); ++row) {
+        at.mkpath(folderOf(row));
+        at.mkpath(kProgressive + '/' + folderOf(row));
+        for (int i = 1; i <= 3; ++i) {
+            const QByteArray baseline = fr::test::encoded(photos::draw(row, i, kRowSizes[size_t(row)]), "JPEG", 90);
+            for (const auto& [name, bytes] : {std::pair{photo(row, i), baseline},
+                                              std::pair{kProgressive + '/' + photo(row, i), fr::test::progressiveCopy(baseline)}}) {
+                QFile f(at.filePath(name));
+                if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,38 +218,51 @@ int main(int argc, char** argv)
     fr::test::useOffscreenPlatform();
     QApplication app(argc, argv);
     fr::test::startRuntime();
-    if (argc == 4 && std::string(argv[1]) == "--run")
-        return runOne(argv[2], QString::fromLocal8Bit(argv[3]));
+    if (argc == 5 && std::string(argv[1]) == "--run")
+        return runOne(argv[2], QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
 
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     QTemporaryDir dir;
     const QDir at(dir.path());
-    std::printf("Drawing three 4000 x 3000 and three 8000 x 6000 photographs ...\n");
-    for (const auto& [row, size] : {std::pair{kPhotoRow, QSize(4000, 3000)}, std::pair{kLargeRow, QSize(8000, 6000)},
-                                    std::pair{kWarmRow, QSize(64, 48)}}) {
-        at.mkpath(folderOf(row));
-        for (int i = 1; i <= 3; ++i) {
-            if (!photos::draw(row, i, size).save(at.filePath(photo(row, i)), "JPEG", 90))
-                return 1;
+    std::printf("Drawing three photographs each of 4000 x 3000, 8000 x 6000 and 12000 x 8000, and their progressive copies ...\n");
+    if (!drawPhotos(at))
+        return 1;
+
+    // A run: its variant, its folder (the baseline files or their progressive copies) and its row.
+    struct Run {
+        std::string key, variant;
+        QString folder;
+        int row;
+    };
+    std::vector<Run> plan = {{"choice", "choice", dir.path(), kPhotoRow},
+                             {"serial", "serial", dir.path(), kPhotoRow},
+                             {"full", "full", dir.path(), kPhotoRow},
+                             {"eighth", "eighth", dir.path(), kPhotoRow},
+                             {"answer", "answer", dir.path(), kLargeRow}};
+    for (int row : {kPhotoRow, kLargeRow, kHugeRow}) {
+        for (const char* variant : {"choice", "serial"}) {
+            for (bool progressive : {false, true}) {
+                plan.push_back({std::string(progressive ? "p-" : "b-") + variant + std::to_string(row), variant,
+                                progressive ? at.filePath(kProgressive) : dir.path(), row});
+            }
         }
     }
-
-    const std::array<std::string, 5> names = {"choice", "serial", "full", "eighth", "answer"};
     std::map<std::string, std::vector<double>> ms, kib, handler, gap;
     for (int r = 0; r < runs; ++r) {
-        for (const std::string& name : names) {
-            const auto numbers = bench::runChild({"--run", QString::fromStdString(name), dir.path()});
+        for (const Run& run : plan) {
+            const auto numbers = bench::runChild({"--run", QString::fromStdString(run.variant), run.folder, QString::number(run.row)});
             if (!numbers || numbers->size() < 2)
                 return 1;
-            ms[name].push_back((*numbers)[0]);
-            kib[name].push_back((*numbers)[1]);
-            if (name == "answer" && numbers->size() == 4) {
-                handler[name].push_back((*numbers)[2]);
-                gap[name].push_back((*numbers)[3]);
+            ms[run.key].push_back((*numbers)[0]);
+            kib[run.key].push_back((*numbers)[1]);
+            if (run.variant == "answer" && numbers->size() == 4) {
+                handler[run.key].push_back((*numbers)[2]);
+                gap[run.key].push_back((*numbers)[3]);
             }
         }
     }
 
+    const std::array<std::string, 5> names = {"choice", "serial", "full", "eighth", "answer"};
     const int cores = QThread::idealThreadCount(), threads = fr::test::decodeThreads();
     std::printf("\n%d cores, %d decode threads; median of %d runs   time (ms)   peak growth (KiB)\n", cores, threads, runs);
     const std::map<std::string, const char*> labels = {{"choice", "theme choice, 4000 x 3000"},
@@ -232,7 +272,8 @@ int main(int argc, char** argv)
                                                        {"answer", "theme choice, 8000 x 6000"}};
     for (const std::string& name : names)
         std::printf("  %-34s %10.2f %14.0f\n", labels.at(name), bench::median(ms[name]), bench::median(kib[name]));
-    auto m = [&](const char* name) { return bench::median(ms[name]); };
+    auto m = [&](const std::string& name) { return bench::median(ms[name]); };
+    auto mib = [&](const std::string& name) { return bench::median(kib[name]) / 1024; };
     const double floorRatio = m("choice") / m("eighth");
     const double floorTarget = cores >= 3 ? 0.5 : 1.1;
     const double speedup = m("full") / m("choice");
@@ -249,5 +290,24 @@ int main(int argc, char** argv)
     std::printf("  8000 x 6000: the handler returns in %.2f ms; the longest the window goes without answering is "
                 "%.2f ms   target <= 50  %s\n",
                 handlerMs, gapMs, std::max(handlerMs, gapMs) <= 50 ? "met" : "MISSED");
+
+    std::printf("\nProgressive against baseline, three photographs a choice   time (ms), peak growth (MiB)\n");
+    std::printf("  %-22s %20s %20s %9s %12s\n", "photographs", "baseline", "progressive", "ratio", "peak over");
+    for (int row : {kPhotoRow, kLargeRow, kHugeRow}) {
+        const QSize size = kRowSizes[size_t(row)];
+        const int mp = int(qint64(size.width()) * size.height() / 1000000);
+        const std::string b = "b-choice" + std::to_string(row), p = "p-choice" + std::to_string(row);
+        const double ratio = m(p) / m(b), over = mib(p) - mib(b);
+        std::printf("  %3d MP, all cores       %9.1f ms %6.0f MiB %9.1f ms %6.0f MiB %7.2f x %8.0f MiB   "
+                    "target <= 1.5 x, <= 64 MiB  %s\n",
+                    mp, m(b), mib(b), m(p), mib(p), ratio, over, ratio <= 1.5 && over <= 64 ? "met" : "MISSED");
+    }
+    for (int row : {kPhotoRow, kLargeRow, kHugeRow}) {
+        const QSize size = kRowSizes[size_t(row)];
+        const double megapixels = 3.0 * size.width() * size.height() / 1e6;
+        const std::string b = "b-serial" + std::to_string(row), p = "p-serial" + std::to_string(row);
+        std::printf("  %3d MP, one core        %9.2f ms/MP       %9.2f ms/MP       %7.2f x\n", int(megapixels / 3),
+                    m(b) / megapixels, m(p) / megapixels, m(p) / m(b));
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <cstdio>
+#include <tuple>
 
 #include "bmpfiles.h"
 #include "frtest.h"
@@ -135,6 +136,37 @@ int main(int argc, char** argv)
     };
     for (const auto& j : jpegs)
         write(QStringLiteral("jpeg_%1.jpg").arg(j.name), fr::test::jpegFile(j.options));
+    // Progressive pictures large enough for the fuzzer's small frame to show an eighth, which
+    // reads their scans apart: each kind, its DC terms refined, whole or a component at a time.
+    using P = JpegOptions::Progression;
+    const struct {
+        const char* name;
+        JpegOptions options;
+    } eighths[] = {
+        {"grey", {.colours = C::Grey}},
+        {"420", {}},
+        {"422", {.sampling = S::S422}},
+        {"444", {.sampling = S::S444}},
+        {"cmyk", {.colours = C::Cmyk}},
+        {"ycck", {.colours = C::Ycck}},
+    };
+    for (const auto& e : eighths) {
+        for (const auto& [progression, name, restartRows] : {std::tuple{P::Libjpeg, "refined", 1}, std::tuple{P::DcWhole, "dc_whole", 0},
+                                                             std::tuple{P::DcPerComponent, "dc_apart", 2}}) {
+            JpegOptions o = e.options;
+            o.width = 76; // not whole MCUs, for the blocks past the edge
+            o.height = 74;
+            o.quality = 20; // small enough for the fuzzer's longest input
+            o.progressive = true;
+            o.progression = progression;
+            o.restartRows = restartRows;
+            write(QStringLiteral("jpeg_eighth_%1_%2.jpg").arg(e.name, name), fr::test::jpegFile(o));
+        }
+    }
+    const QByteArray unrefined = fr::test::jpegFile({.width = 76, .height = 74, .progressive = true, .progression = P::AcUnrefined, .quality = 20});
+    write("jpeg_eighth_ac_unrefined.jpg", unrefined);
+    const QByteArray eighth = fr::test::jpegFile({.width = 76, .height = 74, .progressive = true, .restartRows = 1, .quality = 20});
+    write("jpeg_eighth_truncated.jpg", eighth.left(eighth.size() * 2 / 3));
     for (int orientation = 1; orientation <= 8; ++orientation)
         for (bool bigEndian : {false, true})
             write(QStringLiteral("jpeg_exif%1_%2.jpg").arg(orientation).arg(bigEndian ? "be" : "le"),

@@ -2,6 +2,8 @@
 // promises. A picture that loads has a size within the pixel cap; shown at its own size, the
 // image takes exactly that size; a stretched image holds exactly its frame's pixels. The form
 // is then painted, once as it is and once scaled, so Qt's drawing of the decoded pixels runs.
+// A progressive JPEG read for an eighth's terms alone must come out as libjpeg's own decode of
+// the whole file at an eighth, pixel for pixel.
 // Qt is not instrumented: a fault inside Qt's own code shows only as a crash, never as a report.
 
 #include <QApplication>
@@ -14,24 +16,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 #include "formruntime/form.h"
 #include "formruntime/picture.h"
 #include "frtest.h"
+#include "jpegfiles.h"
+#include "pictures/jpegcodec.h"
 
 namespace {
 
 constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 constexpr int kTwips = 15;
 constexpr QSize kFrame(161, 193); // the album's frames, border included
+// A small frame, which shows an eighth of any picture from 73 x 73 up: small enough that a
+// progressive picture read for an eighth's terms alone fits the fuzzer's longest input. It is
+// given pictures of up to kSmallFramePicture a side, whose eighth scales into it in no time
+// (under the fuzzer's instrumentation, scaling a large picture's eighth takes seconds).
+constexpr QSize kSmallFrame(12, 12);
+constexpr int kSmallFramePicture = 1024;
 
-// A stretched, bordered frame as the album has, and an image at the picture's own size.
+// Stretched, bordered frames, one as the album has, and an image at the picture's own size.
 const fr::Layout kLayout = {
     {"Form1", fr::Kind::Form, "Form1", 0, 0, 400 * kTwips, 300 * kTwips, {}, {}, -1},
     {"Frame", fr::Kind::Image, "", 8 * kTwips, 8 * kTwips, kFrame.width() * kTwips, kFrame.height() * kTwips, {},
      {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
     {"Own", fr::Kind::Image, "", 180 * kTwips, 8 * kTwips, 30 * kTwips, 30 * kTwips, {}, {.borderStyle = fr::BorderStyle::None}, -1},
+    {"Small", fr::Kind::Image, "", 220 * kTwips, 8 * kTwips, kSmallFrame.width() * kTwips, kSmallFrame.height() * kTwips, {},
+     {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
 };
 
 struct Harness {
@@ -60,6 +73,33 @@ void checkIndices(const QImage& image)
         for (int x = 0; x < image.width(); ++x)
             if (image.pixelIndex(x, y) >= image.colorCount())
                 broken("every shown index lies within the colour table", x, y, image.pixelIndex(x, y), image.colorCount());
+}
+
+// Where libjpeg's whole decode stays within the fuzzer's memory: its buffer of every coefficient.
+constexpr std::int64_t kMaxComparedPixels = std::int64_t(1) << 22;
+
+void checkEighth(const QByteArray& bytes)
+{
+    QString why;
+    const std::shared_ptr<const fr::PictureFile> file = fr::PictureFile::open(QString::fromStdString(g_harness->file), &why);
+    if (!file || !fr::jpeg::looksLikeJpeg(bytes.left(3)))
+        return;
+    const std::optional<fr::jpeg::Header> header = fr::jpeg::readHeader(*file, &why);
+    if (!header || std::int64_t(header->stored.width()) * header->stored.height() > kMaxComparedPixels)
+        return;
+    const QSize eighth((header->stored.width() + 7) / 8, (header->stored.height() + 7) / 8);
+    fr::jpeg::Read read = fr::jpeg::Read::Whole;
+    fr::WorkMeter meter;
+    const QImage image = fr::jpeg::decode(*file, eighth, fr::kDecodeBudgetBytes, meter, &why, &read);
+    if (read != fr::jpeg::Read::ForAnEighth)
+        return;
+    const QImage whole = fr::test::libjpegDecode(bytes, 1);
+    if (whole.size() != image.size())
+        broken("a picture read for an eighth has the size of libjpeg's own", image.width(), image.height(), whole.width(), whole.height());
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != whole.pixel(x, y))
+                broken("a picture read for an eighth is libjpeg's own", x, y, int(image.pixel(x, y)), int(whole.pixel(x, y)));
 }
 
 void paint(QWidget* window)
@@ -108,7 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fr::Form& form = *g_harness->form;
     fr::Image& frame = form.image("Frame");
     fr::Image& own = form.image("Own");
+    fr::Image& small = form.image("Small");
 
+    checkEighth(QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size)));
     const fr::Picture picture = fr::LoadPicture(g_harness->file);
     if (!picture.isNone()) {
         const int w = picture.width(), h = picture.height();
@@ -118,16 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     frame.setPicture(picture);
     own.setPicture(picture);
+    if (picture.width() <= kSmallFramePicture && picture.height() <= kSmallFramePicture)
+        small.setPicture(picture);
     if (!fr::test::waitForPictures())
         broken("the pictures arrive", 0, 0, 0, 0);
 
-    const QImage framed = fr::test::shownImage(frame);
-    if (!framed.isNull() && framed.size() != kFrame - QSize(2, 2))
-        broken("a stretched image shows exactly its frame's pixels", framed.width(), framed.height(),
-               kFrame.width() - 2, kFrame.height() - 2);
-    if (frame.width() != kFrame.width() || frame.height() != kFrame.height())
-        broken("a stretched image keeps its frame's size", frame.width(), frame.height(), kFrame.width(), kFrame.height());
-    checkIndices(framed);
+    for (const auto& [image, outline] : {std::pair{&frame, kFrame}, std::pair{&small, kSmallFrame}}) {
+        const QImage framed = fr::test::shownImage(*image);
+        if (!framed.isNull() && framed.size() != outline - QSize(2, 2))
+            broken("a stretched image shows exactly its frame's pixels", framed.width(), framed.height(), outline.width() - 2,
+                   outline.height() - 2);
+        if (image->width() != outline.width() || image->height() != outline.height())
+            broken("a stretched image keeps its frame's size", image->width(), image->height(), outline.width(), outline.height());
+        checkIndices(framed);
+    }
     if (!own.picture().isNone()) {
         const QImage shown = fr::test::shownImage(own);
         checkIndices(shown);
@@ -142,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The next input starts from empty frames.
     frame.setPicture(fr::Picture());
     own.setPicture(fr::Picture());
+    small.setPicture(fr::Picture());
     fr::test::waitForPictures();
     return 0;
 }

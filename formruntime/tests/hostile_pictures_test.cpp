@@ -102,6 +102,20 @@ double promptMs() { return fr::test::underSanitizer() ? 400 : 100; }
 // second of decoding.
 QByteArray heavyJpeg() { return fr::test::jpegOfScans(8000, 8000, 30); }
 
+// The same with a DC scan before its AC scans and every AC scan a first scan, none refining the
+// last bit: libjpeg then guesses the AC terms from the DC terms, so that even at an eighth every
+// scan is decoded, 31 of a million blocks each.
+QByteArray heavyGuessedJpeg()
+{
+    QByteArray jpeg = heavyJpeg();
+    const QByteArray sos("\xFF\xDA", 2);
+    const qsizetype first = jpeg.indexOf(sos);
+    for (qsizetype at = first; at >= 0; at = jpeg.indexOf(sos, at + 2))
+        jpeg[at + 9] = '\x01';
+    // A million blocks' DC terms, each the table's one code, a 0 bit for no change.
+    return jpeg.insert(first, QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00", 10) + QByteArray(1000 * 1000 / 8, '\0'));
+}
+
 enum class Outcome { Shows, Refused };
 
 } // namespace
@@ -181,6 +195,7 @@ void HostilePicturesTest::initTestCase()
         segments.insert(2, QByteArray("\xFF\xFE\x00\x02", 4));
     write("segments.jpg", segments);
     write("heavy.jpg", heavyJpeg());
+    write("heavy_guessed.jpg", heavyGuessedJpeg());
     // Special files, also behind links: none may be opened in a way that can block.
     const QByteArray dir = QFile::encodeName(QDir(m_dir.path()).filePath(kFolder));
     QCOMPARE(mkfifo((dir + "/fifo.jpg").constData(), 0644), 0);
@@ -219,6 +234,7 @@ void HostilePicturesTest::eachFile_data()
         qint64 peakMiB = 64;
         const char* ownReason = nullptr; // at own size, where that differs
         qint64 readMiB = 80;
+        bool showsStretched = false; // at an eighth, where its AC scans need not be decoded
     };
     const Row rows[] = {
         {"empty.jpg", Outcome::Refused, "empty"},
@@ -274,9 +290,10 @@ void HostilePicturesTest::eachFile_data()
         {"cut.tif", Outcome::Refused, "TIFFReadDirectory"},
         {"rgba16_6000.png", Outcome::Refused, "412 MiB needed"},
         // 500 scans that each pass every block: within the memory budget and the scan cap, not
-        // the work budget (the second fits the memory at its own size too).
-        {"refine500_12800.jpg", Outcome::Refused, "too much work", 64, "too large"},
-        {"refine500_8000_own.jpg", Outcome::Refused, "too much work"},
+        // the work budget (the second fits the memory at its own size too). Stretched, at an
+        // eighth, they show at once: their scans are all AC scans, which an eighth skips.
+        {"refine500_12800.jpg", Outcome::Refused, "", 64, "too large", 80, true},
+        {"refine500_8000_own.jpg", Outcome::Refused, "too much work", 64, nullptr, 80, true},
         // Within the work budget, about a second of decoding; at its own size 366 MiB.
         {"heavy.jpg", Outcome::Shows, "", 384},
         {"fill.jpg", Outcome::Refused, "fill", 64, nullptr, 1},
@@ -286,8 +303,8 @@ void HostilePicturesTest::eachFile_data()
     for (const Row& row : rows) {
         if (!tiff && (QByteArray(row.file).startsWith("tiff") || QByteArray(row.file).endsWith(".tif")))
             continue;
-        QTest::addRow("%s stretched", row.file) << QString(row.file) << true << row.outcome << QString(row.reason) << row.peakMiB
-                                                << row.readMiB;
+        QTest::addRow("%s stretched", row.file) << QString(row.file) << true << (row.showsStretched ? Outcome::Shows : row.outcome)
+                                                << QString(row.reason) << row.peakMiB << row.readMiB;
         QTest::addRow("%s own size", row.file) << QString(row.file) << false << row.outcome
                                                << QString(row.ownReason ? row.ownReason : row.reason) << row.peakMiB << row.readMiB;
     }
@@ -491,11 +508,17 @@ void HostilePicturesTest::cancelRunningDecode_data()
     QTest::addColumn<bool>("stretched");
     QTest::addColumn<int>("afterMs");
     // A JPEG of a second's work, in each of its stages; a PNG of 36 megapixels, read by Qt.
-    for (const auto& [file, delays] : {std::pair{"heavy.jpg", std::vector{0, 30, 300}}, std::pair{"large.png", std::vector{30, 200}}}) {
-        for (const int ms : delays) {
-            QTest::addRow("%s stretched, after %d ms", file, ms) << QString(file) << true << ms;
-            QTest::addRow("%s own size, after %d ms", file, ms) << QString(file) << false << ms;
-        }
+    // Stretched, at an eighth, heavy.jpg takes no time: the JPEG there is one whose terms are
+    // all decoded, a quarter of a second's work.
+    struct Row {
+        const char* file;
+        bool stretched;
+        std::vector<int> delays;
+    };
+    for (const Row& row : {Row{"heavy.jpg", false, {0, 30, 300}}, Row{"heavy_guessed.jpg", true, {0, 30, 100}},
+                           Row{"large.png", false, {30, 200}}, Row{"large.png", true, {30, 200}}}) {
+        for (const int ms : row.delays)
+            QTest::addRow("%s %s, after %d ms", row.file, row.stretched ? "stretched" : "own size", ms) << QString(row.file) << row.stretched << ms;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QtEndian>
+#include <functional>
 #include <memory>
 
 #include <formruntime/form.h>
@@ -16,7 +17,9 @@
 #include <jpegfiles.h>
 
 #include "imagewidget.h"
+#include "pictures/jpegcodec.h"
 #include "pictures/picturedata.h"
+#include "pictures/picturefile.h"
 #include "pictures/pixels.h"
 
 using namespace fr;
@@ -55,6 +58,66 @@ const Layout kLayout = {
 };
 
 ImageWidget* widget(const Image& image) { return static_cast<ImageWidget*>(test::widgetOf(image)); }
+
+// The file with the first two restart markers of its scan'th scan swapped.
+QByteArray withRestartsSwapped(QByteArray jpeg, int scan)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= scan; ++i)
+        at = jpeg.indexOf(QByteArray("\xFF\xDA", 2), at + 1);
+    const qsizetype first = jpeg.indexOf(QByteArray("\xFF\xD0", 2), at), second = jpeg.indexOf(QByteArray("\xFF\xD1", 2), first);
+    std::swap(jpeg[first + 1], jpeg[second + 1]);
+    return jpeg;
+}
+
+// Where a scan's entropy-coded data ends: at the first marker that is not a restart marker.
+qsizetype scanEnd(const QByteArray& jpeg, qsizetype sos)
+{
+    qsizetype end = sos + 2 + ((uchar(jpeg[sos + 2]) << 8) | uchar(jpeg[sos + 3]));
+    while (!(uchar(jpeg[end]) == 0xFF && uchar(jpeg[end + 1]) != 0 && (uchar(jpeg[end + 1]) & 0xF8) != 0xD0))
+        ++end;
+    return end;
+}
+
+// The file without the scans that drop picks by their first component's id and their first term.
+QByteArray withoutScans(QByteArray jpeg, const std::function<bool(int id, int ss)>& drop)
+{
+    for (qsizetype at = jpeg.indexOf(QByteArray("\xFF\xDA", 2)); at >= 0; at = jpeg.indexOf(QByteArray("\xFF\xDA", 2), at)) {
+        const int n = uchar(jpeg[at + 4]);
+        if (drop(uchar(jpeg[at + 5]), uchar(jpeg[at + 5 + 2 * n])))
+            jpeg.remove(at, scanEnd(jpeg, at) - at);
+        else
+            at += 2;
+    }
+    return jpeg;
+}
+
+// The file with the first AC scan of a component that is not a refinement sent times more,
+// right after itself: a first scan sets its terms anew, so the picture stays the same.
+QByteArray withAcScanRepeated(QByteArray jpeg, int component, int times)
+{
+    for (qsizetype at = jpeg.indexOf(QByteArray("\xFF\xDA", 2)); at >= 0; at = jpeg.indexOf(QByteArray("\xFF\xDA", 2), at + 2)) {
+        const int n = uchar(jpeg[at + 4]);
+        if (n != 1 || uchar(jpeg[at + 5]) != component || uchar(jpeg[at + 7]) == 0 || uchar(jpeg[at + 9]) >> 4 != 0)
+            continue;
+        const qsizetype end = scanEnd(jpeg, at);
+        return jpeg.insert(end, jpeg.mid(at, end - at).repeated(times));
+    }
+    return {};
+}
+
+// The largest difference of a colour channel between two pictures of one size.
+int largestDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
 
 } // namespace
 
@@ -197,6 +260,11 @@ private slots:
         QTest::newRow("JPEG claiming 65000 x 65000") << test::withClaimedSize(jpeg, 65000, 65000) << "pic.jpg";
         QTest::newRow("JPEG claiming 20000 x 20000") << test::withClaimedSize(jpeg, 20000, 20000) << "pic.jpg";
         QTest::newRow("BMP cut in its rows") << bmp.left(bmp.size() - 200) << "pic.bmp";
+        // Large enough that the frame shows an eighth, which reads the scans apart.
+        const QByteArray progressive = test::jpegFile({.width = 1280, .height = 1536, .progressive = true, .restartRows = 4});
+        QTest::newRow("progressive JPEG cut in its data") << progressive.left(progressive.size() * 2 / 3) << "pic.jpg";
+        QTest::newRow("progressive JPEG, DC scan's restart markers out of order") << withRestartsSwapped(progressive, 0) << "pic.jpg";
+        QTest::newRow("progressive JPEG, AC scan's restart markers out of order") << withRestartsSwapped(progressive, 1) << "pic.jpg";
     }
     void unreadablePictureWarnsOnce()
     {
@@ -308,7 +376,8 @@ private slots:
     }
 
     // A camera's photograph, progressive with its colour at half resolution, fits the decode
-    // budget, though libjpeg then holds every coefficient of the picture whatever the scale.
+    // budget at its own size, though libjpeg then holds every coefficient of the picture. Shown
+    // stretched into a frame, at an eighth, it takes far less than those coefficients.
     void progressivePhotographWithinBudget_data()
     {
         QTest::addColumn<QSize>("size");
@@ -329,9 +398,153 @@ private slots:
         test::StderrCapture err;
         for (const char* control : {"Frame", "Plain"}) {
             Image& image = form.image(control);
+            test::resetPeakResident();
+            const long before = test::residentKib();
             image.setPicture(LoadPicture("photo.jpg"));
             QVERIFY(test::waitForPictures(60000));
+            const long grown = test::peakResidentKib() - before;
             QVERIFY2(!image.picture().isNone(), err.text().c_str());
+            // 64 two-byte terms a block, and a block of each colour to four of brightness.
+            const long coefficientsKib = long(qint64(size.width()) * size.height() / 64 * 3 / 2 * 128 / 1024);
+            if (!test::underSanitizer() && std::string_view(control) == "Frame")
+                QVERIFY2(grown < coefficientsKib / 4, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grown)));
+        }
+    }
+
+    // A progressive picture shown at an eighth is read for just the terms that decode uses and
+    // comes out as libjpeg's decode of the whole file at that scale, pixel for pixel: the same
+    // coefficients through the same library. Larger scales, arithmetic coding and AC terms never
+    // sent to their last bit (which libjpeg then guesses at from the DC terms) go the whole way.
+    void progressiveAtAnEighth_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<int>("eighths");
+        QTest::addColumn<bool>("forAnEighth"); // read for the eighth's terms alone
+        using O = test::JpegOptions;
+        using C = O::Colours;
+        using P = O::Progression;
+        const struct {
+            const char* name;
+            O options;
+        } kinds[] = {
+            {"grey", {.colours = C::Grey}},
+            {"4:2:0", {}},
+            {"4:2:2", {.sampling = O::Sampling::S422}},
+            {"4:4:4", {.sampling = O::Sampling::S444}},
+            {"CMYK", {.colours = C::Cmyk}},
+            {"YCCK", {.colours = C::Ycck}},
+        };
+        const struct {
+            const char* name;
+            P progression;
+        } progressions[] = {{"DC refined", P::Libjpeg}, {"DC whole", P::DcWhole}, {"DC a component at a time", P::DcPerComponent}};
+        for (const auto& kind : kinds) {
+            for (const auto& progression : progressions) {
+                for (int restartRows : {0, 1}) {
+                    O o = kind.options;
+                    // Not a whole number of blocks or MCUs, so the blocks past the edge are met too.
+                    o.width = 250;
+                    o.height = 190;
+                    o.progressive = true;
+                    o.progression = progression.progression;
+                    o.restartRows = restartRows;
+                    QTest::addRow("%s, %s%s", kind.name, progression.name, restartRows ? ", restart markers" : "")
+                        << test::jpegFile(o) << 1 << true;
+                }
+            }
+        }
+        QTest::newRow("whole MCUs") << test::jpegFile({.width = 256, .height = 192, .progressive = true}) << 1 << true;
+        // Scans that are not read and scans that are, each hundreds of times over.
+        const QByteArray repeated = test::jpegFile({.width = 250, .height = 190, .progressive = true, .restartRows = 1});
+        QTest::newRow("a luma and a chroma AC scan 200 times") << withAcScanRepeated(withAcScanRepeated(repeated, 1, 200), 2, 200) << 1 << true;
+        // Scans missing: libjpeg then guesses nothing, and a component never scanned is grey.
+        const auto noDc = [](int, int ss) { return ss == 0; };
+        QTest::newRow("grey, no DC scan")
+            << withoutScans(test::jpegFile({.width = 250, .height = 190, .colours = C::Grey, .progressive = true}), noDc) << 1 << true;
+        QTest::newRow("4:2:0, no DC scan") << withoutScans(test::jpegFile({.width = 250, .height = 190, .progressive = true}), noDc) << 1 << true;
+        QTest::newRow("4:4:4, a component never scanned")
+            << withoutScans(test::jpegFile({.width = 250, .height = 190, .sampling = O::Sampling::S444, .progressive = true,
+                                            .progression = P::DcPerComponent}),
+                            [](int id, int) { return id == 3; })
+            << 1 << true;
+        QTest::newRow("a quarter") << test::jpegFile({.width = 250, .height = 190, .progressive = true}) << 2 << false;
+        QTest::newRow("own size") << test::jpegFile({.width = 250, .height = 190, .progressive = true}) << 8 << false;
+        QTest::newRow("arithmetic-coded")
+            << test::jpegFile({.width = 250, .height = 190, .progressive = true, .arithmetic = true}) << 1 << false;
+        QTest::newRow("AC short of the last bit")
+            << test::jpegFile({.width = 250, .height = 190, .progressive = true, .progression = P::AcUnrefined}) << 1 << false;
+        QTest::newRow("baseline") << test::jpegFile({.width = 250, .height = 190}) << 1 << false;
+    }
+    void progressiveAtAnEighth()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(int, eighths);
+        QFETCH(bool, forAnEighth);
+        writeFile("photo.jpg", jpeg);
+        QString why;
+        const std::shared_ptr<const PictureFile> file = PictureFile::open("photo.jpg", &why);
+        QVERIFY2(file, qPrintable(why));
+        const QImage whole = test::libjpegDecode(jpeg, eighths);
+        QVERIFY(!whole.isNull());
+        jpeg::Read read = jpeg::Read::Whole;
+        WorkMeter meter;
+        const QImage image = jpeg::decode(*file, whole.size(), kDecodeBudgetBytes, meter, &why, &read);
+        QVERIFY2(!image.isNull(), qPrintable(why));
+        QCOMPARE(read == jpeg::Read::ForAnEighth, forAnEighth);
+        QCOMPARE(image.size(), whole.size());
+        QCOMPARE(largestDifference(image, whole), 0);
+    }
+
+    // Read for an eighth, a picture's work counts on the meter as it goes, and the meter stops
+    // it; a file whose work lies in scans that an eighth does not read costs next to nothing.
+    void progressiveAtAnEighthOnTheMeter_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<qint64>("allowed");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<DecodeStop>("stop");
+        QTest::addColumn<qint64>("most"); // the work it may count when it shows
+        const QByteArray photo = test::jpegFile({.width = 1024, .height = 768, .progressive = true, .restartRows = 2});
+        QTest::newRow("within the budget") << photo << kDecodeWork << false << DecodeStop::None << kDecodeWork;
+        QTest::newRow("beyond a small allowance") << photo << qint64(2000) << false << DecodeStop::NotHere << qint64(0);
+        // Enough to read the file through, a unit for 64 bytes, not to decode its scans.
+        QTest::newRow("beyond the reading") << photo << qint64(photo.size() / 64 + 100) << false << DecodeStop::NotHere << qint64(0);
+        // The photograph's work is about 100,000 units, reading the file once more about 70,000;
+        // each chroma block decoded 200 times more counts far beyond.
+        QTest::newRow("a chroma scan decoded 200 times over")
+            << withAcScanRepeated(photo, 2, 200) << qint64(500'000) << false << DecodeStop::NotHere << qint64(0);
+        QTest::newRow("cancelled") << photo << kDecodeWork << true << DecodeStop::Cancelled << qint64(0);
+        // 30 AC scans over a million blocks, 31 million units libjpeg's way: the eighth's own
+        // scan and output pass, a million blocks each, and the reading of the file.
+        QTest::newRow("scans that are not read") << test::jpegOfScans(8000, 8000, 30) << kDecodeWork << false << DecodeStop::None
+                                                 << qint64(2'100'000);
+    }
+    void progressiveAtAnEighthOnTheMeter()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(qint64, allowed);
+        QFETCH(bool, cancelled);
+        QFETCH(DecodeStop, stop);
+        QFETCH(qint64, most);
+        writeFile("photo.jpg", jpeg);
+        QString why;
+        const std::shared_ptr<const PictureFile> file = PictureFile::open("photo.jpg", &why);
+        QVERIFY2(file, qPrintable(why));
+        const CancelFlag cancel(cancelled);
+        WorkMeter meter(&cancel, allowed);
+        jpeg::Read read = jpeg::Read::Whole;
+        const std::optional<jpeg::Header> header = jpeg::readHeader(*file, &why);
+        QVERIFY2(header, qPrintable(why));
+        const QSize eighth((header->stored.width() + 7) / 8, (header->stored.height() + 7) / 8);
+        const QImage image = jpeg::decode(*file, eighth, kDecodeBudgetBytes, meter, &why, &read);
+        QCOMPARE(meter.stop(), stop);
+        if (stop == DecodeStop::None) {
+            QVERIFY2(!image.isNull(), qPrintable(why));
+            QCOMPARE(read, jpeg::Read::ForAnEighth);
+            QVERIFY2(meter.spent() > 0 && meter.spent() <= most, qPrintable(QString::number(meter.spent())));
+        } else {
+            QVERIFY(image.isNull());
+            QCOMPARE(why, meter.reason());
         }
     }
 

@@ -1,5 +1,6 @@
 #include "jpegfiles.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -42,18 +43,123 @@ void failed(j_common_ptr info)
     std::abort();
 }
 
+jpeg_scan_info scan(std::vector<int> components, int ss, int se, int ah, int al)
+{
+    jpeg_scan_info s{};
+    s.comps_in_scan = int(components.size());
+    for (std::size_t i = 0; i < components.size(); ++i)
+        s.component_index[i] = components[i];
+    s.Ss = ss;
+    s.Se = se;
+    s.Ah = ah;
+    s.Al = al;
+    return s;
+}
+
+std::vector<jpeg_scan_info> scanScript(JpegOptions::Progression progression, int components)
+{
+    using P = JpegOptions::Progression;
+    std::vector<int> all(static_cast<std::size_t>(components));
+    for (int c = 0; c < components; ++c)
+        all[std::size_t(c)] = c;
+    std::vector<jpeg_scan_info> script;
+    const bool apart = progression == P::DcPerComponent;
+    if (apart) {
+        for (int c = 0; c < components; ++c)
+            script.push_back(scan({c}, 0, 0, 0, 1));
+    } else {
+        script.push_back(scan(all, 0, 0, 0, 0));
+    }
+    for (int c = 0; c < components; ++c)
+        script.push_back(scan({c}, 1, 63, 0, 1));
+    if (apart) {
+        for (int c = components - 1; c >= 0; --c)
+            script.push_back(scan({c}, 0, 0, 1, 0));
+    }
+    for (int c = 0; c < components && progression != P::AcUnrefined; ++c)
+        script.push_back(scan({c}, 1, 63, 1, 0));
+    return script;
+}
+
+// A decompressor whose failures jump back to decode, which leaves the image null.
+struct LibjpegReader {
+    jpeg_decompress_struct info{};
+    struct {
+        jpeg_error_mgr pub;
+        std::jmp_buf jump;
+    } err{};
+
+    LibjpegReader()
+    {
+        info.err = jpeg_std_error(&err.pub);
+        err.pub.error_exit = [](j_common_ptr i) { std::longjmp(reinterpret_cast<decltype(err)*>(i->err)->jump, 1); };
+        err.pub.output_message = [](j_common_ptr) {};
+        jpeg_create_decompress(&info);
+    }
+    ~LibjpegReader() { jpeg_destroy_decompress(&info); }
+    LibjpegReader(const LibjpegReader&) = delete;
+    LibjpegReader& operator=(const LibjpegReader&) = delete;
+
+    void decode(const QByteArray& jpeg, int eighths, QImage* image)
+    {
+        if (setjmp(err.jump)) {
+            *image = QImage();
+            return;
+        }
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&info, TRUE);
+        const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+        info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+        info.scale_num = unsigned(eighths);
+        info.scale_denom = 8;
+        jpeg_start_decompress(&info);
+        *image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = image->scanLine(int(info.output_scanline));
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+        jpeg_finish_decompress(&info);
+        for (int y = 0; cmyk && y < image->height(); ++y) {
+            uchar* px = image->scanLine(y);
+            auto* rgb = reinterpret_cast<QRgb*>(px);
+            for (int x = 0; x < image->width(); ++x, px += 4)
+                rgb[x] = qRgb(px[0] * px[3] / 255, px[1] * px[3] / 255, px[2] * px[3] / 255);
+        }
+    }
+};
+
+// A compressor writing to memory; finish() ends it and hands over the file.
+struct MemoryCompressor {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    unsigned char* bytes = nullptr;
+    unsigned long size = 0;
+
+    MemoryCompressor()
+    {
+        info.err = jpeg_std_error(&err);
+        err.error_exit = failed;
+        jpeg_create_compress(&info);
+        jpeg_mem_dest(&info, &bytes, &size);
+    }
+    MemoryCompressor(const MemoryCompressor&) = delete;
+    MemoryCompressor& operator=(const MemoryCompressor&) = delete;
+    QByteArray finish()
+    {
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        QByteArray file(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        std::free(bytes);
+        return file;
+    }
+};
+
 } // namespace
 
 QByteArray jpegFile(const JpegOptions& o)
 {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr err{};
-    info.err = jpeg_std_error(&err);
-    err.error_exit = failed;
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
+    MemoryCompressor compressor;
+    jpeg_compress_struct& info = compressor.info;
 
     const bool grey = o.colours == JpegOptions::Colours::Grey;
     const bool cmyk = o.colours == JpegOptions::Colours::Cmyk || o.colours == JpegOptions::Colours::Ycck;
@@ -74,8 +180,14 @@ QByteArray jpegFile(const JpegOptions& o)
     info.arith_code = o.arithmetic ? TRUE : FALSE;
     info.optimize_coding = FALSE;
     info.restart_in_rows = o.restartRows;
-    if (o.progressive)
+    std::vector<jpeg_scan_info> script;
+    if (o.progressive && o.progression == JpegOptions::Progression::Libjpeg) {
         jpeg_simple_progression(&info);
+    } else if (o.progressive) {
+        script = scanScript(o.progression, info.num_components);
+        info.scan_info = script.data();
+        info.num_scans = int(script.size());
+    }
     jpeg_start_compress(&info, TRUE);
     if (o.orientation != 0) {
         const std::vector<JOCTET> exif = exifOrientation(o.orientation, o.exifBigEndian);
@@ -92,11 +204,36 @@ QByteArray jpegFile(const JpegOptions& o)
         JSAMPROW rows[] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(outSize));
-    std::free(out);
-    return bytes;
+    return compressor.finish();
+}
+
+QByteArray progressiveCopy(const QByteArray& jpeg)
+{
+    jpeg_decompress_struct in{};
+    jpeg_error_mgr inErr{};
+    in.err = jpeg_std_error(&inErr);
+    inErr.error_exit = failed;
+    jpeg_create_decompress(&in);
+    jpeg_mem_src(&in, reinterpret_cast<const unsigned char*>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&in, TRUE);
+    jvirt_barray_ptr* coefficients = jpeg_read_coefficients(&in);
+
+    MemoryCompressor out;
+    jpeg_copy_critical_parameters(&in, &out.info);
+    jpeg_simple_progression(&out.info);
+    jpeg_write_coefficients(&out.info, coefficients);
+    QByteArray copy = out.finish();
+    jpeg_finish_decompress(&in);
+    jpeg_destroy_decompress(&in);
+    return copy;
+}
+
+QImage libjpegDecode(const QByteArray& jpeg, int eighths)
+{
+    LibjpegReader reader;
+    QImage image;
+    reader.decode(jpeg, eighths, &image);
+    return image;
 }
 
 QByteArray jpegOfScans(int width, int height, int acScans)

@@ -3,6 +3,7 @@
 // the picture fuzzer's seeds.
 
 #include <QByteArray>
+#include <QImage>
 
 namespace fr::test {
 
@@ -15,6 +16,13 @@ struct JpegOptions {
     Colours colours = Colours::Rgb;
     Sampling sampling = Sampling::S420;
     bool progressive = false;
+    // The scans of a progressive file: libjpeg's own script (the DC terms of all components in
+    // one scan, their last bit in a refinement scan late in the file), or one of ours: the DC
+    // terms whole in one scan, the DC terms a scan per component each with its refinement, or
+    // AC terms never refined to their last bit. Ours send each component's AC terms in a first
+    // and (but the last) a refinement scan.
+    enum class Progression { Libjpeg, DcWhole, DcPerComponent, AcUnrefined };
+    Progression progression = Progression::Libjpeg;
     bool arithmetic = false;
     int restartRows = 0;           // a restart marker every that many MCU rows; 0 none
     int orientation = 0;           // Exif orientation 1..8; 0 writes no Exif segment
@@ -24,6 +32,14 @@ struct JpegOptions {
 
 // A whole file; a colour pattern that differs in every pixel, so a wrong decode shows.
 QByteArray jpegFile(const JpegOptions& options = {});
+
+// The same picture, progressive, as `jpegtran -progressive` makes it: the coefficients as
+// they are, in libjpeg's own scan script.
+QByteArray progressiveCopy(const QByteArray& jpeg);
+
+// libjpeg's own decode of the whole file at eighths/8 of its size, in the colours the runtime
+// shows: CMYK, which Adobe writes inverted, multiplied out to RGB. Null when libjpeg fails.
+QImage libjpegDecode(const QByteArray& jpeg, int eighths);
 
 // A grey progressive JPEG of width x height of acScans AC scans, a first pass and refinements,
 // each one end-of-band run over every block, and no DC scan: little data, and every scan passes

@@ -9,6 +9,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "eighthscalesource.h"
 #include "filestream.h"
 
 namespace fr::jpeg {
@@ -51,6 +52,7 @@ void onMessage(j_common_ptr info, int level)
 {
     if (level >= 0)
         return; // trace output
+    ++info->err->num_warnings;
     auto* err = reinterpret_cast<ErrorManager*>(info->err);
     // Warnings that mean picture data is missing; others (extra bytes, odd JFIF versions)
     // leave a whole picture. A file may end where only its end marker is missing, so the end
@@ -639,8 +641,33 @@ std::optional<Header> readHeader(const PictureFile& file, QString* why)
     return read.header;
 }
 
-QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, QString* why)
+QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, QString* why, Read* read)
 {
+    if (read)
+        *read = Read::Whole;
+    {
+        // A progressive picture shown at an eighth, read for just the terms that decode uses:
+        // as cheap as a baseline one. Whatever that way does not show is decoded as ever.
+        EighthScaleSource eighth(file, meter);
+        const EighthScaleSource::Opened opened = eighth.open(atLeast, why);
+        if (opened == EighthScaleSource::Opened::Refused)
+            return {};
+        if (opened == EighthScaleSource::Opened::Serves) {
+            Decompressor d(file, file.size(), &meter);
+            d.info.src = eighth.source();
+            Decoded out;
+            decodeInto(d, atLeast, budget - eighth.workingBytes(), &out);
+            // libjpeg finds nothing to warn of in what the source makes of a file it reads; a
+            // decode the meter stopped is not begun again.
+            if (meter.stop() != DecodeStop::None || (!eighth.failed() && d.err.pub.num_warnings == 0 && !out.image.isNull())) {
+                if (out.image.isNull())
+                    *why = meter.stop() != DecodeStop::None ? meter.reason() : out.why;
+                else if (read)
+                    *read = Read::ForAnEighth;
+                return out.image;
+            }
+        }
+    }
     Decompressor d(file, file.size(), &meter);
     Decoded out;
     decodeInto(d, atLeast, budget, &out);

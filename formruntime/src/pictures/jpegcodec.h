@@ -32,7 +32,10 @@ std::optional<Header> readHeader(const PictureFile& file, QString* why);
 // bytes (refused before it is taken), beyond kMaxScans scans, or when the meter stops it: each
 // scan is counted as it starts, the output pass before it, and reading a unit for every 64
 // bytes; the meter is looked at once per row of blocks. libjpeg's messages never reach the
-// terminal.
-QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, QString* why);
+// terminal. A progressive picture decoded at an eighth is read for just the terms that decode
+// uses (eighthscalesource.h), its own work counted as it goes; read, when given, tells which
+// way it went.
+enum class Read { Whole, ForAnEighth };
+QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, QString* why, Read* read = nullptr);
 
 } // namespace fr::jpeg

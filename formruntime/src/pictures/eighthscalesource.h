@@ -1,0 +1,54 @@
+#pragma once
+#include <QSize>
+#include <QString>
+#include <memory>
+
+#include "budget.h"
+#include "picturefile.h"
+
+struct jpeg_source_mgr;
+
+namespace fr::jpeg {
+
+// At an eighth of its size libjpeg makes each 8 x 8 block one pixel from its DC term, and the
+// colour of a 4:2:0 picture two by two pixels from a few more of its terms. Of a baseline file it
+// skips the rest as it goes; of a progressive file it first decodes every scan into a buffer of
+// the whole picture's coefficients, since scans may come in any order.
+//
+// This source reads a progressive, Huffman-coded file's scans itself and hands libjpeg a single
+// baseline scan of exactly the terms that the eighth-scale decode uses: the DC scans and the AC
+// scans of the components that libjpeg scales by a reduced transform are decoded, the other AC
+// scans are skipped by their markers. libjpeg then makes from it, coefficient for coefficient and
+// so pixel for pixel, the picture it makes from the whole file, and with no buffer of the
+// whole picture: the scans are decoded a row of blocks at a time, as libjpeg asks for the rows.
+class EighthScaleSource {
+public:
+    // Its work counts on the meter as it goes: the file read, and the blocks of the scans decoded.
+    EighthScaleSource(const PictureFile& file, WorkMeter& meter);
+    ~EighthScaleSource();
+    EighthScaleSource(const EighthScaleSource&) = delete;
+    EighthScaleSource& operator=(const EighthScaleSource&) = delete;
+
+    enum class Opened {
+        Serves,  // source() holds the picture
+        Whole,   // a file to decode as ever: not progressive, arithmetic-coded, needed beyond an
+                 // eighth, damaged, or holding anything else this does not read as libjpeg does
+        Refused, // a file to refuse, why says why: more than kMaxScans scans, or the meter stopped it
+    };
+    // Reads the file's markers, to its end marker when it serves. An invalid atLeast is the
+    // picture's own size.
+    Opened open(QSize atLeast, QString* why);
+
+    jpeg_source_mgr* source(); // for libjpeg, once open() serves
+    qint64 workingBytes() const; // the most it holds while libjpeg reads
+    // Set when the scans held what open() could not see (damaged data, say), or the meter stopped
+    // the reading: the picture libjpeg made from the source, if any, is not the file's. Unless the
+    // meter stopped it, the file is to be decoded as ever.
+    bool failed() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+} // namespace fr::jpeg
