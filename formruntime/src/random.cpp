@@ -37,7 +37,7 @@ float Rnd()
     return static_cast<float>(generator()() >> 8) * (1.0f / 16777216.0f);
 }
 
-void scriptRandom(std::vector<float> values)
+void scriptRnd(std::vector<float> values)
 {
     for (float v : values) {
         if (!(v >= 0.0f && v < 1.0f))
@@ -47,6 +47,6 @@ void scriptRandom(std::vector<float> values)
     script().assign(values.begin(), values.end());
 }
 
-std::size_t scriptedRemaining() { return script().size(); }
+std::size_t scriptedRndLeft() { return script().size(); }
 
 } // namespace fr
