@@ -17,7 +17,13 @@ using namespace fr;
 
 namespace {
 
-const QStringList kRows = {"Тигры", "Попугаи", "Обезьяны", "Собаки"};
+// The rows of the list, as the theme table names them.
+const QStringList kRows = [] {
+    QStringList rows;
+    for (const Theme& theme : Themes)
+        rows << QString::fromUtf8(theme.name);
+    return rows;
+}();
 
 // A colour of its own for every picture of the fixture, so a frame tells which file it shows.
 QColor colourOf(int theme, int number) { return QColor::fromHsv((theme * 3 + number - 1) * 30, 255, 230); }
@@ -64,9 +70,12 @@ private slots:
         for (int theme = 0; theme < 4; ++theme)
             for (int number = 1; number <= 3; ++number)
                 writeJpeg(picturePath(theme, number), colourOf(theme, number));
-        for (const char* twin : {"Тигры", "Попугаи", "обезьяны", "собаки"})
+        for (std::size_t theme = 0; theme < Themes.size(); ++theme) {
+            QString twin = QString::fromUtf8(themeFolder(theme)); // its first letter in the other case
+            twin[0] = twin[0].isUpper() ? twin[0].toLower() : twin[0].toUpper();
             for (int number = 1; number <= 3; ++number)
-                writeJpeg(QStringLiteral("фото/%1/%2.jpg").arg(QString::fromUtf8(twin)).arg(number), Qt::black);
+                writeJpeg(QStringLiteral("фото/%1/%2.jpg").arg(twin).arg(number), Qt::black);
+        }
 
         test::resetRuntime();
         m_form = std::make_unique<Form1>();
