@@ -45,7 +45,7 @@ QImage pattern()
 QByteArray gifFile()
 {
     QByteArray b("GIF89a");
-    b += QByteArray("\x04\x00\x04\x00\xF6\x00\x00", 7); // 4×4, a global table of 128 colours
+    b += QByteArray("\x04\x00\x04\x00\xF6\x00\x00", 7); // 4×4, a global table of 128 colors
     for (int i = 0; i < 128; ++i)
         b += char(i * 2), b += char(255 - i * 2), b += char(i);
     b += QByteArray("\x2C\x00\x00\x00\x00\x04\x00\x04\x00\x00", 10);
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     g_folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_folder);
 
-    using C = JpegOptions::Colours;
+    using C = JpegOptions::Colors;
     using S = JpegOptions::Sampling;
     const struct {
         const char* name;
@@ -121,18 +121,18 @@ int main(int argc, char** argv)
         {"odd_size_17x9", {.width = 17, .height = 9}},
         {"progressive", {.progressive = true}},
         {"progressive_444", {.sampling = S::S444, .progressive = true}},
-        {"grey", {.colours = C::Grey}},
-        {"grey_progressive", {.colours = C::Grey, .progressive = true}},
-        {"cmyk", {.colours = C::Cmyk}},
-        {"cmyk_progressive", {.colours = C::Cmyk, .progressive = true}},
-        {"ycck", {.colours = C::Ycck}},
-        {"ycck_progressive", {.colours = C::Ycck, .progressive = true}},
+        {"grey", {.colors = C::Grey}},
+        {"grey_progressive", {.colors = C::Grey, .progressive = true}},
+        {"cmyk", {.colors = C::Cmyk}},
+        {"cmyk_progressive", {.colors = C::Cmyk, .progressive = true}},
+        {"ycck", {.colors = C::Ycck}},
+        {"ycck_progressive", {.colors = C::Ycck, .progressive = true}},
         {"restart", {.restartRows = 1}},
         {"restart_progressive", {.progressive = true, .restartRows = 1}},
         {"arithmetic", {.arithmetic = true}},
         {"arithmetic_progressive", {.progressive = true, .arithmetic = true}},
-        {"arithmetic_grey", {.colours = C::Grey, .arithmetic = true}},
-        {"arithmetic_cmyk_progressive", {.colours = C::Cmyk, .progressive = true, .arithmetic = true}},
+        {"arithmetic_grey", {.colors = C::Grey, .arithmetic = true}},
+        {"arithmetic_cmyk_progressive", {.colors = C::Cmyk, .progressive = true, .arithmetic = true}},
     };
     for (const auto& j : jpegs)
         write(QStringLiteral("jpeg_%1.jpg").arg(j.name), fr::test::jpegFile(j.options));
@@ -143,12 +143,12 @@ int main(int argc, char** argv)
         const char* name;
         JpegOptions options;
     } eighths[] = {
-        {"grey", {.colours = C::Grey}},
+        {"grey", {.colors = C::Grey}},
         {"420", {}},
         {"422", {.sampling = S::S422}},
         {"444", {.sampling = S::S444}},
-        {"cmyk", {.colours = C::Cmyk}},
-        {"ycck", {.colours = C::Ycck}},
+        {"cmyk", {.colors = C::Cmyk}},
+        {"ycck", {.colors = C::Ycck}},
     };
     for (const auto& e : eighths) {
         for (const auto& [progression, name, restartRows] : {std::tuple{P::Libjpeg, "refined", 1}, std::tuple{P::DcWhole, "dc_whole", 0},

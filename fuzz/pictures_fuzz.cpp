@@ -63,7 +63,7 @@ std::FILE* g_report = stderr; // the real standard error, which -close_fd_mask=2
     std::abort();
 }
 
-// Qt reads a colour table with no bounds check, so an index past the table is a fault even
+// Qt reads a color table with no bounds check, so an index past the table is a fault even
 // where the read happens to land in mapped memory.
 void checkIndices(const QImage& image)
 {
@@ -72,7 +72,7 @@ void checkIndices(const QImage& image)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (image.pixelIndex(x, y) >= image.colorCount())
-                broken("every shown index lies within the colour table", x, y, image.pixelIndex(x, y), image.colorCount());
+                broken("every shown index lies within the color table", x, y, image.pixelIndex(x, y), image.colorCount());
 }
 
 // Where libjpeg's whole decode stays within the fuzzer's memory: its buffer of every coefficient.

@@ -1,5 +1,5 @@
 #pragma once
-// Sample photographs for the nature album: a theme's animals drawn in its own colours, the
+// Sample photographs for the nature album: a theme's animals drawn in its own colors, the
 // picture's number large in a corner and the theme's name along the bottom.
 
 #include <QImage>

@@ -221,18 +221,18 @@ xs_end_program() {
     XS_PROGRAM=
 }
 
-# xs_count_color FILE X Y W H COLOUR [FUZZ%]: how many pixels of the rectangle have that colour.
-# Compared with a plain rectangle of that colour, so white pixels never count as a match.
+# xs_count_color FILE X Y W H COLOR [FUZZ%]: how many pixels of the rectangle have that color.
+# Compared with a plain rectangle of that color, so white pixels never count as a match.
 xs_count_color() {
     convert "$1" -crop "$4x$5+$2+$3" +repage -alpha off \( +clone -fill "$6" -colorize 100 \) \
         -fuzz "${7:-12}%" -metric AE -compare -format '%[fx:w*h] %[distortion]' info: | awk '{ print $1 - $2 }'
 }
 
-# xs_colors FILE X Y W H: how many different colours the rectangle holds.
+# xs_colors FILE X Y W H: how many different colors the rectangle holds.
 xs_colors() { convert "$1" -crop "$4x$5+$2+$3" +repage -format '%k' info:; }
 
 # xs_icon_share RRGGBB: what per cent of the pixels of the window's first icon (_NET_WM_ICON)
-# are opaque and of that colour.
+# are opaque and of that color.
 xs_icon_share() {
     xprop -id "$XS_WIN" -notype 32c _NET_WM_ICON | tr -d ',' | awk -v want=$((0xff000000 + 0x$1)) '
         { w = $3; h = $4; n = 0; for (i = 5; i < 5 + w * h && i <= NF; i++) if ($i == want) n++; print w * h ? int(100 * n / (w * h)) : 0 }'
@@ -240,7 +240,7 @@ xs_icon_share() {
 
 # xs_start_wayland: a Wayland desktop on the virtual display: weston draws into a window of
 # its own there, so xdotool clicks into it and import sees it. WAYLAND_DISPLAY names it,
-# XS_OUTPUT is weston's window; its background is one colour, XS_DESKTOP.
+# XS_OUTPUT is weston's window; its background is one color, XS_DESKTOP.
 xs_start_wayland() {
     xs_start || return 1
     XS_DESKTOP='#204060'

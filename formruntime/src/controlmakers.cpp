@@ -54,8 +54,8 @@ bool bordered(const Row& row)
     return controlKind(row.kind).bordered;
 }
 
-// What every kind has: the row's name, font, place and visibility. Its colours follow once the
-// form is built (colouring.h), since they depend on what it stands on and on the desktop.
+// What every kind has: the row's name, font, place and visibility. Its colors follow once the
+// form is built (coloring.h), since they depend on what it stands on and on the desktop.
 void place(QWidget* w, const Row& row, ControlPrivate& d)
 {
     d.widget = w;

@@ -15,7 +15,7 @@ namespace fr {
 struct ControlKind {
     Kind kind;
     const char* name; // as the layout table writes it, and error messages say it
-    // Makes the widget of one table row inside parent, in its place, font and colours, with what
+    // Makes the widget of one table row inside parent, in its place, font and colors, with what
     // the kind needs of its own, sets it as d's widget and returns the control a program reaches
     // it by, which takes d. d comes with the row's name, kind and font already set. None for the
     // form, which is no control.

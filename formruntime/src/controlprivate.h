@@ -19,7 +19,7 @@ public:
     QFont baseFont;      // the font of the table; a label may draw smaller to fit
     bool autoSize = false;
     bool fitPending = false; // a label whose caption changed while it was hidden
-    Props props;         // the table's colours and styles, worked out again when the palette changes
+    Props props;         // the table's colors and styles, worked out again when the palette changes
     ControlPrivate* frame = nullptr; // the frame it stands in; none: the form
     Picture picture;     // images only
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "colouring.h"
+#include "coloring.h"
 #include "controlmakers.h"
 #include "events.h"
 #include "fonts.h"
@@ -93,18 +93,18 @@ FormPrivate::FormPrivate(const Layout& layout)
         addControl(*row);
     setTabOrder(layout);
     labelByCaptionAbove(layout);
-    colour();
-    window->paletteChanged = [this] { colour(); };
+    color();
+    window->paletteChanged = [this] { color(); };
     announcer = std::make_unique<Announcer>(layout, *this);
 }
 
-void FormPrivate::colour()
+void FormPrivate::color()
 {
-    const Shade formGround = colourWindow(*window, props);
+    const Shade formGround = colorWindow(*window, props);
     std::map<const ControlPrivate*, Shade> frameGrounds;
     for (const auto& control : controls) {
         ControlPrivate& d = Internals::of(*control);
-        const Shade ground = colourControl(d, d.frame ? frameGrounds.at(d.frame) : formGround);
+        const Shade ground = colorControl(d, d.frame ? frameGrounds.at(d.frame) : formGround);
         if (d.kind == Kind::Frame)
             frameGrounds.emplace(&d, ground);
     }

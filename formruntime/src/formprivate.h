@@ -20,7 +20,7 @@ public:
 
     std::unique_ptr<CanvasWidget> window;
     std::string caption;
-    Props props; // the form's row: its colours
+    Props props; // the form's row: its colors
     // The form owns its controls, in the order of the table (a frame before what stands in it);
     // each control owns its private part.
     std::vector<std::unique_ptr<Control>> controls;
@@ -34,7 +34,7 @@ private:
     void addControl(const Row& row);
     void setTabOrder(const Layout& layout);
     void labelByCaptionAbove(const Layout& layout); // text boxes and lists are named by the label above
-    void colour(); // the window and every control, from the table and the desktop's palette
+    void color(); // the window and every control, from the table and the desktop's palette
 };
 
 } // namespace fr

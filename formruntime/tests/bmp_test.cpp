@@ -97,9 +97,9 @@ QString qtIsWrong(const QString& name)
 {
     static const QHash<QString, QString> wrong = {
         {"2bit", "Qt does not read 2-bit pictures"},
-        {"8bit_index_past_palette", "Qt reads indices past the palette from beyond its colour table"},
-        {"8bit_1x1_index255", "Qt reads indices past the palette from beyond its colour table"},
-        {"rle8_index_past_palette", "Qt reads indices past the palette from beyond its colour table"},
+        {"8bit_index_past_palette", "Qt reads indices past the palette from beyond its color table"},
+        {"8bit_1x1_index255", "Qt reads indices past the palette from beyond its color table"},
+        {"rle8_index_past_palette", "Qt reads indices past the palette from beyond its color table"},
         {"16bit", "Qt scales a 5-bit channel by shifting: full intensity reads 248"},
         {"16bit_565", "Qt scales 5- and 6-bit channels by shifting: full intensity reads 248 and 252"},
         {"16bit_444", "Qt scales a 4-bit channel by shifting: full intensity reads 240"},
@@ -210,7 +210,7 @@ void BmpTest::hostileFiles_data()
     QTest::addColumn<QImage>("shows");
     QImage black(1, 1, QImage::Format_RGB32);
     black.fill(Qt::black);
-    QTest::newRow("index past a one-entry palette") << "bmp8_1x1_1colour_index255.bmp" << QString() << false << black;
+    QTest::newRow("index past a one-entry palette") << "bmp8_1x1_1color_index255.bmp" << QString() << false << black;
     QTest::newRow("read fails half way") << "bmp_seg_34b.bmp" << "unreadable BMP header" << true << QImage();
     QTest::newRow("huge fields in an odd header") << "bmp_stride_overflow_34b.bmp" << "unreadable BMP header" << true << QImage();
     QTest::newRow("1.2 KB claiming 16384 x 16384") << "rle8_16384.bmp" << "run-length data too short for 16384 x 16384 pixels" << true

@@ -41,7 +41,7 @@ private slots:
     void geometryInPixels();
     void windowCaptionAndClientSize();
     void fontsAreSubstituted();
-    void colours();
+    void colors();
     void tabOrderAndInitialFocus();
     void enterClicksAFocusedButtonOnly();
     void optionGroupStartsEmpty();
@@ -109,7 +109,7 @@ void FormTest::fontsAreSubstituted()
     }
 }
 
-void FormTest::colours()
+void FormTest::colors()
 {
     fr::Form form(kLayout);
     const QPalette option = fr::test::widgetOf(form.optionButton("Option1"))->palette();

@@ -40,7 +40,7 @@ std::string asWritten(const QString& name) { return (kFolder + '\\' + name).toSt
 
 constexpr qint64 kMiB = qint64(1) << 20;
 
-// A small picture of one colour in the given format.
+// A small picture of one color in the given format.
 QByteArray encoded(const char* format)
 {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -260,7 +260,7 @@ void HostilePicturesTest::eachFile_data()
         {"tiff.jpg", Outcome::Shows, ""},
         {"atcap.png", Outcome::Shows, ""},
         {"overcap.png", Outcome::Refused, "too large"},
-        {"bmp8_1x1_1colour_index255.bmp", Outcome::Shows, ""},
+        {"bmp8_1x1_1color_index255.bmp", Outcome::Shows, ""},
         {"bmp_seg_34b.bmp", Outcome::Refused, ""},
         {"bmp_stride_overflow_34b.bmp", Outcome::Refused, ""},
         {"rle8_eob_only_64.bmp", Outcome::Refused, ""},
@@ -410,7 +410,7 @@ void HostilePicturesTest::showsWhatOtherViewersShow_data()
     png[0] = 0xFFFF0000;
     png[1] = 0xFF0000FF;
     QTest::newRow("PNG index past its PLTE") << "png_index_past_palette.png" << pixelsOf({16, 16}, png);
-    QTest::newRow("BMP index past its palette") << "bmp8_1x1_1colour_index255.bmp" << pixelsOf({1, 1}, {0xFF000000});
+    QTest::newRow("BMP index past its palette") << "bmp8_1x1_1color_index255.bmp" << pixelsOf({1, 1}, {0xFF000000});
     // Without its end marker, as another decoder shows the file with the marker put back.
     QFile jpeg(QDir(kFolder).filePath("j_baseline_noEOI.jpg"));
     QVERIFY(jpeg.open(QIODevice::ReadOnly));

@@ -106,7 +106,7 @@ QByteArray withAcScanRepeated(QByteArray jpeg, int component, int times)
     return {};
 }
 
-// The largest difference of a colour channel between two pictures of one size.
+// The largest difference of a color channel between two pictures of one size.
 int largestDifference(const QImage& a, const QImage& b)
 {
     int largest = 0;
@@ -375,7 +375,7 @@ private slots:
             QVERIFY2(QString::fromStdString(err.text()).contains("scans"), err.text().c_str());
     }
 
-    // A camera's photograph, progressive with its colour at half resolution, fits the decode
+    // A camera's photograph, progressive with its color at half resolution, fits the decode
     // budget at its own size, though libjpeg then holds every coefficient of the picture. Shown
     // stretched into a frame, at an eighth, it takes far less than those coefficients.
     void progressivePhotographWithinBudget_data()
@@ -404,7 +404,7 @@ private slots:
             QVERIFY(test::waitForPictures(60000));
             const long grown = test::peakResidentKib() - before;
             QVERIFY2(!image.picture().isNone(), err.text().c_str());
-            // 64 two-byte terms a block, and a block of each colour to four of brightness.
+            // 64 two-byte terms a block, and a block of each color to four of brightness.
             const long coefficientsKib = long(qint64(size.width()) * size.height() / 64 * 3 / 2 * 128 / 1024);
             if (!test::underSanitizer() && std::string_view(control) == "Frame")
                 QVERIFY2(grown < coefficientsKib / 4, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grown)));
@@ -421,18 +421,18 @@ private slots:
         QTest::addColumn<int>("eighths");
         QTest::addColumn<bool>("forAnEighth"); // read for the eighth's terms alone
         using O = test::JpegOptions;
-        using C = O::Colours;
+        using C = O::Colors;
         using P = O::Progression;
         const struct {
             const char* name;
             O options;
         } kinds[] = {
-            {"grey", {.colours = C::Grey}},
+            {"grey", {.colors = C::Grey}},
             {"4:2:0", {}},
             {"4:2:2", {.sampling = O::Sampling::S422}},
             {"4:4:4", {.sampling = O::Sampling::S444}},
-            {"CMYK", {.colours = C::Cmyk}},
-            {"YCCK", {.colours = C::Ycck}},
+            {"CMYK", {.colors = C::Cmyk}},
+            {"YCCK", {.colors = C::Ycck}},
         };
         const struct {
             const char* name;
@@ -460,7 +460,7 @@ private slots:
         // Scans missing: libjpeg then guesses nothing, and a component never scanned is grey.
         const auto noDc = [](int, int ss) { return ss == 0; };
         QTest::newRow("grey, no DC scan")
-            << withoutScans(test::jpegFile({.width = 250, .height = 190, .colours = C::Grey, .progressive = true}), noDc) << 1 << true;
+            << withoutScans(test::jpegFile({.width = 250, .height = 190, .colors = C::Grey, .progressive = true}), noDc) << 1 << true;
         QTest::newRow("4:2:0, no DC scan") << withoutScans(test::jpegFile({.width = 250, .height = 190, .progressive = true}), noDc) << 1 << true;
         QTest::newRow("4:4:4, a component never scanned")
             << withoutScans(test::jpegFile({.width = 250, .height = 190, .sampling = O::Sampling::S444, .progressive = true,
@@ -549,7 +549,7 @@ private slots:
     }
 
     // Our own scaling, in whichever order it takes: each pixel the mean of the area it covers
-    // when shrinking, the nearest colours kept at the corners when growing.
+    // when shrinking, the nearest colors kept at the corners when growing.
     void scaledTakesTheMeanOfEachArea_data()
     {
         QTest::addColumn<QImage>("source");
@@ -607,10 +607,10 @@ private slots:
         };
         add("baseline", {}, true);
         add("baseline 4:4:4", {.sampling = J::Sampling::S444}, true);
-        add("grey", {.colours = J::Colours::Grey}, true);
+        add("grey", {.colors = J::Colors::Grey}, true);
         add("restart markers", {.restartRows = 1}, true);
         add("progressive", {.progressive = true}, true);
-        add("progressive CMYK", {.colours = J::Colours::Cmyk, .progressive = true}, true);
+        add("progressive CMYK", {.colors = J::Colors::Cmyk, .progressive = true}, true);
         add("progressive with restart markers", {.progressive = true, .restartRows = 1}, true);
         add("arithmetic", {.arithmetic = true}, false);
         add("arithmetic progressive", {.progressive = true, .arithmetic = true}, false);

@@ -15,7 +15,7 @@ QByteArray encoded(const QImage& image, const char* format, int quality)
 
 QByteArray twoFrameGif()
 {
-    // Header, a two-entry colour table (red, blue), a loop extension, then two frames whose
+    // Header, a two-entry color table (red, blue), a loop extension, then two frames whose
     // one pixel takes entry 0 and entry 1 (LZW codes clear, index, end in three bits).
     static const unsigned char gif[] = {
         'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF,

@@ -10,7 +10,7 @@ after=$(mktemp --suffix=.png)
 label1=$(xs_rect Label1 1)
 xs_screenshot "$before"
 [ "$(xs_count_color "$before" $label1 '#c00000' 15)" -eq 0 ] || fail "Label1 is not empty at start"
-# The colours of the table: red heading, blue captions, light orange behind the option buttons.
+# The colors of the table: red heading, blue captions, light orange behind the option buttons.
 [ "$(xs_count_color "$before" $(xs_rect Label6) '#ff0000' 15)" -gt 200 ] || fail "no red heading in Label6"
 [ "$(xs_count_color "$before" $(xs_rect Label3) '#0000ff' 15)" -gt 40 ] || fail "no blue caption in Label3"
 [ "$(xs_count_color "$before" $(xs_rect Option1) '#ffe0c0' 3)" -gt 3000 ] || fail "Option1 is not light orange"

@@ -34,7 +34,7 @@ all_red=$(xs_count_color "$shot" $(xs_rect Form1) '#ff0000' 20)
 [ "$(red 268 156 5 5)" -gt 0 ] || fail "no point at (3, 2)"
 [ "$(red 209 201 5 5)" -gt 0 ] || fail "no point at the vertex"
 [ "$(red 74 0 7 "$ph")" -eq 0 ] || fail "points above the area were drawn"
-# The axes cross at column 154 and row 198 in the foreground colour.
+# The axes cross at column 154 and row 198 in the foreground color.
 [ "$(xs_count_color "$shot" "$px" $((py + 198)) "$pw" 1 '#000000' 30)" -gt 250 ] || fail "no x axis"
 [ "$(xs_count_color "$shot" $((px + 154)) "$py" 1 "$ph" '#000000' 30)" -gt 330 ] || fail "no y axis"
 # Hidden and shown again, the window repaints the same drawing. Only the part left of the

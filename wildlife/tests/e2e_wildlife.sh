@@ -13,13 +13,13 @@ mkfifo "$album/фото/Собаки/2.jpg"
 xs_begin "$1" "$album"
 shots=$(mktemp -d)
 
-# frame IMAGE FILE COLOUR: how many pixels inside the border of that frame have the colour.
+# frame IMAGE FILE COLOR: how many pixels inside the border of that frame have the color.
 frame() { xs_count_color "$2" $(xs_rect "$1" 1) "$3" 12; }
 tiger_sky='#f0af5a' jungle='#73b05f' caption_blue='#0000c0'
 label3=$(xs_rect Label3)
 
-# shows FILE COLOUR MIN [NOT]: takes screenshots into FILE until every frame holds at least MIN
-# pixels of COLOUR (and, given NOT, fewer than 50 of that colour), for up to 5 s: pictures
+# shows FILE COLOR MIN [NOT]: takes screenshots into FILE until every frame holds at least MIN
+# pixels of COLOR (and, given NOT, fewer than 50 of that color), for up to 5 s: pictures
 # decode beside the window, so the test looks for them rather than sleeping a fixed time.
 shows() {
     local image ok

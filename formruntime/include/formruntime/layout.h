@@ -1,6 +1,6 @@
 #pragma once
 // A window as data: one Row per control, in the layout table's own column order.
-// Units are twips (15 to a pixel at 96 dpi), fonts are in points, colours are &HnnBBGGRR&.
+// Units are twips (15 to a pixel at 96 dpi), fonts are in points, colors are &HnnBBGGRR&.
 
 #include <cstdint>
 #include <optional>
@@ -8,7 +8,7 @@
 
 namespace fr {
 
-using Color = std::uint32_t; // &HnnBBGGRR&: nn = 00 an RGB colour, nn = 80 a system colour number
+using Color = std::uint32_t; // &HnnBBGGRR&: nn = 00 an RGB color, nn = 80 a system color number
 
 // A kind is a row of the runtime's table of kinds (its name, maker and default border), in this
 // order, and a class of its own that names it (CommandButton::kKind).

@@ -32,7 +32,7 @@ bool fail(QString* why, const QString& reason)
 
 enum class Compression { None, Rle8, Rle4, BitFields };
 
-// A colour channel of a 16- or 32-bit pixel, scaled from its own width to 8 bits with rounding.
+// A color channel of a 16- or 32-bit pixel, scaled from its own width to 8 bits with rounding.
 class Channel {
 public:
     Channel() = default;
@@ -78,7 +78,7 @@ struct Header {
     int depth = 0;
     Compression compression = Compression::None;
     std::array<quint32, 4> masks{}; // red, green, blue, alpha, for 16 and 32 bits; no alpha mask, opaque
-    qint64 paletteAt = 0;           // where the colour table starts in the file
+    qint64 paletteAt = 0;           // where the color table starts in the file
     int paletteEntries = 0;         // entries used; entries past them read as black
     int entryBytes = 4;
     qint64 dataAt = 0;
@@ -142,7 +142,7 @@ bool parse(const PictureFile& file, Header* h, QString* why)
         return fail(why, unreadableHeader());
     const uchar* info = &b[kFileHeaderBytes];
     const bool os2 = size == 16 || size == 64;
-    quint32 compression = 0, colours = 0;
+    quint32 compression = 0, colors = 0;
     if (size == 12) {
         h->width = qFromLittleEndian<quint16>(info + 4);
         h->height = qFromLittleEndian<quint16>(info + 6);
@@ -154,7 +154,7 @@ bool parse(const PictureFile& file, Header* h, QString* why)
         h->depth = qFromLittleEndian<quint16>(info + 14);
         if (size >= 40) {
             compression = qFromLittleEndian<quint32>(info + 16);
-            colours = qFromLittleEndian<quint32>(info + 32);
+            colors = qFromLittleEndian<quint32>(info + 32);
         }
     }
     if (h->width < 0)
@@ -199,7 +199,7 @@ bool parse(const PictureFile& file, Header* h, QString* why)
     h->paletteAt = tableAt;
     qint64 tableEnd = tableAt;
     if (h->depth <= 8) {
-        const qint64 entries = colours == 0 || size == 12 ? qint64(1) << h->depth : qint64(colours);
+        const qint64 entries = colors == 0 || size == 12 ? qint64(1) << h->depth : qint64(colors);
         if (entries > 256)
             return fail(why, QStringLiteral("palette too large (%1 entries)").arg(entries));
         h->paletteEntries = int(std::min(entries, qint64(1) << h->depth)); // the rest can never be used
@@ -251,7 +251,7 @@ QImage refused(QString* why, const QString& reason)
 // Where decoded rows go: straight into the image at full size, or through one row that is
 // summed into blocks of k × k for a reduced picture, so that memory stays the reduced image plus
 // two rows whatever the picture's size. Pixels are premultiplied, so block means weigh each
-// colour by its opacity; an opaque picture's alpha stays 255.
+// color by its opacity; an opaque picture's alpha stays 255.
 class Rows {
 public:
     Rows(QImage& image, const Header& h, qint64 k)

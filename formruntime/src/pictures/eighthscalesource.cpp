@@ -714,7 +714,7 @@ private:
             return scan();
         case 0xE0:
         case 0xEE:
-            return colourMarker(m);
+            return colorMarker(m);
         default:
             break;
         }
@@ -813,8 +813,8 @@ private:
         return left == 0;
     }
 
-    // libjpeg reads the colour space from these: a JFIF segment, an Adobe one and its transform.
-    bool colourMarker(int m)
+    // libjpeg reads the color space from these: a JFIF segment, an Adobe one and its transform.
+    bool colorMarker(int m)
     {
         const int length = m_in.word();
         if (length < 2)

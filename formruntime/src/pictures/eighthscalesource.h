@@ -11,7 +11,7 @@ struct jpeg_source_mgr;
 namespace fr::jpeg {
 
 // At an eighth of its size libjpeg makes each 8 x 8 block one pixel from its DC term, and the
-// colour of a 4:2:0 picture two by two pixels from a few more of its terms. Of a baseline file it
+// color of a 4:2:0 picture two by two pixels from a few more of its terms. Of a baseline file it
 // skips the rest as it goes; of a progressive file it first decodes every scan into a buffer of
 // the whole picture's coefficients, since scans may come in any order.
 //

@@ -15,7 +15,7 @@
 namespace fr::jpeg {
 namespace {
 
-// Markers ahead of the frame header (Exif, colour profiles) take a few megabytes at most, in a
+// Markers ahead of the frame header (Exif, color profiles) take a few megabytes at most, in a
 // few dozen segments; a file whose first scan does not start within these bounds is refused.
 constexpr qint64 kMaxHeaderBytes = qint64(64) << 20;
 constexpr int kMaxHeaderSegments = 1024;

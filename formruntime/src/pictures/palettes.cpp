@@ -30,7 +30,7 @@ namespace {
 
 constexpr int kGifTableEntries = 256;
 
-// The colour table whose size field sits in the low bits of flags at `at`, when the flag above
+// The color table whose size field sits in the low bits of flags at `at`, when the flag above
 // them says there is one, filled out to 256 entries. Returns where the table now ends, or -1
 // when the file ends inside it.
 qsizetype fillOutGifTable(QByteArray& file, qsizetype at, qsizetype tableAt)
@@ -58,7 +58,7 @@ void fillOutPng(QByteArray& file)
         if (length > file.size() - at - 12)
             return;
         if (type == "IHDR") {
-            if (length < 13 || uchar(file[at + 8 + 9]) != 3) // colour type 3: indices into PLTE
+            if (length < 13 || uchar(file[at + 8 + 9]) != 3) // color type 3: indices into PLTE
                 return;
             depth = uchar(file[at + 8 + 8]);
             if (depth != 1 && depth != 2 && depth != 4 && depth != 8)

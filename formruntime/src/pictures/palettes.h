@@ -12,7 +12,7 @@ namespace fr::palettes {
 
 // A palette PNG's PLTE chunk, to all 2^depth entries.
 void fillOutPng(QByteArray& file);
-// A GIF's global colour table and the first image's local one, to 256 entries. A GIF with no
+// A GIF's global color table and the first image's local one, to 256 entries. A GIF with no
 // table at all is left alone: Qt shows its indices as transparent black.
 void fillOutGif(QByteArray& file);
 

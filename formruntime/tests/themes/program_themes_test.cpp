@@ -79,7 +79,7 @@ void ProgramThemesTest::initTestCase()
         if (!hasText(row.kind))
             continue;
         const fr::test::TextOnGround design = measure(row);
-        // A form may print in the colour of its ground, and show nothing (wildlife's does).
+        // A form may print in the color of its ground, and show nothing (wildlife's does).
         QVERIFY2(design.pixels > 0 || row.kind == fr::Kind::Form, row.name);
         m_design.emplace(row.name, design);
     }
@@ -98,7 +98,7 @@ void ProgramThemesTest::textsAreReadable()
     QFETCH(QPalette, palette);
     setPalette(palette);
     QWidget* window = fr::test::windowOf(*m_form);
-    // The window's ground, the colour most of its pixels take, is the palette's.
+    // The window's ground, the color most of its pixels take, is the palette's.
     QHash<QRgb, int> counts;
     const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < shown.height(); ++y)
