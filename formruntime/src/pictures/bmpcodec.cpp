@@ -126,24 +126,39 @@ bool readCompression(quint32 value, bool os2, int depth, Compression* out, QStri
     return true;
 }
 
-// Reads and checks everything before the pixel data; readHeader and decode both go through
-// here, so they agree on what a file is.
-bool parse(const PictureFile& file, Header* h, QString* why)
+// The file header and the info header as stored, up to the largest header with its masks.
+struct Stored {
+    std::array<uchar, kFileHeaderBytes + kLargestHeader + kLargestMaskBlock> bytes{};
+    qint64 got = 0;          // of those, the bytes the file holds
+    qint64 dataAt = 0;       // the pixel data's offset, as the file header gives it
+    quint32 headerSize = 0;  // of the info header, which tells its version
+    quint32 compression = 0; // the raw fields, 0 where the version has none
+    quint32 colours = 0;
+    const uchar* info() const { return &bytes[kFileHeaderBytes]; }
+    bool os2() const { return headerSize == 16 || headerSize == 64; }
+};
+
+// The signature, and an info header of a known version that the file holds whole.
+bool readSignature(const PictureFile& file, Stored* s, QString* why)
 {
-    std::array<uchar, kFileHeaderBytes + kLargestHeader + kLargestMaskBlock> b{};
-    const qint64 got = file.read(0, b.data(), qint64(b.size()));
-    if (got < 0)
+    s->got = file.read(0, s->bytes.data(), qint64(s->bytes.size()));
+    if (s->got < 0)
         return fail(why, QStringLiteral("read error"));
-    if (got < kFileHeaderBytes + 4 || b[0] != 'B' || b[1] != 'M')
+    if (s->got < kFileHeaderBytes + 4 || s->bytes[0] != 'B' || s->bytes[1] != 'M')
         return fail(why, unreadableHeader());
-    const qint64 dataAt = qFromLittleEndian<quint32>(&b[10]);
-    const quint32 size = qFromLittleEndian<quint32>(&b[14]);
-    if (!knownHeaderSize(size) || got < kFileHeaderBytes + qint64(size))
+    s->dataAt = qFromLittleEndian<quint32>(&s->bytes[10]);
+    s->headerSize = qFromLittleEndian<quint32>(&s->bytes[14]);
+    if (!knownHeaderSize(s->headerSize) || s->got < kFileHeaderBytes + qint64(s->headerSize))
         return fail(why, unreadableHeader());
-    const uchar* info = &b[kFileHeaderBytes];
-    const bool os2 = size == 16 || size == 64;
-    quint32 compression = 0, colours = 0;
-    if (size == 12) {
+    return true;
+}
+
+// Size and depth where the header's version keeps them: 16-bit fields in the 12-byte core
+// header, 32-bit ones (a negative height for top-down rows) in every later one.
+bool readDimensions(Stored* s, Header* h, QString* why)
+{
+    const uchar* info = s->info();
+    if (s->headerSize == 12) {
         h->width = qFromLittleEndian<quint16>(info + 4);
         h->height = qFromLittleEndian<quint16>(info + 6);
         h->depth = qFromLittleEndian<quint16>(info + 10);
@@ -152,9 +167,9 @@ bool parse(const PictureFile& file, Header* h, QString* why)
         h->width = qFromLittleEndian<qint32>(info + 4);
         h->height = qFromLittleEndian<qint32>(info + 8);
         h->depth = qFromLittleEndian<quint16>(info + 14);
-        if (size >= 40) {
-            compression = qFromLittleEndian<quint32>(info + 16);
-            colours = qFromLittleEndian<quint32>(info + 32);
+        if (s->headerSize >= 40) {
+            s->compression = qFromLittleEndian<quint32>(info + 16);
+            s->colours = qFromLittleEndian<quint32>(info + 32);
         }
     }
     if (h->width < 0)
@@ -165,41 +180,57 @@ bool parse(const PictureFile& file, Header* h, QString* why)
         return fail(why, QStringLiteral("picture of no size"));
     if (h->width * h->height > kMaxPixels)
         return fail(why, QStringLiteral("picture too large (%1 x %2)").arg(h->width).arg(h->height));
+    return true;
+}
+
+// A depth and a compression that are read, together.
+bool readEncoding(const Stored& s, Header* h, QString* why)
+{
     switch (h->depth) {
     case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
     default: return fail(why, QStringLiteral("BMP depth %1 is not read").arg(h->depth));
     }
-    if (!readCompression(compression, os2, h->depth, &h->compression, why))
+    if (!readCompression(s.compression, s.os2(), h->depth, &h->compression, why))
         return false;
     if (h->runLength() && h->topDown)
         return fail(why, QStringLiteral("run-length picture stored top-down (not allowed)"));
+    return true;
+}
 
-    qint64 tableAt = kFileHeaderBytes + size;
+// The channel masks of 16 and 32 bits, and where the colour table starts after them.
+bool readMasks(const Stored& s, Header* h, QString* why)
+{
+    h->paletteAt = kFileHeaderBytes + s.headerSize;
     if (h->depth == 16)
         h->masks = {0x7C00, 0x03E0, 0x001F, 0};
     else if (h->depth == 32)
         h->masks = {0xFF0000, 0x00FF00, 0x0000FF, 0};
-    if (h->compression == Compression::BitFields) {
-        // A 40-byte header is followed by its masks, the larger ones hold them: at the same place.
-        // The alpha mask comes with compression 6 after a 40-byte header, and in headers of 56
-        // bytes and more; without bit fields, as other readers do, no mask is read at all.
-        const uchar* masks = info + 40;
-        if (size == 40) {
-            tableAt += compression == 6 ? 16 : 12;
-            if (got < tableAt)
-                return fail(why, truncated());
-        }
-        const int count = (size == 40 && compression == 6) || size >= 56 ? 4 : 3;
-        for (int i = 0; i < count; ++i) {
-            h->masks[size_t(i)] = qFromLittleEndian<quint32>(masks + 4 * i);
-            if (!Channel::usable(h->masks[size_t(i)], h->depth))
-                return fail(why, QStringLiteral("unusable bit-field mask 0x%1").arg(h->masks[size_t(i)], 8, 16, QLatin1Char('0')));
-        }
+    if (h->compression != Compression::BitFields)
+        return true;
+    // A 40-byte header is followed by its masks, the larger ones hold them: at the same place.
+    // The alpha mask comes with compression 6 after a 40-byte header, and in headers of 56
+    // bytes and more; without bit fields, as other readers do, no mask is read at all.
+    const uchar* masks = s.info() + 40;
+    if (s.headerSize == 40) {
+        h->paletteAt += s.compression == 6 ? 16 : 12;
+        if (s.got < h->paletteAt)
+            return fail(why, truncated());
     }
-    h->paletteAt = tableAt;
-    qint64 tableEnd = tableAt;
+    const int count = (s.headerSize == 40 && s.compression == 6) || s.headerSize >= 56 ? 4 : 3;
+    for (int i = 0; i < count; ++i) {
+        h->masks[size_t(i)] = qFromLittleEndian<quint32>(masks + 4 * i);
+        if (!Channel::usable(h->masks[size_t(i)], h->depth))
+            return fail(why, QStringLiteral("unusable bit-field mask 0x%1").arg(h->masks[size_t(i)], 8, 16, QLatin1Char('0')));
+    }
+    return true;
+}
+
+// The colour table of depths up to 8, which the file must hold, with the pixel data after it.
+bool readPalette(const PictureFile& file, const Stored& s, Header* h, QString* why)
+{
+    qint64 tableEnd = h->paletteAt;
     if (h->depth <= 8) {
-        const qint64 entries = colours == 0 || size == 12 ? qint64(1) << h->depth : qint64(colours);
+        const qint64 entries = s.colours == 0 || s.headerSize == 12 ? qint64(1) << h->depth : qint64(s.colours);
         if (entries > 256)
             return fail(why, QStringLiteral("palette too large (%1 entries)").arg(entries));
         h->paletteEntries = int(std::min(entries, qint64(1) << h->depth)); // the rest can never be used
@@ -207,29 +238,50 @@ bool parse(const PictureFile& file, Header* h, QString* why)
     }
     if (file.size() < tableEnd)
         return fail(why, truncated());
-    if (dataAt < tableEnd)
+    if (s.dataAt < tableEnd)
         return fail(why, QStringLiteral("pixel data offset inside the header or palette"));
-    h->dataAt = dataAt;
+    h->dataAt = s.dataAt;
+    return true;
+}
+
+// Every run-length command takes at least two bytes and writes at most 255 pixels: an encoded
+// run writes 1..255 pixels with two bytes, an absolute run of n pixels takes 2 + n (RLE8) or
+// 2 + n/2 (RLE4) bytes, rounded up to even, and end-of-line, end-of-bitmap and deltas write none
+// (a delta leaves pixels unwritten, which is damage). So data of D bytes writes at most
+// 255 × floor(D / 2) pixels, and a picture of more is refused here.
+bool checkRunLengthBound(qint64 data, const Header& h, QString* why)
+{
+    const qint64 commands = h.width * h.height / 255 + (h.width * h.height % 255 != 0);
+    if (data / 2 < commands)
+        return fail(why, QStringLiteral("run-length data too short for %1 x %2 pixels").arg(h.width).arg(h.height));
+    return true;
+}
+
+// The rows' layout, and data enough for them: uncompressed rows whole, run-length ones within
+// the bound above.
+bool readDataBounds(const PictureFile& file, Header* h, QString* why)
+{
     const qint64 bits = h->width * h->depth; // 2^33 at most
     h->rowBytes = (bits + 7) / 8;
     h->stride = (bits + 31) / 32 * 4;
-    if (!h->runLength()) {
-        // The last row may go without its padding.
-        if (file.size() - dataAt < h->stride * (h->height - 1) + h->rowBytes)
-            return fail(why, truncated());
-        return true;
+    const qint64 data = file.size() - h->dataAt;
+    if (h->runLength()) {
+        h->paddedWidth = h->stride * 8 / h->depth;
+        return checkRunLengthBound(data, *h, why);
     }
-    h->paddedWidth = h->stride * 8 / h->depth;
-    // Every run-length command takes at least two bytes and writes at most 255 pixels: an
-    // encoded run writes 1..255 pixels with two bytes, an absolute run of n pixels takes 2 + n
-    // (RLE8) or 2 + n/2 (RLE4) bytes, rounded up to even, and end-of-line, end-of-bitmap and deltas
-    // write none (a delta leaves pixels unwritten, which is damage). So data of D bytes writes at
-    // most 255 × floor(D / 2) pixels, and a picture of more is refused here.
-    const qint64 data = file.size() - dataAt;
-    const qint64 commands = h->width * h->height / 255 + (h->width * h->height % 255 != 0);
-    if (data / 2 < commands)
-        return fail(why, QStringLiteral("run-length data too short for %1 x %2 pixels").arg(h->width).arg(h->height));
+    // The last row may go without its padding.
+    if (data < h->stride * (h->height - 1) + h->rowBytes)
+        return fail(why, truncated());
     return true;
+}
+
+// Reads and checks everything before the pixel data; readHeader and decode both go through
+// here, so they agree on what a file is.
+bool parse(const PictureFile& file, Header* h, QString* why)
+{
+    Stored s;
+    return readSignature(file, &s, why) && readDimensions(&s, h, why) && readEncoding(s, h, why) && readMasks(s, h, why)
+           && readPalette(file, s, h, why) && readDataBounds(file, h, why);
 }
 
 // The largest k >= 1 with ceil(n / k) >= target: for target >= 2, ceil(n / k) >= target exactly
