@@ -105,17 +105,43 @@ std::optional<QByteArray> filledOut(const PictureFile& file, const QByteArray& f
     return bytes;
 }
 
-QSize qtHeaderSize(const PictureFile& file, const Signature& s, QString* why)
+// The size a Qt reader's header gives, for a format whose reader is installed, of a file it
+// may hold whole.
+std::optional<QSize> qtHeaderSize(const PictureFile& file, const Signature& s, QString* why)
 {
+    if (!QImageReader::supportedImageFormats().contains(s.format)) {
+        *why = QStringLiteral("a %1 picture, and no reader for %1 is installed").arg(QLatin1String(s.name));
+        return std::nullopt;
+    }
+    if (file.size() > kMaxWholeFileBytes) {
+        *why = QStringLiteral("file too large for a %1 picture (%2 bytes, at most %3)")
+                   .arg(QLatin1String(s.name)).arg(file.size()).arg(kMaxWholeFileBytes);
+        return std::nullopt;
+    }
     FileDevice device(file);
     const ReaderMessages messages(s.format);
     QImageReader reader(&device, s.format);
     const QSize size = reader.size();
-    if (!size.isValid())
+    if (!size.isValid()) {
         *why = messages.explained(QStringLiteral("unreadable %1 header").arg(QLatin1String(s.name)));
+        return std::nullopt;
+    }
     return size;
 }
 
+// Whatever the format: a picture of some size, and of no more pixels than any frame could need.
+bool sizeAllowed(QSize size, QString* why)
+{
+    if (size.isEmpty()) {
+        *why = QStringLiteral("picture of no size");
+        return false;
+    }
+    if (qint64(size.width()) * size.height() > kMaxPixels) {
+        *why = QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height());
+        return false;
+    }
+    return true;
+}
 
 // What Qt's reader and the conversion after it take: the image in the format the reader
 // names from the header (4 bytes a pixel where it names none), and a copy in 32 bits unless
@@ -135,55 +161,46 @@ std::optional<PictureData> PictureData::read(const QString& file, std::string_vi
 {
     PictureData data;
     data.m_open = PictureFile::open(file, why);
-    if (!data.m_open)
+    if (!data.m_open || !data.readStoredHeader(why) || !sizeAllowed(data.m_stored, why))
         return std::nullopt;
     data.m_path = file;
     data.m_asWritten = std::string(asWritten);
-    const PictureFile& f = *data.m_open;
+    data.m_size = pixels::turnsSideways(data.m_orientation) ? data.m_stored.transposed() : data.m_stored;
+    return data;
+}
+
+bool PictureData::readStoredHeader(QString* why)
+{
+    const PictureFile& f = *m_open;
     const QByteArray head = f.head(64);
     if (jpeg::looksLikeJpeg(head)) {
         const std::optional<jpeg::Header> header = jpeg::readHeader(f, why);
         if (!header)
-            return std::nullopt;
-        data.m_format = Format::Jpeg;
-        data.m_stored = header->stored;
-        data.m_orientation = header->orientation;
-    } else if (bmp::looksLikeBmp(head)) {
+            return false;
+        m_format = Format::Jpeg;
+        m_stored = header->stored;
+        m_orientation = header->orientation;
+        return true;
+    }
+    if (bmp::looksLikeBmp(head)) {
         const std::optional<QSize> size = bmp::readHeader(f, why);
         if (!size)
-            return std::nullopt;
-        data.m_format = Format::Bmp;
-        data.m_stored = *size;
-    } else if (const Signature* s = signatureOf(head)) {
-        if (!QImageReader::supportedImageFormats().contains(s->format)) {
-            *why = QStringLiteral("a %1 picture, and no reader for %1 is installed").arg(QLatin1String(s->name));
-            return std::nullopt;
-        }
-        if (f.size() > kMaxWholeFileBytes) {
-            *why = QStringLiteral("file too large for a %1 picture (%2 bytes, at most %3)")
-                       .arg(QLatin1String(s->name)).arg(f.size()).arg(kMaxWholeFileBytes);
-            return std::nullopt;
-        }
-        data.m_format = Format::Qt;
-        data.m_qtFormat = s->format;
-        data.m_stored = qtHeaderSize(f, *s, why);
-        if (!data.m_stored.isValid())
-            return std::nullopt;
-    } else {
-        *why = head.isEmpty() ? QStringLiteral("empty file") : QStringLiteral("not a picture of a format that is read");
-        return std::nullopt;
+            return false;
+        m_format = Format::Bmp;
+        m_stored = *size;
+        return true;
     }
-    const QSize size = data.m_stored;
-    if (size.isEmpty()) {
-        *why = QStringLiteral("picture of no size");
-        return std::nullopt;
+    if (const Signature* s = signatureOf(head)) {
+        const std::optional<QSize> size = qtHeaderSize(f, *s, why);
+        if (!size)
+            return false;
+        m_format = Format::Qt;
+        m_qtFormat = s->format;
+        m_stored = *size;
+        return true;
     }
-    if (qint64(size.width()) * size.height() > kMaxPixels) {
-        *why = QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height());
-        return std::nullopt;
-    }
-    data.m_size = pixels::turnsSideways(data.m_orientation) ? size.transposed() : size;
-    return data;
+    *why = head.isEmpty() ? QStringLiteral("empty file") : QStringLiteral("not a picture of a format that is read");
+    return false;
 }
 
 QImage PictureData::decodeWithQt(QString* why, WorkMeter& meter) const

@@ -38,6 +38,8 @@ public:
 
 private:
     enum class Format { Bmp, Jpeg, Qt };
+    // The format the file's first bytes tell, and the size its header gives as stored.
+    bool readStoredHeader(QString* why);
     QImage decode(QSize atLeast, QString* why, WorkMeter& meter) const;
     QImage decodeWithQt(QString* why, WorkMeter& meter) const;
 
