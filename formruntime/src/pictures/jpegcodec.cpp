@@ -403,6 +403,91 @@ struct Decoded {
     QString why;
 };
 
+// The steps of decodeInto. Those that call libjpeg may longjmp out of themselves, so they too
+// hold no C++ object with a destructor while they do.
+
+// BGRA pixels (CMYK ones for a CMYK file, converted afterwards) at the smallest M/8 whose
+// output covers atLeast; true for CMYK.
+bool chooseOutput(jpeg_decompress_struct& info, QSize atLeast)
+{
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB);
+    info.scale_denom = 8;
+    info.scale_num = 8;
+    if (atLeast.isValid()) {
+        for (unsigned m = 1; m <= 8; ++m) {
+            info.scale_num = m;
+            jpeg_calc_output_dimensions(&info);
+            if (int(info.output_width) >= atLeast.width() && int(info.output_height) >= atLeast.height())
+                break;
+        }
+    }
+    jpeg_calc_output_dimensions(&info);
+    return cmyk;
+}
+
+bool withinBudget(qint64 needed, qint64 budget, QString* why)
+{
+    if (needed <= budget)
+        return true;
+    *why = QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
+               .arg((needed + (1 << 20) - 1) >> 20)
+               .arg(budget >> 20);
+    return false;
+}
+
+// The output pass and the first scan are known now, the later scans from a walk over the
+// file: a picture of too much work is refused before any of it is done. Each scan still
+// counts as it starts, whatever the walk found. Longjmps when the meter says stop.
+void countWorkAhead(Decompressor& d)
+{
+    jpeg_decompress_struct& info = d.info;
+    WorkMeter& meter = *d.progress.meter;
+    if (multiScan(info)) {
+        const qint64 walkFrom = d.stream.position() - qint64(d.source.pub.bytes_in_buffer);
+        const ScanPlan plan = planScans(d.file, walkFrom, info, meter);
+        if (plan.stopped)
+            stopFor(reinterpret_cast<j_common_ptr>(&info));
+        if (1 + plan.scans > kMaxScans)
+            fail(reinterpret_cast<j_common_ptr>(&info), "more scans than any encoder writes");
+        if (!meter.allows(outputWork(info) + scanBlocks(info) + plan.blocks + plan.bytes / kFileBytesPerUnit))
+            stopFor(reinterpret_cast<j_common_ptr>(&info));
+    }
+    if (!meter.spend(outputWork(info)))
+        stopFor(reinterpret_cast<j_common_ptr>(&info));
+    countScans(&info);
+}
+
+// The rows into image, eight at a call, until they are all there or the data shows damage.
+void readRows(Decompressor& d, QImage& image)
+{
+    jpeg_decompress_struct& info = d.info;
+    while (info.output_scanline < info.output_height && !d.err.damaged) {
+        JSAMPROW rows[8];
+        const unsigned want = std::min(8u, info.output_height - info.output_scanline);
+        for (unsigned i = 0; i < want; ++i)
+            rows[i] = image.scanLine(int(info.output_scanline + i));
+        jpeg_read_scanlines(&info, rows, want);
+    }
+}
+
+// CMYK pixels into RGB, in place; false when the meter says stop first. Adobe writes CMYK
+// inverted, as every JPEG of this kind met in practice is.
+bool cmykToRgb(QImage& image, WorkMeter& meter)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        if (meter.cancelled())
+            return false;
+        auto* px = image.scanLine(y);
+        auto* rgb = reinterpret_cast<QRgb*>(px);
+        for (int x = 0; x < image.width(); ++x, px += 4) {
+            const int k = px[3];
+            rgb[x] = qRgb(px[0] * k / 255, px[1] * k / 255, px[2] * k / 255);
+        }
+    }
+    return true;
+}
+
 // Kept apart from C++ objects with destructors, which a longjmp must not skip.
 void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
 {
@@ -417,43 +502,11 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
     }
     jpeg_read_header(&info, TRUE);
     const bool headerEnded = d.err.ended;
-    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB);
-    info.scale_denom = 8;
-    info.scale_num = 8;
-    if (atLeast.isValid()) {
-        for (unsigned m = 1; m <= 8; ++m) {
-            info.scale_num = m;
-            jpeg_calc_output_dimensions(&info);
-            if (int(info.output_width) >= atLeast.width() && int(info.output_height) >= atLeast.height())
-                break;
-        }
-    }
-    jpeg_calc_output_dimensions(&info);
+    const bool cmyk = chooseOutput(info, atLeast);
     const qint64 outputBytes = qint64(info.output_width) * info.output_height * 4;
-    const qint64 needed = outputBytes + workingBytes(info);
-    if (needed > budget) {
-        out->why = QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
-                       .arg((needed + (1 << 20) - 1) >> 20)
-                       .arg(budget >> 20);
+    if (!withinBudget(outputBytes + workingBytes(info), budget, &out->why))
         return;
-    }
-    // The output pass and the first scan are known now, the later scans from a walk over the
-    // file: a picture of too much work is refused before any of it is done. Each scan still
-    // counts as it starts, whatever the walk found.
-    if (multiScan(info)) {
-        const qint64 walkFrom = d.stream.position() - qint64(d.source.pub.bytes_in_buffer);
-        const ScanPlan plan = planScans(d.file, walkFrom, info, meter);
-        if (plan.stopped)
-            stopFor(reinterpret_cast<j_common_ptr>(&info));
-        if (1 + plan.scans > kMaxScans)
-            fail(reinterpret_cast<j_common_ptr>(&info), "more scans than any encoder writes");
-        if (!meter.allows(outputWork(info) + scanBlocks(info) + plan.blocks + plan.bytes / kFileBytesPerUnit))
-            stopFor(reinterpret_cast<j_common_ptr>(&info));
-    }
-    if (!meter.spend(outputWork(info)))
-        stopFor(reinterpret_cast<j_common_ptr>(&info));
-    countScans(&info);
+    countWorkAhead(d);
     // Whatever libjpeg asks for beyond the estimate fails instead of growing.
     info.mem->max_memory_to_use = long(std::max<qint64>(budget - outputBytes, 1 << 20));
     jpeg_start_decompress(&info);
@@ -463,13 +516,7 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
         out->why = QStringLiteral("not enough memory for %1 x %2").arg(info.output_width).arg(info.output_height);
         return;
     }
-    while (info.output_scanline < info.output_height && !d.err.damaged) {
-        JSAMPROW rows[8];
-        const unsigned want = std::min(8u, info.output_height - info.output_scanline);
-        for (unsigned i = 0; i < want; ++i)
-            rows[i] = out->image.scanLine(int(info.output_scanline + i));
-        jpeg_read_scanlines(&info, rows, want);
-    }
+    readRows(d, out->image);
     if (d.err.ended && (headerEnded || !allScansWhole(info)))
         d.err.damaged = true;
     if (d.err.damaged) {
@@ -477,21 +524,10 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
         out->why = QStringLiteral("damaged or truncated picture data (%1)").arg(QString::fromLocal8Bit(d.err.message));
         return;
     }
-    if (cmyk) {
-        // Adobe writes CMYK inverted, as every JPEG of this kind met in practice is.
-        for (int y = 0; y < out->image.height(); ++y) {
-            if (meter.cancelled()) {
-                out->image = QImage();
-                out->why = meter.reason();
-                return;
-            }
-            auto* px = out->image.scanLine(y);
-            auto* rgb = reinterpret_cast<QRgb*>(px);
-            for (int x = 0; x < out->image.width(); ++x, px += 4) {
-                const int k = px[3];
-                rgb[x] = qRgb(px[0] * k / 255, px[1] * k / 255, px[2] * k / 255);
-            }
-        }
+    if (cmyk && !cmykToRgb(out->image, meter)) {
+        out->image = QImage();
+        out->why = meter.reason();
+        return;
     }
     // Anything after the last row (the end marker, padding) is never read.
     jpeg_abort_decompress(&info);
