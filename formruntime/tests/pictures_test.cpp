@@ -570,6 +570,12 @@ private slots:
                                         << QList<QColor>{kRed, kGreen, kBlue, kYellow};
         QTest::newRow("doubled") << quadrants(QSize(2, 2)) << QSize(4, 4) << QList<QPoint>{{0, 0}, {3, 0}, {0, 3}, {3, 3}}
                                  << QList<QColor>{kRed, kGreen, kBlue, kYellow};
+        // One byte a pixel, as no decoder of ours gives but a caller may.
+        const QImage grey = quadrants(QSize(64, 64)).convertToFormat(QImage::Format_Grayscale8);
+        QList<QColor> greys;
+        for (const QPoint& p : {QPoint(0, 0), QPoint(63, 0), QPoint(0, 63), QPoint(63, 63)})
+            greys << grey.pixelColor(p);
+        QTest::newRow("greyscale") << grey << QSize(2, 2) << QList<QPoint>{{0, 0}, {1, 0}, {0, 1}, {1, 1}} << greys;
     }
     void scaledTakesTheMeanOfEachArea()
     {
