@@ -41,6 +41,7 @@ QImage shownImage(const Image& image);     // the pixels an Image shows now; nul
 bool endRequested();
 QByteArray encoded(const QImage& image, const char* format, int quality = -1); // the file Qt writes for image
 long residentKib();                         // the process's resident memory now
+long virtualKib();                          // the process's address space now
 void resetPeakResident();                   // from here on peakResidentKib counts only what comes next
 long peakResidentKib();                     // the most resident memory since the last reset
 bool underSanitizer();                      // memory figures mean little there; leaks are checked instead
