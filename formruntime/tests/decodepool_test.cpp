@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <numeric>
@@ -528,16 +527,50 @@ void DecodePoolTest::noThreadCanStart_data()
 
 namespace {
 
-long virtualKib()
+// What the child of noThreadCanStart found, as its exit status: the first check that failed.
+enum class Found {
+    AllHeld = 0,
+    NoAddressCap, // those up to NoLift: the child could not set itself up
+    NoIdentity,
+    NoProcessCap,
+    NoLift,
+    RanInSubmit,
+    NotAllDone,
+    ShownOutOfOrder,
+    SlotNotLastChoice,
+    ThreadCount,
+    RanHereBesideThread,
+    BusyBeforeLift,
+    NotOneJobATurn,
+    LargeJob,
+    WindowStopped,
+    NotAnOrdinaryUser = 77, // no check made: the test is skipped
+};
+
+const char* describe(int status)
 {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    statm >> pages;
-    return pages * (sysconf(_SC_PAGESIZE) / 1024);
+    static const std::map<Found, const char*> what = {
+        {Found::NoAddressCap, "the address space could not be capped"},
+        {Found::NoIdentity, "no identity of its own could be taken"},
+        {Found::NoProcessCap, "the process count could not be capped"},
+        {Found::NoLift, "the process count's cap could not be lifted"},
+        {Found::RanInSubmit, "a job ran, or its result was shown, inside submit"},
+        {Found::NotAllDone, "not every job ended in time"},
+        {Found::ShownOutOfOrder, "results came other than in the order submitted"},
+        {Found::SlotNotLastChoice, "a slot showed other than its last job's result, or more than one"},
+        {Found::ThreadCount, "more or fewer threads than the system allowed"},
+        {Found::RanHereBesideThread, "a job ran on the UI thread while there was a thread"},
+        {Found::BusyBeforeLift, "before the cap was lifted a thread started, the large job ended, or small jobs were left"},
+        {Found::NotOneJobATurn, "jobs ran on the UI thread without a turn of the event loop between them"},
+        {Found::LargeJob, "the job too large for the UI thread neither ran beside it nor failed for want of a thread"},
+        {Found::WindowStopped, "the window went more than 100 ms without answering"},
+    };
+    const auto found = what.find(Found(status));
+    return status < 0 ? "the child did not exit normally" : found != what.end() ? found->second : "an unknown exit status";
 }
 
-// The checks of noThreadCanStart, in the child that has the limit; 0 when all hold.
-int checkWithoutThreads(Limit limit, int allowed, bool lifted)
+// The checks of noThreadCanStart, in the child that has the limit.
+Found checkWithoutThreads(Limit limit, int allowed, bool lifted)
 {
     Gate helpersGo;
     std::vector<std::thread> helpers;
@@ -545,10 +578,10 @@ int checkWithoutThreads(Limit limit, int allowed, bool lifted)
     if (limit == Limit::AddressSpace) {
         // Room for a little heap but no thread's stack. Stacks that the C library keeps from
         // earlier threads would still serve, so helpers take them all first.
-        const rlim_t cap = rlim_t(virtualKib() + 24 * 1024) * 1024;
+        const rlim_t cap = rlim_t(fr::test::virtualKib() + 24 * 1024) * 1024;
         const rlimit as{cap, cap};
         if (setrlimit(RLIMIT_AS, &as) != 0)
-            return 2;
+            return Found::NoAddressCap;
         try {
             for (int i = 0; i < 10000; ++i)
                 helpers.emplace_back([&] { helpersGo.wait(); });
@@ -556,19 +589,19 @@ int checkWithoutThreads(Limit limit, int allowed, bool lifted)
         }
     } else {
         if (geteuid() != 0)
-            return 77;
+            return Found::NotAnOrdinaryUser;
         // An identity of its own, so that no other process counts against the limit.
         const uid_t uid = 40000 + uid_t(getpid() % 20000);
         if (setgid(uid) != 0 || setuid(uid) != 0)
-            return 3;
+            return Found::NoIdentity;
         const rlimit nproc{rlim_t(1 + allowed), rlim_t(lifted ? 8 : 1 + allowed)};
         if (setrlimit(RLIMIT_NPROC, &nproc) != 0)
-            return 4;
+            return Found::NoProcessCap;
     }
-    int code = 0;
-    auto fail = [&](int c) {
-        if (code == 0)
-            code = c;
+    Found found = Found::AllHeld;
+    auto fail = [&](Found what) {
+        if (found == Found::AllHeld)
+            found = what;
     };
     QObject context;
     Gate gate;
@@ -597,7 +630,7 @@ int checkWithoutThreads(Limit limit, int allowed, bool lifted)
             [&](fr::DecodeResult r) { shown.push_back(tagOf(r.image)); });
     }
     if (ranHere != 0 || !shown.empty())
-        fail(10); // with no thread a job runs here too, but from the event loop, never inside submit
+        fail(Found::RanInSubmit);
     // The last choice still wins when jobs run inline.
     fr::DecodeSlot slot(&context);
     int slotShown = -1, slotCalls = 0;
@@ -631,35 +664,35 @@ int checkWithoutThreads(Limit limit, int allowed, bool lifted)
         // A moment without a thread, the small jobs done here meanwhile; then one can start.
         QTest::qWait(300);
         if (bigCalls != 0 || fr::decodePoolStats().threads != 0 || shown.size() != std::size_t(kJobs))
-            fail(17);
+            fail(Found::BusyBeforeLift);
         const rlimit raised{8, 8};
         if (setrlimit(RLIMIT_NPROC, &raised) != 0)
-            return 5;
+            return Found::NoLift;
     }
     if (!fr::test::waitForPictures(fr::kThreadWaitMs + 5000))
-        fail(12);
+        fail(Found::NotAllDone);
     std::vector<int> expected(kJobs);
     std::iota(expected.begin(), expected.end(), 1);
     if (shown != expected)
-        fail(13);
+        fail(Found::ShownOutOfOrder);
     if (slotCalls != 1 || slotShown != 102)
-        fail(14);
+        fail(Found::SlotNotLastChoice);
     if (lifted ? fr::decodePoolStats().threads < 1 : fr::decodePoolStats().threads != allowed)
-        fail(15);
+        fail(Found::ThreadCount);
     if (allowed > 0 && ranHere != 0)
-        fail(16); // the thread there is does the work
+        fail(Found::RanHereBesideThread);
     if (allowed == 0 && !ownTurns)
-        fail(18); // one job a turn of the event loop
+        fail(Found::NotOneJobATurn);
     const bool bigRan = allowed > 0 || lifted;
     if (bigCalls != 1 || (bigRan ? tagOf(big.image) != 200 || !bigBeside : !big.image.isNull() || !big.why.contains("no decode thread")))
-        fail(19);
+        fail(Found::LargeJob);
     if (gap.ms() > 100)
-        fail(20); // the window answers throughout
+        fail(Found::WindowStopped);
     helpersGo.open();
     for (std::thread& t : helpers)
         t.join();
     fr::shutdownDecodePool();
-    return code;
+    return found;
 }
 
 } // namespace
@@ -675,10 +708,10 @@ void DecodePoolTest::noThreadCanStart()
     QSKIP("the thread checker starts no threads in a child forked from threads");
 #endif
     fr::shutdownDecodePool(); // the child must not inherit threads it does not have
-    const int status = fr::test::runInChild([&] { return checkWithoutThreads(limit, threads, lifted); });
-    if (status == 77)
+    const int status = fr::test::runInChild([&] { return int(checkWithoutThreads(limit, threads, lifted)); });
+    if (status == int(Found::NotAnOrdinaryUser))
         QSKIP("process limits bind only an ordinary user, and this test cannot become one");
-    QCOMPARE(status, 0);
+    QVERIFY2(status == int(Found::AllHeld), describe(status));
 }
 
 // Jobs that fail for memory while another runs, as three large decodes do under a cap that fits
