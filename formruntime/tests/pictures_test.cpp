@@ -13,6 +13,7 @@
 #include <formruntime/form.h>
 #include <formruntime/picture.h>
 #include <bmpfiles.h>
+#include <coveringdecode.h>
 #include <frtest.h>
 #include <jpegfiles.h>
 
@@ -151,7 +152,7 @@ private slots:
         QString why;
         const std::optional<PictureData> data = PictureData::read("big.jpg", "big.jpg", &why);
         QVERIFY2(data, qPrintable(why));
-        QCOMPARE(data->decodeCovering(target, &why).size(), decoded);
+        QCOMPARE(test::decodeCovering(*data, target, &why).size(), decoded);
     }
 
     void stretchedImageHoldsOnlyItsFrame()
@@ -202,7 +203,7 @@ private slots:
         // so an upright 50 x 100 comes straight from the decoder when the tag turns it.
         const QSize upright = sideways ? QSize(50, 100) : QSize(100, 50);
         QString why;
-        const QImage image = test::pictureDataOf(picture)->decodeCovering(upright, &why);
+        const QImage image = test::decodeCovering(*test::pictureDataOf(picture), upright, &why);
         QCOMPARE(image.size(), upright);
         const int r = image.width() - 5, b = image.height() - 5;
         const QList<QPoint> at = {{4, 4}, {r, 4}, {4, b}, {r, b}};

@@ -292,11 +292,6 @@ struct MeterOrOwn {
 
 QImage PictureData::decodeFull(QString* why, WorkMeter* meter) const { return decode(QSize(), why, MeterOrOwn(meter).meter); }
 
-QImage PictureData::decodeCovering(QSize target, QString* why, WorkMeter* meter) const
-{
-    return decode(target, why, MeterOrOwn(meter).meter);
-}
-
 QImage PictureData::decodeFitting(QSize target, QString* why, WorkMeter* given) const
 {
     MeterOrOwn meter(given);

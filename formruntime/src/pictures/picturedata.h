@@ -13,6 +13,10 @@
 
 namespace fr {
 
+namespace test {
+struct PictureDataProbe;
+}
+
 // A picture file, open, with its header checked; its pixels are decoded only when a control
 // shows it, at full size or straight at the size of a stretched frame.
 class PictureData {
@@ -32,14 +36,14 @@ public:
     // thread.
     QImage decodeFull(QString* why, WorkMeter* meter = nullptr) const;
     QImage decodeFitting(QSize target, QString* why, WorkMeter* meter = nullptr) const; // upright, exactly target
-    // Upright and at least target in both directions where the picture is that large, through
-    // the decoder's own scaling.
-    QImage decodeCovering(QSize target, QString* why, WorkMeter* meter = nullptr) const;
 
 private:
+    friend struct test::PictureDataProbe; // which tests the decoders' own scaling through decode
     enum class Format { Bmp, Jpeg, Qt };
     // The format the file's first bytes tell, and the size its header gives as stored.
     bool readStoredHeader(QString* why);
+    // Upright and at least atLeast in both directions where the picture is that large, through
+    // the decoder's own scaling; an invalid atLeast is the picture's own size.
     QImage decode(QSize atLeast, QString* why, WorkMeter& meter) const;
     QImage decodeWithQt(QString* why, WorkMeter& meter) const;
 
