@@ -1,6 +1,5 @@
 #include "formruntime/picture.h"
 
-#include <iostream>
 #include <new>
 
 #include "internals.h"
@@ -12,11 +11,6 @@ namespace fr {
 std::string Picture::path() const { return m_data ? m_data->file().toStdString() : std::string(); }
 int Picture::width() const { return m_data ? m_data->size().width() : 0; }
 int Picture::height() const { return m_data ? m_data->size().height() : 0; }
-
-void warnPicture(std::string_view path, const QString& why)
-{
-    std::cerr << "warning: cannot load picture \"" << path << "\": " << why.toStdString() << std::endl;
-}
 
 Picture LoadPicture(std::string_view path)
 {

@@ -3,6 +3,7 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -308,6 +309,11 @@ QImage PictureData::decodeFitting(QSize target, QString* why, WorkMeter* given) 
         *why = QStringLiteral("not enough memory");
     }
     return image;
+}
+
+void warnPicture(std::string_view path, const QString& why)
+{
+    std::cerr << "warning: cannot load picture \"" << path << "\": " << why.toStdString() << std::endl;
 }
 
 } // namespace fr
