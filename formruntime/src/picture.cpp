@@ -21,10 +21,9 @@ Picture LoadPicture(std::string_view path)
             warnPicture(path, QStringLiteral("no such file"));
             return {};
         }
-        QString why;
-        std::optional<PictureData> data = PictureData::read(*file, path, &why);
+        Result<PictureData> data = PictureData::read(*file, path);
         if (!data) {
-            warnPicture(path, why);
+            warnPicture(path, data.why());
             return {};
         }
         return Internals::makePicture(std::make_shared<const PictureData>(std::move(*data)));

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <sys/resource.h>
 #include <thread>
@@ -32,6 +33,7 @@ QImage tagged(int job)
 }
 
 int tagOf(const QImage& image) { return image.isNull() ? -1 : image.text(QStringLiteral("job")).toInt(); }
+int tagOf(const fr::DecodeResult& result) { return result ? tagOf(*result) : -1; }
 
 // Opened once by the test; jobs wait on it for a bounded time, so a fault fails rather than hangs.
 class Gate {
@@ -145,20 +147,20 @@ void DecodePoolTest::deliversOnTheUiThread()
     std::atomic<bool> ranBeside{false};
     int calls = 0;
     bool calledOnUi = false;
-    fr::DecodeResult got;
+    std::optional<fr::DecodeResult> got;
     const StopDecodesOnExit stop;
     const fr::DecodeTicket ticket = fr::submitDecode(
         &context,
-        [&](fr::WorkMeter&, QString* reason) -> QImage {
+        [&](fr::WorkMeter&) -> fr::DecodeResult {
             ranBeside = !onUiThread();
             switch (outcome) {
             case Outcome::Picture: return tagged(7);
-            case Outcome::Failure: *reason = QStringLiteral("damaged data"); return {};
+            case Outcome::Failure: return fr::Failure{QStringLiteral("damaged data")};
             case Outcome::OutOfMemory: throw std::bad_alloc();
             case Outcome::Exception: throw std::runtime_error("decoder gave up");
-            case Outcome::NullWithoutReason: return {};
+            case Outcome::NullWithoutReason: return QImage();
             }
-            return {};
+            return QImage();
         },
         [&](fr::DecodeResult r) {
             ++calls;
@@ -172,10 +174,10 @@ void DecodePoolTest::deliversOnTheUiThread()
     QVERIFY(calledOnUi);
     QVERIFY(ranBeside);
     QVERIFY(!ticket.pending());
-    QCOMPARE(!got.image.isNull(), picture);
+    QCOMPARE(got->ok(), picture);
     if (picture)
-        QCOMPARE(tagOf(got.image), 7);
-    QCOMPARE(got.why, why);
+        QCOMPARE(tagOf(*got), 7);
+    QCOMPARE(got->why(), why);
 }
 
 void DecodePoolTest::runsInParallel()
@@ -193,7 +195,7 @@ void DecodePoolTest::runsInParallel()
     for (int i = 0; i < n; ++i)
         (void)fr::submitDecode(
             &context,
-            [&, i](fr::WorkMeter& meter, QString* why) -> QImage {
+            [&, i](fr::WorkMeter& meter) -> fr::DecodeResult {
                 // Each job waits for all the others: they finish only when they all run at once.
                 std::unique_lock lock(mutex);
                 ++here;
@@ -201,19 +203,17 @@ void DecodePoolTest::runsInParallel()
                 const auto end = std::chrono::steady_clock::now() + 5s;
                 while (here < n && !meter.cancelled() && std::chrono::steady_clock::now() < end)
                     arrived.wait_for(lock, 1ms);
-                if (here < n) {
-                    *why = QStringLiteral("ran alone");
-                    return {};
-                }
+                if (here < n)
+                    return fr::Failure{QStringLiteral("ran alone")};
                 return tagged(i);
             },
-            [&](fr::DecodeResult r) { together += r.image.isNull() ? 0 : 1; });
+            [&](fr::DecodeResult r) { together += r ? 1 : 0; });
     QVERIFY(fr::test::waitForPictures(20000));
     QCOMPARE(together, n);
 
     // Many more jobs than cores never make more threads than cores.
     for (int i = 0; i < 4 * cores(); ++i)
-        (void)fr::submitDecode(&context, [](fr::WorkMeter&, QString*) {
+        (void)fr::submitDecode(&context, [](fr::WorkMeter&) {
             std::this_thread::sleep_for(1ms);
             return tagged(0);
         }, [](fr::DecodeResult) {});
@@ -229,19 +229,19 @@ void DecodePoolTest::startsInOrderAndSkipsCancelled()
     std::mutex mutex;
     std::vector<int> started, delivered;
     const StopDecodesOnExit stop;
-    (void)fr::submitDecode(&context, [&](fr::WorkMeter&, QString*) { gate.wait(); return tagged(-1); },
+    (void)fr::submitDecode(&context, [&](fr::WorkMeter&) { gate.wait(); return tagged(-1); },
                            [](fr::DecodeResult) {});
     const fr::DecodePoolStats before = fr::decodePoolStats();
     std::vector<fr::DecodeTicket> tickets;
     for (int i = 0; i < 30; ++i)
         tickets.push_back(fr::submitDecode(
             &context,
-            [&, i](fr::WorkMeter&, QString*) {
+            [&, i](fr::WorkMeter&) {
                 std::lock_guard lock(mutex);
                 started.push_back(i);
                 return tagged(i);
             },
-            [&](fr::DecodeResult r) { delivered.push_back(tagOf(r.image)); }));
+            [&](fr::DecodeResult r) { delivered.push_back(tagOf(r)); }));
     std::vector<int> kept;
     for (int i = 0; i < 30; ++i) {
         if (i % 3 == 0)
@@ -283,13 +283,13 @@ void DecodePoolTest::cancelling()
     std::atomic<bool> ran{false}, running{false}, returned{false}, sawCancel{false}, released{false};
     const StopDecodesOnExit stop;
     if (stage == Stage::Queued)
-        (void)fr::submitDecode(&other, [&](fr::WorkMeter&, QString*) { blocker.wait(); return tagged(0); },
+        (void)fr::submitDecode(&other, [&](fr::WorkMeter&) { blocker.wait(); return tagged(0); },
                                [](fr::DecodeResult) {});
 
     int firstCalls = 0;
     const qint64 finishedBefore = fr::decodePoolStats().finished;
     slot->start(
-        [&](fr::WorkMeter& meter, QString*) {
+        [&](fr::WorkMeter& meter) {
             ran = true;
             running = true;
             if (stage == Stage::Running)
@@ -309,10 +309,10 @@ void DecodePoolTest::cancelling()
     switch (action) {
     case Action::CancelTicket: slot->cancel(); break;
     case Action::NewJobInSlot:
-        slot->start([](fr::WorkMeter&, QString*) { return tagged(2); },
+        slot->start([](fr::WorkMeter&) { return tagged(2); },
                     [&](fr::DecodeResult r) {
                         ++secondCalls;
-                        secondTag = tagOf(r.image);
+                        secondTag = tagOf(r);
                     });
         break;
     case Action::SlotDestroyed: slot.reset(); break;
@@ -355,15 +355,13 @@ void DecodePoolTest::laterJobDecides()
     QObject frame;
     fr::DecodeSlot slot(&frame);
     auto job = [](int tag, bool fails, bool slow) {
-        return [=](fr::WorkMeter& meter, QString* why) {
+        return [=](fr::WorkMeter& meter) -> fr::DecodeResult {
             if (slow) {
                 const std::atomic<bool> never{false};
                 runUntilCancelled(meter, never, 3s);
             }
-            if (fails) {
-                *why = QStringLiteral("job %1 failed").arg(tag);
-                return QImage();
-            }
+            if (fails)
+                return fr::Failure{QStringLiteral("job %1 failed").arg(tag)};
             return tagged(tag);
         };
     };
@@ -375,8 +373,8 @@ void DecodePoolTest::laterJobDecides()
     slot.start(job(2, secondFails, false), [&](fr::DecodeResult r) { shown.push_back(std::move(r)); });
     QVERIFY(fr::test::waitForPictures());
     QCOMPARE(shown.size(), std::size_t(1));
-    QCOMPARE(tagOf(shown[0].image), secondFails ? -1 : 2);
-    QCOMPARE(shown[0].why, secondFails ? QStringLiteral("job 2 failed") : QString());
+    QCOMPARE(tagOf(shown[0]), secondFails ? -1 : 2);
+    QCOMPARE(shown[0].why(), secondFails ? QStringLiteral("job 2 failed") : QString());
     QVERIFY(!slot.busy());
 }
 
@@ -403,14 +401,12 @@ void DecodePoolTest::lastChoiceWins()
             latest[std::size_t(f)] = round;
             latestFails[std::size_t(f)] = fails;
             decodes[std::size_t(f)]->start(
-                [=](fr::WorkMeter& meter, QString* why) {
+                [=](fr::WorkMeter& meter) -> fr::DecodeResult {
                     const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
                     while (!meter.cancelled() && std::chrono::steady_clock::now() < end)
                         std::this_thread::sleep_for(100us);
-                    if (fails) {
-                        *why = QString::number(round);
-                        return QImage();
-                    }
+                    if (fails)
+                        return fr::Failure{QString::number(round)};
                     return tagged(round);
                 },
                 [&, f, round](fr::DecodeResult r) {
@@ -420,11 +416,11 @@ void DecodePoolTest::lastChoiceWins()
                         ++stale;
                     if (round <= lastShown[i])
                         ++outOfOrder;
-                    const int got = r.image.isNull() ? r.why.toInt() : tagOf(r.image);
+                    const int got = r ? tagOf(r) : r.why().toInt();
                     if (got != round)
                         ++stale;
                     lastShown[i] = round;
-                    lastShownFailed[i] = r.image.isNull();
+                    lastShownFailed[i] = !r;
                 });
         }
         // Now and then long enough for some results to be shown or to wait, queued, when the
@@ -470,7 +466,7 @@ void DecodePoolTest::shutdown()
     const qint64 finishedBefore = fr::decodePoolStats().finished;
     const StopDecodesOnExit stop;
     for (int i = 0; i < waiting; ++i)
-        (void)fr::submitDecode(&context, [](fr::WorkMeter&, QString*) { return QImage(640, 480, QImage::Format_RGB32); },
+        (void)fr::submitDecode(&context, [](fr::WorkMeter&) { return QImage(640, 480, QImage::Format_RGB32); },
                                [&](fr::DecodeResult) { ++calls; });
     if (waiting > 0) {
         QVERIFY(spinUntil([&] { return fr::decodePoolStats().finished == finishedBefore + waiting; }));
@@ -482,7 +478,7 @@ void DecodePoolTest::shutdown()
     for (int i = 0; i < running; ++i)
         (void)fr::submitDecode(
             &context,
-            [&](fr::WorkMeter& meter, QString*) {
+            [&](fr::WorkMeter& meter) {
                 ++started;
                 cancelled += runUntilCancelled(meter, never) ? 1 : 0;
                 ++stopped;
@@ -508,8 +504,8 @@ void DecodePoolTest::shutdown()
 
     // The pool starts again for the next form.
     int tag = -1;
-    (void)fr::submitDecode(&context, [](fr::WorkMeter&, QString*) { return tagged(5); },
-                           [&](fr::DecodeResult r) { tag = tagOf(r.image); });
+    (void)fr::submitDecode(&context, [](fr::WorkMeter&) { return tagged(5); },
+                           [&](fr::DecodeResult r) { tag = tagOf(r); });
     QVERIFY(fr::test::waitForPictures());
     QCOMPARE(tag, 5);
 }
@@ -607,7 +603,7 @@ Found checkWithoutThreads(Limit limit, int allowed, bool lifted)
     Gate gate;
     const fr::test::LongestGap gap;
     if (allowed > 0)
-        (void)fr::submitDecode(&context, [&](fr::WorkMeter&, QString*) { gate.wait(); return tagged(0); },
+        (void)fr::submitDecode(&context, [&](fr::WorkMeter&) { gate.wait(); return tagged(0); },
                                [](fr::DecodeResult) {});
     constexpr int kJobs = 6;
     std::atomic<int> ranHere{0}, ranBeside{0};
@@ -617,7 +613,7 @@ Found checkWithoutThreads(Limit limit, int allowed, bool lifted)
     for (int i = 1; i <= kJobs; ++i) {
         (void)fr::submitDecode(
             &context,
-            [&, i](fr::WorkMeter&, QString*) {
+            [&, i](fr::WorkMeter&) {
                 if (onUiThread()) {
                     // What the job before posted has been handled: the event loop ran between.
                     ownTurns = ownTurns && handled == posted;
@@ -627,7 +623,7 @@ Found checkWithoutThreads(Limit limit, int allowed, bool lifted)
                 (onUiThread() ? ranHere : ranBeside) += 1;
                 return tagged(i);
             },
-            [&](fr::DecodeResult r) { shown.push_back(tagOf(r.image)); });
+            [&](fr::DecodeResult r) { shown.push_back(tagOf(r)); });
     }
     if (ranHere != 0 || !shown.empty())
         fail(Found::RanInSubmit);
@@ -635,23 +631,21 @@ Found checkWithoutThreads(Limit limit, int allowed, bool lifted)
     fr::DecodeSlot slot(&context);
     int slotShown = -1, slotCalls = 0;
     for (int i = 100; i < 103; ++i)
-        slot.start([i](fr::WorkMeter&, QString*) { return tagged(i); },
+        slot.start([i](fr::WorkMeter&) { return tagged(i); },
                    [&](fr::DecodeResult r) {
                        ++slotCalls;
-                       slotShown = tagOf(r.image);
+                       slotShown = tagOf(r);
                    });
     // More work than the UI thread may take waits for a thread: it runs there once one can start,
     // and fails when none can for long.
     int bigCalls = 0;
-    fr::DecodeResult big;
+    std::optional<fr::DecodeResult> big;
     std::atomic<bool> bigBeside{false};
     (void)fr::submitDecode(
         &context,
-        [&](fr::WorkMeter& meter, QString* why) {
-            if (!meter.spend(fr::kInlineWork + 1)) {
-                *why = meter.reason();
-                return QImage();
-            }
+        [&](fr::WorkMeter& meter) -> fr::DecodeResult {
+            if (!meter.spend(fr::kInlineWork + 1))
+                return fr::Failure::of(meter);
             bigBeside = !onUiThread();
             return tagged(200);
         },
@@ -684,7 +678,7 @@ Found checkWithoutThreads(Limit limit, int allowed, bool lifted)
     if (allowed == 0 && !ownTurns)
         fail(Found::NotOneJobATurn);
     const bool bigRan = allowed > 0 || lifted;
-    if (bigCalls != 1 || (bigRan ? tagOf(big.image) != 200 || !bigBeside : !big.image.isNull() || !big.why.contains("no decode thread")))
+    if (bigCalls != 1 || (bigRan ? tagOf(*big) != 200 || !bigBeside : big->ok() || !big->why().contains("no decode thread")))
         fail(Found::LargeJob);
     if (gap.ms() > 100)
         fail(Found::WindowStopped);
@@ -729,7 +723,7 @@ void DecodePoolTest::failedForMemoryRunsAgainAlone()
     std::vector<std::string> runs; // who ran, and how it went
     const StopDecodesOnExit stop;
     auto job = [&](int tag, bool alwaysShort) {
-        return [&, tag, alwaysShort](fr::WorkMeter& meter, QString* why) {
+        return [&, tag, alwaysShort](fr::WorkMeter&) -> fr::DecodeResult {
             std::unique_lock lock(mutex);
             ++runningNow;
             const bool beside = runningNow > 1;
@@ -757,14 +751,12 @@ void DecodePoolTest::failedForMemoryRunsAgainAlone()
             --runningNow;
             if (tag != 0 && (beside || alwaysShort)) {
                 ++failures;
-                meter.runOutOfMemory();
-                *why = QStringLiteral("not enough memory");
-                return QImage();
+                return fr::Failure::noMemory();
             }
             return tagged(tag);
         };
     };
-    std::map<int, fr::DecodeResult> shown;
+    std::map<int, std::optional<fr::DecodeResult>> shown;
     auto keep = [&](int tag) { return [&, tag](fr::DecodeResult r) { shown[tag] = std::move(r); }; };
     const qint64 againBefore = fr::decodePoolStats().ranAgain;
     (void)fr::submitDecode(&context, job(0, false), keep(0));
@@ -779,9 +771,9 @@ void DecodePoolTest::failedForMemoryRunsAgainAlone()
     (void)fr::submitDecode(&context, job(3, true), keep(3));
     QVERIFY(fr::test::waitForPictures());
     for (int tag = 0; tag < 3; ++tag)
-        QCOMPARE(tagOf(shown[tag].image), tag);
-    QVERIFY(shown[3].image.isNull());
-    QCOMPARE(shown[3].why, QStringLiteral("not enough memory"));
+        QCOMPARE(shown[tag] ? tagOf(*shown[tag]) : -1, tag);
+    QVERIFY(shown[3] && !*shown[3]);
+    QCOMPARE(shown[3]->why(), QStringLiteral("not enough memory"));
     std::sort(runs.begin(), runs.end()); // the order of 1 and 2 is the threads'
     const std::vector<std::string> expected = {"0 alone", "1 alone", "1 beside early", "2 alone", "2 beside early", "3 alone"};
     QCOMPARE(runs, expected);

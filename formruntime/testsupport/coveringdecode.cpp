@@ -5,16 +5,13 @@
 namespace fr::test {
 
 struct PictureDataProbe {
-    static QImage decode(const PictureData& data, QSize atLeast, QString* why)
+    static DecodeResult decode(const PictureData& data, QSize atLeast)
     {
         WorkMeter meter;
-        return data.decode(atLeast, why, meter);
+        return data.decode(atLeast, meter);
     }
 };
 
-QImage decodeCovering(const PictureData& data, QSize target, QString* why)
-{
-    return PictureDataProbe::decode(data, target, why);
-}
+DecodeResult decodeCovering(const PictureData& data, QSize target) { return PictureDataProbe::decode(data, target); }
 
 } // namespace fr::test

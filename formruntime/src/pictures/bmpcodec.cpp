@@ -23,10 +23,10 @@ QString truncated() { return QStringLiteral("damaged or truncated picture data")
 QString unwritten() { return QStringLiteral("run-length data leaves pixels unwritten"); }
 QString overflows() { return QStringLiteral("run-length data runs past the end of a row"); }
 
-bool fail(QString* why, const QString& reason)
+// The steps below are false with the reason in *failure.
+bool fail(Failure* failure, const QString& reason)
 {
-    if (why)
-        *why = reason;
+    failure->why = reason;
     return false;
 }
 
@@ -99,7 +99,7 @@ bool knownHeaderSize(quint32 size)
 
 // The compression field as this decoder reads it, or false with the reason it is not read.
 // OS/2 2.x headers (16 and 64 bytes) give 3 and 4 other meanings than Windows headers do.
-bool readCompression(quint32 value, bool os2, int depth, Compression* out, QString* why)
+bool readCompression(quint32 value, bool os2, int depth, Compression* out, Failure* failure)
 {
     if (value == 0)
         *out = Compression::None;
@@ -108,21 +108,21 @@ bool readCompression(quint32 value, bool os2, int depth, Compression* out, QStri
     else if (value == 2)
         *out = Compression::Rle4;
     else if (os2 && value == 3)
-        return fail(why, QStringLiteral("OS/2 Huffman-coded BMP is not read"));
+        return fail(failure, QStringLiteral("OS/2 Huffman-coded BMP is not read"));
     else if (os2 && value == 4)
-        return fail(why, QStringLiteral("OS/2 RLE24 BMP is not read"));
+        return fail(failure, QStringLiteral("OS/2 RLE24 BMP is not read"));
     else if (!os2 && (value == 3 || value == 6))
         *out = Compression::BitFields; // 6 adds an alpha mask to a 40-byte header
     else if (!os2 && value == 4)
-        return fail(why, QStringLiteral("BMP with embedded JPEG is not read"));
+        return fail(failure, QStringLiteral("BMP with embedded JPEG is not read"));
     else if (!os2 && value == 5)
-        return fail(why, QStringLiteral("BMP with embedded PNG is not read"));
+        return fail(failure, QStringLiteral("BMP with embedded PNG is not read"));
     else
-        return fail(why, QStringLiteral("BMP compression %1 is not read").arg(value));
+        return fail(failure, QStringLiteral("BMP compression %1 is not read").arg(value));
     if ((*out == Compression::Rle8 && depth != 8) || (*out == Compression::Rle4 && depth != 4))
-        return fail(why, QStringLiteral("run-length compression %1 with depth %2 is not read").arg(value).arg(depth));
+        return fail(failure, QStringLiteral("run-length compression %1 with depth %2 is not read").arg(value).arg(depth));
     if (*out == Compression::BitFields && depth != 16 && depth != 32)
-        return fail(why, QStringLiteral("bit fields with depth %1 are not read").arg(depth));
+        return fail(failure, QStringLiteral("bit fields with depth %1 are not read").arg(depth));
     return true;
 }
 
@@ -139,23 +139,23 @@ struct Stored {
 };
 
 // The signature, and an info header of a known version that the file holds whole.
-bool readSignature(const PictureFile& file, Stored* s, QString* why)
+bool readSignature(const PictureFile& file, Stored* s, Failure* failure)
 {
     s->got = file.read(0, s->bytes.data(), qint64(s->bytes.size()));
     if (s->got < 0)
-        return fail(why, QStringLiteral("read error"));
+        return fail(failure, QStringLiteral("read error"));
     if (s->got < kFileHeaderBytes + 4 || s->bytes[0] != 'B' || s->bytes[1] != 'M')
-        return fail(why, unreadableHeader());
+        return fail(failure, unreadableHeader());
     s->dataAt = qFromLittleEndian<quint32>(&s->bytes[10]);
     s->headerSize = qFromLittleEndian<quint32>(&s->bytes[14]);
     if (!knownHeaderSize(s->headerSize) || s->got < kFileHeaderBytes + qint64(s->headerSize))
-        return fail(why, unreadableHeader());
+        return fail(failure, unreadableHeader());
     return true;
 }
 
 // Size and depth where the header's version keeps them: 16-bit fields in the 12-byte core
 // header, 32-bit ones (a negative height for top-down rows) in every later one.
-bool readDimensions(Stored* s, Header* h, QString* why)
+bool readDimensions(Stored* s, Header* h, Failure* failure)
 {
     const uchar* info = s->info();
     if (s->headerSize == 12) {
@@ -173,32 +173,32 @@ bool readDimensions(Stored* s, Header* h, QString* why)
         }
     }
     if (h->width < 0)
-        return fail(why, unreadableHeader());
+        return fail(failure, unreadableHeader());
     h->topDown = h->height < 0;
     h->height = h->topDown ? -h->height : h->height; // 2^31 at most, held in 64 bits
     if (h->width == 0 || h->height == 0)
-        return fail(why, QStringLiteral("picture of no size"));
+        return fail(failure, QStringLiteral("picture of no size"));
     if (h->width * h->height > kMaxPixels)
-        return fail(why, QStringLiteral("picture too large (%1 x %2)").arg(h->width).arg(h->height));
+        return fail(failure, QStringLiteral("picture too large (%1 x %2)").arg(h->width).arg(h->height));
     return true;
 }
 
 // A depth and a compression that are read, together.
-bool readEncoding(const Stored& s, Header* h, QString* why)
+bool readEncoding(const Stored& s, Header* h, Failure* failure)
 {
     switch (h->depth) {
     case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-    default: return fail(why, QStringLiteral("BMP depth %1 is not read").arg(h->depth));
+    default: return fail(failure, QStringLiteral("BMP depth %1 is not read").arg(h->depth));
     }
-    if (!readCompression(s.compression, s.os2(), h->depth, &h->compression, why))
+    if (!readCompression(s.compression, s.os2(), h->depth, &h->compression, failure))
         return false;
     if (h->runLength() && h->topDown)
-        return fail(why, QStringLiteral("run-length picture stored top-down (not allowed)"));
+        return fail(failure, QStringLiteral("run-length picture stored top-down (not allowed)"));
     return true;
 }
 
 // The channel masks of 16 and 32 bits, and where the colour table starts after them.
-bool readMasks(const Stored& s, Header* h, QString* why)
+bool readMasks(const Stored& s, Header* h, Failure* failure)
 {
     h->paletteAt = kFileHeaderBytes + s.headerSize;
     if (h->depth == 16)
@@ -214,32 +214,32 @@ bool readMasks(const Stored& s, Header* h, QString* why)
     if (s.headerSize == 40) {
         h->paletteAt += s.compression == 6 ? 16 : 12;
         if (s.got < h->paletteAt)
-            return fail(why, truncated());
+            return fail(failure, truncated());
     }
     const int count = (s.headerSize == 40 && s.compression == 6) || s.headerSize >= 56 ? 4 : 3;
     for (int i = 0; i < count; ++i) {
         h->masks[size_t(i)] = qFromLittleEndian<quint32>(masks + 4 * i);
         if (!Channel::usable(h->masks[size_t(i)], h->depth))
-            return fail(why, QStringLiteral("unusable bit-field mask 0x%1").arg(h->masks[size_t(i)], 8, 16, QLatin1Char('0')));
+            return fail(failure, QStringLiteral("unusable bit-field mask 0x%1").arg(h->masks[size_t(i)], 8, 16, QLatin1Char('0')));
     }
     return true;
 }
 
 // The colour table of depths up to 8, which the file must hold, with the pixel data after it.
-bool readPalette(const PictureFile& file, const Stored& s, Header* h, QString* why)
+bool readPalette(const PictureFile& file, const Stored& s, Header* h, Failure* failure)
 {
     qint64 tableEnd = h->paletteAt;
     if (h->depth <= 8) {
         const qint64 entries = s.colours == 0 || s.headerSize == 12 ? qint64(1) << h->depth : qint64(s.colours);
         if (entries > 256)
-            return fail(why, QStringLiteral("palette too large (%1 entries)").arg(entries));
+            return fail(failure, QStringLiteral("palette too large (%1 entries)").arg(entries));
         h->paletteEntries = int(std::min(entries, qint64(1) << h->depth)); // the rest can never be used
         tableEnd += entries * h->entryBytes;
     }
     if (file.size() < tableEnd)
-        return fail(why, truncated());
+        return fail(failure, truncated());
     if (s.dataAt < tableEnd)
-        return fail(why, QStringLiteral("pixel data offset inside the header or palette"));
+        return fail(failure, QStringLiteral("pixel data offset inside the header or palette"));
     h->dataAt = s.dataAt;
     return true;
 }
@@ -249,17 +249,17 @@ bool readPalette(const PictureFile& file, const Stored& s, Header* h, QString* w
 // 2 + n/2 (RLE4) bytes, rounded up to even, and end-of-line, end-of-bitmap and deltas write none
 // (a delta leaves pixels unwritten, which is damage). So data of D bytes writes at most
 // 255 × floor(D / 2) pixels, and a picture of more is refused here.
-bool checkRunLengthBound(qint64 data, const Header& h, QString* why)
+bool checkRunLengthBound(qint64 data, const Header& h, Failure* failure)
 {
     const qint64 commands = h.width * h.height / 255 + (h.width * h.height % 255 != 0);
     if (data / 2 < commands)
-        return fail(why, QStringLiteral("run-length data too short for %1 x %2 pixels").arg(h.width).arg(h.height));
+        return fail(failure, QStringLiteral("run-length data too short for %1 x %2 pixels").arg(h.width).arg(h.height));
     return true;
 }
 
 // The rows' layout, and data enough for them: uncompressed rows whole, run-length ones within
 // the bound above.
-bool readDataBounds(const PictureFile& file, Header* h, QString* why)
+bool readDataBounds(const PictureFile& file, Header* h, Failure* failure)
 {
     const qint64 bits = h->width * h->depth; // 2^33 at most
     h->rowBytes = (bits + 7) / 8;
@@ -267,21 +267,25 @@ bool readDataBounds(const PictureFile& file, Header* h, QString* why)
     const qint64 data = file.size() - h->dataAt;
     if (h->runLength()) {
         h->paddedWidth = h->stride * 8 / h->depth;
-        return checkRunLengthBound(data, *h, why);
+        return checkRunLengthBound(data, *h, failure);
     }
     // The last row may go without its padding.
     if (data < h->stride * (h->height - 1) + h->rowBytes)
-        return fail(why, truncated());
+        return fail(failure, truncated());
     return true;
 }
 
 // Reads and checks everything before the pixel data; readHeader and decode both go through
 // here, so they agree on what a file is.
-bool parse(const PictureFile& file, Header* h, QString* why)
+Result<Header> parse(const PictureFile& file)
 {
     Stored s;
-    return readSignature(file, &s, why) && readDimensions(&s, h, why) && readEncoding(s, h, why) && readMasks(s, h, why)
-           && readPalette(file, s, h, why) && readDataBounds(file, h, why);
+    Header h;
+    Failure failure;
+    if (readSignature(file, &s, &failure) && readDimensions(&s, &h, &failure) && readEncoding(s, &h, &failure)
+        && readMasks(s, &h, &failure) && readPalette(file, s, &h, &failure) && readDataBounds(file, &h, &failure))
+        return h;
+    return failure;
 }
 
 // The largest k >= 1 with ceil(n / k) >= target: for target >= 2, ceil(n / k) >= target exactly
@@ -292,12 +296,6 @@ qint64 largestFactor(qint64 n, qint64 target)
     if (target <= 1)
         return kMaxPixels;
     return std::max<qint64>(1, (n - 1) / (target - 1));
-}
-
-QImage refused(QString* why, const QString& reason)
-{
-    fail(why, reason);
-    return {};
 }
 
 // Where decoded rows go: straight into the image at full size, or through one row that is
@@ -451,25 +449,26 @@ bool opaque(const QImage& image)
     return true;
 }
 
-bool cancelled(const CancelFlag* cancel, QString* why)
+bool cancelled(const CancelFlag* cancel, Failure* failure)
 {
-    if (cancel && cancel->load(std::memory_order_relaxed))
-        return !fail(why, QStringLiteral("cancelled"));
-    return false;
+    if (!cancel || !cancel->load(std::memory_order_relaxed))
+        return false;
+    *failure = {QStringLiteral("cancelled"), DecodeStop::Cancelled};
+    return true;
 }
 
 QString shortRead(const FileStream& in) { return in.failed() ? QStringLiteral("read error") : truncated(); }
 
-bool decodeRows(FileStream& in, const Header& h, const Palette& palette, Rows& rows, const CancelFlag* cancel, QString* why)
+bool decodeRows(FileStream& in, const Header& h, const Palette& palette, Rows& rows, const CancelFlag* cancel, Failure* failure)
 {
     std::vector<uchar> raw(size_t(h.stride));
     const Converter convert(h, palette);
     for (qint64 r = 0; r < h.height; ++r) {
-        if (cancelled(cancel, why))
+        if (cancelled(cancel, failure))
             return false;
         const qint64 bytes = r == h.height - 1 ? h.rowBytes : h.stride;
         if (!in.readExactly(raw.data(), bytes))
-            return fail(why, shortRead(in));
+            return fail(failure, shortRead(in));
         const qint64 y = h.topDown ? r : h.height - 1 - r;
         convert(raw.data(), rows.row(y));
         rows.done(y);
@@ -481,7 +480,7 @@ bool decodeRows(FileStream& in, const Header& h, const Palette& palette, Rows& r
 // every pixel of it, so nothing unwritten is ever shown. Some writers code each row out to its
 // padded width; what a run puts past the width is dropped, and only a run past the padding is
 // damage.
-bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Rows& rows, const CancelFlag* cancel, QString* why)
+bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Rows& rows, const CancelFlag* cancel, Failure* failure)
 {
     const bool four = h.compression == Compression::Rle4;
     std::vector<uchar> index(size_t(h.width));
@@ -501,10 +500,10 @@ bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Ro
         const int first = in.getByte();
         const int second = in.getByte();
         if (second < 0)
-            return fail(why, shortRead(in));
+            return fail(failure, shortRead(in));
         if (first > 0) { // a run of one index, or of two alternating ones for RLE4
             if (x + first > h.paddedWidth)
-                return fail(why, overflows());
+                return fail(failure, overflows());
             uchar* at = index.data() + x;
             const int n = kept(first);
             if (four)
@@ -515,25 +514,25 @@ bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Ro
             x += first;
         } else if (second == 0) { // end of line
             if (x < h.width)
-                return fail(why, unwritten());
+                return fail(failure, unwritten());
             finishRow();
-            if (cancelled(cancel, why))
+            if (cancelled(cancel, failure))
                 return false;
         } else if (second == 1) { // end of bitmap, before the last pixel
-            return fail(why, unwritten());
+            return fail(failure, unwritten());
         } else if (second == 2) { // delta: skips pixels unless it moves by nothing
             const int dx = in.getByte();
             const int dy = in.getByte();
             if (dy < 0)
-                return fail(why, shortRead(in));
+                return fail(failure, shortRead(in));
             if (dx != 0 || dy != 0)
-                return fail(why, unwritten());
+                return fail(failure, unwritten());
         } else { // absolute: second indices follow, padded to an even count of bytes
             if (x + second > h.paddedWidth)
-                return fail(why, overflows());
+                return fail(failure, overflows());
             const int bytes = four ? (second + 1) / 2 : second;
             if (!in.readExactly(four ? packed.data() : absolute.data(), bytes))
-                return fail(why, shortRead(in));
+                return fail(failure, shortRead(in));
             uchar* at = index.data() + x;
             const int n = kept(second);
             if (four)
@@ -557,19 +556,20 @@ bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Ro
 
 bool looksLikeBmp(const QByteArray& head) { return head.startsWith("BM"); }
 
-std::optional<QSize> readHeader(const PictureFile& file, QString* why)
+Result<QSize> readHeader(const PictureFile& file)
 {
-    Header h;
-    if (!parse(file, &h, why))
-        return std::nullopt;
-    return QSize(int(h.width), int(h.height));
+    const Result<Header> h = parse(file);
+    if (!h)
+        return h.failure();
+    return QSize(int(h->width), int(h->height));
 }
 
-QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const CancelFlag* cancel, QString* why)
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, const CancelFlag* cancel)
 {
-    Header h;
-    if (!parse(file, &h, why))
-        return {};
+    const Result<Header> parsed = parse(file);
+    if (!parsed)
+        return parsed.failure();
+    const Header& h = *parsed;
     // Beyond the larger side every factor gives one pixel.
     const qint64 k = atLeast.isValid() ? std::min({largestFactor(h.width, atLeast.width()),
                                                    largestFactor(h.height, atLeast.height()), std::max(h.width, h.height)})
@@ -579,9 +579,10 @@ QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const Cance
     // row and the block sums.
     const qint64 needed = outWidth * outHeight * 4 + std::max(h.stride, h.width) + (k > 1 ? h.width * 4 + outWidth * 4 * 8 : 0);
     if (needed > budget)
-        return refused(why, QStringLiteral("decoding takes %1 bytes, beyond the budget of %2").arg(needed).arg(budget));
-    if (cancelled(cancel, why))
-        return {};
+        return Failure{QStringLiteral("decoding takes %1 bytes, beyond the budget of %2").arg(needed).arg(budget)};
+    Failure failure;
+    if (cancelled(cancel, &failure))
+        return failure;
 
     FileStream in(file, h.paletteAt);
     Palette palette;
@@ -589,19 +590,19 @@ QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const Cance
     for (int i = 0; i < h.paletteEntries; ++i) {
         std::array<uchar, 4> entry{};
         if (!in.readExactly(entry.data(), h.entryBytes))
-            return refused(why, shortRead(in));
+            return Failure{shortRead(in)};
         palette[size_t(i)] = qRgb(entry[2], entry[1], entry[0]);
     }
     in.seek(h.dataAt);
 
     QImage image(int(outWidth), int(outHeight), h.alpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull())
-        return refused(why, QStringLiteral("out of memory for a %1 x %2 picture").arg(outWidth).arg(outHeight));
+        return Failure{QStringLiteral("out of memory for a %1 x %2 picture").arg(outWidth).arg(outHeight), DecodeStop::NoMemory};
     Rows rows(image, h, k);
-    const bool done = h.runLength() ? decodeRunLength(in, h, palette, rows, cancel, why)
-                                    : decodeRows(in, h, palette, rows, cancel, why);
+    const bool done = h.runLength() ? decodeRunLength(in, h, palette, rows, cancel, &failure)
+                                    : decodeRows(in, h, palette, rows, cancel, &failure);
     if (!done)
-        return {};
+        return failure;
     if (h.alpha() && opaque(image))
         image.reinterpretAsFormat(QImage::Format_RGB32); // drawn faster, and the same pixels
     return image;
