@@ -1,6 +1,6 @@
 #include "benchsupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QProcess>
 #include <QTextStream>
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include <frtest.h>
 
 namespace bench {
 
@@ -54,6 +56,23 @@ std::optional<std::vector<double>> runChild(const QStringList& arguments, int ti
         numbers.push_back(v);
     }
     return numbers;
+}
+
+int childProcessMain(int argc, char** argv, int runArguments, const std::function<int(const QStringList&)>& runOne,
+                     const std::function<int(const QStringList&)>& plan)
+{
+    fr::test::useOffscreenPlatform();
+    QApplication app(argc, argv);
+    fr::test::startRuntime();
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.size() == runArguments + 1 && arguments.front() == "--run")
+        return runOne(arguments.mid(1));
+    return plan(arguments);
+}
+
+int runsAsked(const QStringList& arguments, int otherwise)
+{
+    return arguments.isEmpty() ? otherwise : std::max(1, arguments.front().toInt());
 }
 
 } // namespace bench

@@ -44,10 +44,11 @@ int main(int argc, char** argv)
             if (!f.open(QIODevice::WriteOnly) || f.write(fr::test::bmpFile(source, c.options)) <= 0)
                 return 1;
         }
-        QString why;
-        const auto file = fr::PictureFile::open(path, &why);
-        if (!file)
+        const auto opened = fr::PictureFile::open(path);
+        if (!opened)
             return 1;
+        const fr::PictureFile& file = **opened;
+        QString why;
         std::vector<double> qt, full, reduced;
         const auto time = [](std::vector<double>& into, const std::function<bool()>& decode) {
             QElapsedTimer clock;
@@ -58,8 +59,13 @@ int main(int argc, char** argv)
         };
         for (int i = 0; i < runs; ++i) {
             bool ok = time(qt, [&] { return !QImageReader(path, "bmp").read().isNull(); });
-            ok &= time(full, [&] { return !fr::bmp::decode(*file, QSize(), fr::kDecodeBudgetBytes, nullptr, &why).isNull(); });
-            ok &= time(reduced, [&] { return !fr::bmp::decode(*file, QSize(161, 193), fr::kDecodeBudgetBytes, nullptr, &why).isNull(); });
+            const auto decodes = [&](QSize atLeast) {
+                const fr::DecodeResult image = fr::bmp::decode(file, atLeast, fr::kDecodeBudgetBytes, nullptr);
+                why = image.why();
+                return image.ok();
+            };
+            ok &= time(full, [&] { return decodes(QSize()); });
+            ok &= time(reduced, [&] { return decodes(QSize(161, 193)); });
             if (!ok) {
                 std::fprintf(stderr, "bench_bmp: %s\n", qPrintable(why));
                 return 1;

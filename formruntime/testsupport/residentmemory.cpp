@@ -8,18 +8,26 @@
 #include <malloc.h>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 #include "decodes.h"
 
 namespace fr::test {
 
-long residentKib()
+namespace {
+// The first two fields of /proc/self/statm, in KiB: the address space and what of it is resident.
+std::pair<long, long> statmKib()
 {
     std::ifstream statm("/proc/self/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    const long pageKib = sysconf(_SC_PAGESIZE) / 1024;
+    return {pages * pageKib, resident * pageKib};
 }
+} // namespace
+
+long residentKib() { return statmKib().second; }
+long virtualKib() { return statmKib().first; }
 
 void resetPeakResident()
 {

@@ -1,11 +1,12 @@
 #pragma once
-// The process's resident memory, for tests that hold it to what a picture or a click needs.
+// The process's memory, for tests that hold it to what a picture or a click needs.
 
 #include <functional>
 
 namespace fr::test {
 
 long residentKib();       // the process's resident memory now
+long virtualKib();        // the process's address space now
 void resetPeakResident(); // from here on peakResidentKib counts only what comes next
 long peakResidentKib();   // the most resident memory since the last reset
 bool underSanitizer();    // memory figures mean little there; leaks are checked instead
