@@ -1,6 +1,7 @@
 #include "benchsupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTextStream>
 #include <algorithm>
@@ -17,6 +18,15 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+bool timed(std::vector<double>& into, const std::function<bool()>& work)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = work();
+    into.push_back(double(clock.nsecsElapsed()) / 1e6);
+    return ok;
 }
 
 long statusKib(const char* field)

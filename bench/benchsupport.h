@@ -11,6 +11,8 @@
 namespace bench {
 
 double median(std::vector<double> values);
+// Runs work, adds its wall time in milliseconds to into, and gives what work gave.
+bool timed(std::vector<double>& into, const std::function<bool()>& work);
 long statusKib(const char* field); // a field of /proc/self/status such as "VmRSS", in KiB
 void resetPeak();                  // from here on VmHWM counts only what comes next
 

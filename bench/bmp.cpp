@@ -14,17 +14,9 @@
 
 #include <bmpfiles.h>
 
+#include "benchsupport.h"
+
 #include "pictures/bmpcodec.h"
-
-namespace {
-
-double medianMs(std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -50,28 +42,21 @@ int main(int argc, char** argv)
         const fr::PictureFile& file = **opened;
         QString why;
         std::vector<double> qt, full, reduced;
-        const auto time = [](std::vector<double>& into, const std::function<bool()>& decode) {
-            QElapsedTimer clock;
-            clock.start();
-            const bool ok = decode();
-            into.push_back(double(clock.nsecsElapsed()) / 1e6);
-            return ok;
-        };
         for (int i = 0; i < runs; ++i) {
-            bool ok = time(qt, [&] { return !QImageReader(path, "bmp").read().isNull(); });
+            bool ok = bench::timed(qt, [&] { return !QImageReader(path, "bmp").read().isNull(); });
             const auto decodes = [&](QSize atLeast) {
                 const fr::DecodeResult image = fr::bmp::decode(file, atLeast, fr::kDecodeBudgetBytes, nullptr);
                 why = image.why();
                 return image.ok();
             };
-            ok &= time(full, [&] { return decodes(QSize()); });
-            ok &= time(reduced, [&] { return decodes(QSize(161, 193)); });
+            ok &= bench::timed(full, [&] { return decodes(QSize()); });
+            ok &= bench::timed(reduced, [&] { return decodes(QSize(161, 193)); });
             if (!ok) {
                 std::fprintf(stderr, "bench_bmp: %s\n", qPrintable(why));
                 return 1;
             }
         }
-        const double q = medianMs(qt), f = medianMs(full), r = medianMs(reduced);
+        const double q = bench::median(qt), f = bench::median(full), r = bench::median(reduced);
         std::printf("%s 4000 x 3000, median of %d: Qt's reader %.1f ms; ours at full size %.1f ms (%.2f of Qt's), "
                     "reduced to 267 x 200 %.1f ms (%.2f of Qt's)\n",
                     c.name, runs, q, f, f / q, r, r / q);

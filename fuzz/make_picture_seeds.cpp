@@ -186,11 +186,49 @@ int main(int argc, char** argv)
     write("jpeg_scans_within_budget.jpg", fr::test::jpegOfScans(640, 480, 60));
 
     write("png.png", fr::test::encoded(pattern(), "PNG"));
-    // Indices past a palette of three, and a header claiming more than a decode may take.
+    // Indices past a palette of three, and a header claiming more rows than its data holds.
     write("png_short_palette.png", fr::test::encoded(fr::test::indexedSample(3, 9, QSize(16, 5)), "PNG"));
     QImage deep(8, 8, QImage::Format_RGBA64);
     deep.fill(QColor(10, 200, 30, 128));
     write("png_rgba16_claims_6000.png", fr::test::withClaimedPngSize(fr::test::encoded(deep, "PNG"), 6000, 6000));
+    // Every color type and depth the PNG decoder reads, transparent and interlaced, small.
+    using Png = fr::test::PngOptions;
+    using PC = Png::Color;
+    const struct {
+        const char* name;
+        Png options;
+    } pngs[] = {
+        {"grey1", {.color = PC::Grey, .depth = 1}},
+        {"grey2_transparent", {.color = PC::Grey, .depth = 2, .transparent = true}},
+        {"grey4_interlaced", {.color = PC::Grey, .depth = 4, .interlaced = true}},
+        {"grey8_transparent", {.color = PC::Grey, .transparent = true}},
+        {"grey16", {.color = PC::Grey, .depth = 16}},
+        {"grey16_transparent_interlaced", {.color = PC::Grey, .depth = 16, .interlaced = true, .transparent = true}},
+        {"rgb8_transparent", {.transparent = true}},
+        {"rgb8_interlaced", {.interlaced = true}},
+        {"rgb16_transparent", {.depth = 16, .transparent = true}},
+        {"palette1", {.color = PC::Palette, .depth = 1}},
+        {"palette2_interlaced", {.color = PC::Palette, .depth = 2, .interlaced = true}},
+        {"palette4_of_5_indices_past", {.color = PC::Palette, .depth = 4, .paletteEntries = 5, .indices = 16}},
+        {"palette8_transparent", {.color = PC::Palette, .transparent = true, .paletteEntries = 40}},
+        {"grey_alpha8", {.color = PC::GreyAlpha}},
+        {"grey_alpha16_interlaced", {.color = PC::GreyAlpha, .depth = 16, .interlaced = true}},
+        {"rgba8_extras", {.color = PC::Rgba, .extras = true}},
+        {"rgba16", {.color = PC::Rgba, .depth = 16}},
+        {"rgba16_interlaced", {.color = PC::Rgba, .depth = 16, .interlaced = true}},
+    };
+    for (const auto& p : pngs) {
+        Png options = p.options;
+        options.size = QSize(16, 12);
+        write(QStringLiteral("png_%1.png").arg(p.name), fr::test::pngFile(options));
+    }
+    // Damaged: cut in its data, a bad CRC, a header claiming fewer rows than its data holds.
+    const QByteArray rgb = fr::test::pngFile({.size = QSize(16, 12)});
+    write("png_cut.png", rgb.left(rgb.size() * 2 / 3));
+    QByteArray badCrc = rgb;
+    badCrc[rgb.size() - 12 - 1] ^= 0x20;
+    write("png_bad_crc.png", badCrc);
+    write("png_claims_fewer_rows.png", fr::test::withClaimedPngSize(rgb, 16, 3));
     write("gif.gif", gifFile());
     write("tiff.tif", tiffFile());
     return g_failures == 0 ? 0 : 1;

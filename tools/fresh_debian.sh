@@ -41,6 +41,10 @@ check() { # WHAT CONDITION...: records a failure unless CONDITION holds
     if "$@"; then echo "  ok: $what"; else echo "  FAILED: $what"; failures+=("$release: $what"); fi
 }
 
+# none_skipped LOG: CTest skipped no test (a fresh machine has every test's needs, and no Orca of
+# its own running).
+none_skipped() { ! grep -q '(Skipped)' "$1"; }
+
 # base RELEASE: the fresh machine, made once; .ready marks one that is complete.
 base() {
     local root="$dir/$1-base"
@@ -111,14 +115,17 @@ tmp_entries() {
 }
 
 # step ROOT USER LOG COMMAND: runs COMMAND in the user's clone under `env -i`, its output in
-# LOG; sets status, seconds, and leftovers (what it left in /tmp and running).
+# LOG; sets status, seconds, and leftovers (what it left in /tmp and running). Each machine sees
+# only its own processes, as a machine of its own would: the Orca tests skip where an Orca of
+# the same user runs, and another chroot's would count.
 step() {
     local root=$1 user=$2 log=$3 command=$4 home before start
     if [ "$user" = root ]; then home=/root; else home=/home/$user; fi
     before=$(tmp_entries "$root")
     start=$(date +%s%N)
     status=0
-    chroot --userspec="$(chroot "$root" id -u "$user"):$(chroot "$root" id -g "$user")" "$root" \
+    unshare --pid --fork --mount-proc="$root/proc" \
+        chroot --userspec="$(chroot "$root" id -u "$user"):$(chroot "$root" id -g "$user")" "$root" \
         "${bare[@]}" HOME="$home" bash -c "cd ~/formprograms && $command" </dev/null >"$log" 2>&1 || status=$?
     seconds=$(( ($(date +%s%N) - start + 500000000) / 1000000000 ))
     leftovers=$(comm -13 <(echo "$before") <(tmp_entries "$root") | grep -vx .X11-unix || true)
@@ -157,12 +164,14 @@ for release in "${releases[@]}"; do
     step "$root" root "$dir/$release-3-root-test.log" "./test"
     tail -n 3 "$dir/$release-3-root-test.log" | sed 's/^/    | /'
     check "./test as root passes" [ "$status" -eq 0 ]
+    check "no test skipped" none_skipped "$dir/$release-3-root-test.log"
     check "nothing left behind: $leftovers" [ -z "$leftovers" ]
 
     for command in "./run hitstand" "./test" "./package"; do
         step "$root" tester "$dir/$release-4-user-${command#./}.log" "$command"
         tail -n 2 "$dir/$release-4-user-${command#./}.log" | sed 's/^/    | /'
         check "$command as the user without sudo passes" [ "$status" -eq 0 ]
+        [ "$command" != ./test ] || check "no test skipped" none_skipped "$dir/$release-4-user-test.log"
         check "nothing left behind: $leftovers" [ -z "$leftovers" ]
     done
 

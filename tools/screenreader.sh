@@ -45,7 +45,12 @@ sr_start() {
     openbox --sm-disable >"$SR_DIR/openbox.log" 2>&1 &
     SR_OPENBOX=$!
 
-    # The generic output module runs its command for each piece of text; no sound is made.
+    # The generic output module runs its command for each piece of text; no sound is made. It
+    # passes on the text in the character set of the message's language, and Orca 48 in the C
+    # locale asks for the language "c": without an entry for it, every Cyrillic letter came out
+    # as "?". The set is named "utf8", not "utf-8": speech-dispatcher 0.12's module keeps a key's
+    # or a single character's text (typed echo, a result of one digit) only when it recodes it,
+    # and otherwise reads it after it was freed; recoding UTF-8 into "utf8" copies it unchanged.
     mkdir -p "$SR_DIR/speechd/modules"
     echo "default_driver=null" >"$HOME/.libao"
     cat >"$SR_DIR/speechd/speechd.conf" <<EOF
@@ -57,8 +62,9 @@ LogDir "$SR_DIR"
 EOF
     cat >"$SR_DIR/speechd/modules/generic.conf" <<EOF
 GenericExecuteSynth "echo '\$DATA' >> $SR_SPOKEN"
-GenericLanguage "en" "english" "utf-8"
-GenericLanguage "ru" "russian" "utf-8"
+GenericLanguage "en" "english" "utf8"
+GenericLanguage "ru" "russian" "utf8"
+GenericLanguage "c" "english" "utf8"
 AddVoice "en" "MALE1" "english"
 AddVoice "ru" "MALE1" "russian"
 EOF
@@ -145,8 +151,11 @@ sr_expect() {
 
 # sr_program_errors: what the program wrote on standard error. Qt's accessibility bridge says
 # when the screen reader took too long to look at a key (the key still reaches the program),
-# which a busy machine brings about; that is no fault of the program.
-sr_program_errors() { grep -Ev '^QSpiApplication::(keyEventError|notifyKeyboardListenerCallback)' "$XS_LOG" || true; }
+# which a busy machine brings about, and Qt 6.8's names an event Orca 48 asks for that it does
+# not send ("Window:Destroy:"); neither is a fault of the program.
+sr_program_errors() {
+    grep -Ev '^QSpiApplication::(keyEventError|notifyKeyboardListenerCallback)|^qt\.accessibility\.atspi: Subscription string not handled: "Window:Destroy:"$' "$XS_LOG" || true
+}
 
 sr_fail() {
     echo "FAIL: $*"

@@ -112,6 +112,8 @@ Shade Shade::ofTable(const std::optional<Color>& color, QPalette::ColorRole fall
 
 QColor Shade::now(QPalette::ColorGroup group) const
 {
+    if (m_steady && group == QPalette::Inactive)
+        group = QPalette::Active;
     switch (m_source) {
     case Source::Fixed: return m_color;
     case Source::Desktop: return QGuiApplication::palette().color(group, m_role);
@@ -124,6 +126,14 @@ QColor Shade::light() const { return m_source == Source::Fixed ? m_color : light
 
 Shade Shade::fromLight() const { return m_source == Source::Fixed ? *this : Shade(Source::Light, QColor(), m_role); }
 
+Shade Shade::steady() const
+{
+    Shade s = *this;
+    // Only what the desktop shows otherwise when the window is not active needs it.
+    s.m_steady = now(QPalette::Inactive) != now(QPalette::Active);
+    return s;
+}
+
 void Shade::setOn(QPalette& palette, QPalette::ColorRole role) const
 {
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
@@ -132,15 +142,23 @@ void Shade::setOn(QPalette& palette, QPalette::ColorRole role) const
 
 TextColors readable(const Shade& text, const Shade& ground)
 {
-    if (text.followsDesktop() == ground.followsDesktop())
+    const double design = contrastRatio(text.light(), ground.light());
+    if (design < kLeastReadable)
         return {text, ground};
-    const bool textFollows = text.followsDesktop();
-    const Shade& fixedSide = textFollows ? ground : text;
-    const Shade& follows = textFollows ? text : ground;
-    const double design = contrastRatio(fixedSide.light(), follows.light());
-    if (design < kLeastReadable || contrastRatio(fixedSide.now(), follows.now()) >= std::min(kEnoughContrast, design))
-        return {text, ground};
-    return textFollows ? TextColors{text.fromLight(), ground} : TextColors{text, ground.fromLight()};
+    const double enough = std::min(kEnoughContrast, design);
+    TextColors shown{text, ground};
+    if (text.followsDesktop() != ground.followsDesktop() && contrastRatio(text.now(), ground.now()) < enough) {
+        if (text.followsDesktop())
+            shown.text = text.fromLight();
+        else
+            shown.ground = ground.fromLight();
+    }
+    // Qt 6.8's GTK theme dims a label's text in a window that is not active, as GTK does, down to
+    // 3:1 on white under Adwaita and HighContrast alike.
+    const double active = contrastRatio(shown.text.now(), shown.ground.now());
+    if (contrastRatio(shown.text.now(QPalette::Inactive), shown.ground.now(QPalette::Inactive)) < std::min(enough, active))
+        shown = {shown.text.steady(), shown.ground.steady()};
+    return shown;
 }
 
 } // namespace fr

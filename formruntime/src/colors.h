@@ -31,6 +31,8 @@ public:
     QColor now(QPalette::ColorGroup group = QPalette::Active) const; // in the application's palette
     QColor light() const;                                           // in the light palette
     Shade fromLight() const;
+    // The same, but in a window that is not active as in an active one.
+    Shade steady() const;
     // Sets role in every color group of palette to this shade.
     void setOn(QPalette& palette, QPalette::ColorRole role) const;
 
@@ -42,6 +44,7 @@ private:
     Source m_source;
     QColor m_color;            // a fixed shade's
     QPalette::ColorRole m_role; // the others'
+    bool m_steady = false;      // the inactive group shows the active one's color
 };
 
 // A text and its ground, as they are shown.
@@ -53,8 +56,10 @@ struct TextColors {
 // No text reads worse than its table's design does in the light palette. Where both sides follow
 // the desktop, or neither does, they stay as they are; where one side is fixed and the other
 // follows the desktop, that side is taken from the light palette whenever the desktop's gives a
-// contrast below the design's, or below 4.5:1 where the design has more. A design below 1.5:1
-// has no text to read and asks for nothing.
+// contrast below the design's, or below 4.5:1 where the design has more. A window that is not
+// active may show its text dimmer, as the desktop dims it, only as long as it still reads that
+// well (or as well as in the active window, where that is less); else it shows the active
+// window's colors. A design below 1.5:1 has no text to read and asks for nothing.
 TextColors readable(const Shade& text, const Shade& ground);
 
 } // namespace fr

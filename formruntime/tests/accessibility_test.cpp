@@ -216,7 +216,11 @@ void AccessibilityTest::announcingShowsNothingAndKeepsTheFocus()
         many.push_back([i](fr::Form& f) { f.label("Label2").setCaption(std::to_string(i)); });
     QCOMPARE(announcedBy(form, many).size(), 40);
     const qsizetype added = window->findChildren<QWidget*>().size() - before.size();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QCOMPARE(added, 0); // Qt's announcements need no widget at all
+#else
     QVERIFY2(added > 0 && added <= 10, qPrintable(QString::number(added)));
+#endif
 }
 
 // Qt reports the caret and selection of a text box the focus moves into before the focus

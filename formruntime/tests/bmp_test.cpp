@@ -13,6 +13,7 @@
 
 #include <bmpfiles.h>
 #include <frtest.h>
+#include <decodedpictures.h>
 
 #include "pictures/bmpcodec.h"
 
@@ -23,69 +24,7 @@ Q_DECLARE_METATYPE(fr::test::BmpVariant)
 
 namespace {
 
-// Decodes bytes from a file, as the runtime reads pictures.
-class BmpOnDisk {
-public:
-    explicit BmpOnDisk(const QByteArray& bytes)
-    {
-        QFile f(m_dir.filePath("picture.bmp"));
-        if (f.open(QIODevice::WriteOnly))
-            f.write(bytes);
-        f.close();
-        Result<std::shared_ptr<const PictureFile>> opened = PictureFile::open(f.fileName());
-        if (opened)
-            m_file = std::move(*opened);
-    }
-    QString path() const { return m_dir.filePath("picture.bmp"); }
-    const PictureFile& file() const { return *m_file; }
-    bool isOpen() const { return m_file != nullptr; }
-
-private:
-    QTemporaryDir m_dir;
-    std::shared_ptr<const PictureFile> m_file;
-};
-
-// The first pixel that differs, or an empty string when the pictures are the same.
-QString difference(const QImage& got, const QImage& want)
-{
-    if (got.format() != want.format())
-        return QStringLiteral("format %1, not %2").arg(int(got.format())).arg(int(want.format()));
-    if (got.size() != want.size())
-        return QStringLiteral("size %1 x %2, not %3 x %4").arg(got.width()).arg(got.height()).arg(want.width()).arg(want.height());
-    for (int y = 0; y < want.height(); ++y)
-        for (int x = 0; x < want.width(); ++x)
-            if (got.pixel(x, y) != want.pixel(x, y))
-                return QStringLiteral("pixel (%1, %2) is %3, not %4").arg(x).arg(y).arg(got.pixel(x, y), 8, 16).arg(want.pixel(x, y), 8, 16);
-    return {};
-}
-
-#define COMPARE_PICTURES(got, want)                                                                                    \
-    do {                                                                                                               \
-        const QString diff = difference(got, want);                                                                    \
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));                                                                    \
-    } while (false)
-
-// The definition of a reduced picture: each pixel the rounded mean of the k x k block from the
-// top left, edge blocks the mean of what they hold; of premultiplied values where there is alpha.
-QImage blockMeans(const QImage& source, int k)
-{
-    QImage out((source.width() + k - 1) / k, (source.height() + k - 1) / k, source.format());
-    for (int by = 0; by < out.height(); ++by)
-        for (int bx = 0; bx < out.width(); ++bx) {
-            qint64 sum[4] = {}, n = 0;
-            for (int y = by * k; y < std::min(source.height(), by * k + k); ++y)
-                for (int x = bx * k; x < std::min(source.width(), bx * k + k); ++x, ++n) {
-                    const QRgb c = reinterpret_cast<const QRgb*>(source.constScanLine(y))[x];
-                    sum[0] += qRed(c);
-                    sum[1] += qGreen(c);
-                    sum[2] += qBlue(c);
-                    sum[3] += qAlpha(c);
-                }
-            const auto mean = [&](int i) { return int((sum[i] + n / 2) / n); };
-            reinterpret_cast<QRgb*>(out.scanLine(by))[bx] = qRgba(mean(0), mean(1), mean(2), mean(3));
-        }
-    return out;
-}
+using BmpOnDisk = fr::test::PictureOnDisk;
 
 QByteArray fixture(const QString& name)
 {
@@ -173,7 +112,7 @@ void BmpTest::variants()
     QVERIFY2(size.ok(), qPrintable(size.why()));
     QCOMPARE(*size, variant.shows.size());
     QVERIFY2(image, qPrintable(image.why()));
-    COMPARE_PICTURES(*image, variant.shows);
+    FR_COMPARE_PICTURES(*image, variant.shows);
 }
 
 void BmpTest::agreesWithQt_data()
@@ -199,7 +138,7 @@ void BmpTest::agreesWithQt()
     BmpOnDisk disk(bytes);
     const DecodeResult ours = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, nullptr);
     QVERIFY2(ours, qPrintable(ours.why()));
-    COMPARE_PICTURES(*ours, qt.convertToFormat(ours->format()));
+    FR_COMPARE_PICTURES(*ours, qt.convertToFormat(ours->format()));
 }
 
 void BmpTest::hostileFiles_data()
@@ -240,7 +179,7 @@ void BmpTest::hostileFiles()
             QCOMPARE(image.why(), reason);
         } else {
             QVERIFY2(image, qPrintable(image.why()));
-            COMPARE_PICTURES(*image, shows);
+            FR_COMPARE_PICTURES(*image, shows);
         }
     }
 }
@@ -361,7 +300,7 @@ void BmpTest::reduced()
     BmpOnDisk disk(bytes);
     const DecodeResult image = bmp::decode(disk.file(), atLeast, kDecodeBudgetBytes, nullptr);
     QVERIFY2(image, qPrintable(image.why()));
-    COMPARE_PICTURES(*image, blockMeans(source, factor));
+    FR_COMPARE_PICTURES(*image, fr::test::blockMeans(source, factor));
 }
 
 void BmpTest::budget()
@@ -489,7 +428,7 @@ void BmpTest::sparseTailNeverRead()
     QCOMPARE(*size, source.size());
     const DecodeResult image = bmp::decode(**file, QSize(), kDecodeBudgetBytes, nullptr);
     QVERIFY2(image, qPrintable(image.why()));
-    COMPARE_PICTURES(*image, source);
+    FR_COMPARE_PICTURES(*image, source);
     if (!fr::test::underSanitizer())
         QVERIFY2(fr::test::residentKib() - before < 8 * 1024, "the tail is never read into memory");
 }
@@ -510,7 +449,7 @@ void BmpTest::threads()
     for (std::thread& t : workers)
         t.join();
     for (size_t i = 0; i < images.size(); ++i)
-        COMPARE_PICTURES(images[i], i % 2 ? blockMeans(rgb, 10) : rgb);
+        FR_COMPARE_PICTURES(images[i], i % 2 ? fr::test::blockMeans(rgb, 10) : rgb);
 }
 
 FR_TEST_MAIN(BmpTest)

@@ -118,6 +118,64 @@ QByteArray heavyGuessedJpeg()
 
 enum class Outcome { Shows, Refused };
 
+// Where the last chunk of a type starts (at its length).
+qsizetype lastChunkAt(const QByteArray& png, const char* type) { return png.lastIndexOf(type) - 4; }
+
+QByteArray flipped(QByteArray bytes, qsizetype at)
+{
+    bytes[at] = char(~bytes[at]);
+    return bytes;
+}
+
+// A PNG's header fields changed, its CRC to match.
+QByteArray withHeader(const QByteArray& png, int at, char value)
+{
+    QByteArray header = png.mid(fr::test::pngChunkAt(png, "IHDR") + 8, 13);
+    header[at] = value;
+    return fr::test::withPngChunk(png, "IHDR", header);
+}
+
+QByteArray withData(const QByteArray& png, int at, char value)
+{
+    QByteArray data = png.mid(fr::test::pngChunkAt(png, "IDAT") + 8, 8192);
+    data[at] = value;
+    return fr::test::withPngChunk(png, "IDAT", data);
+}
+
+// A noisy 200 x 150 RGB picture in chunks of 8 KiB, cut, with bad CRCs and compressed data, and
+// with headers that lie.
+void writeDamagedPngs()
+{
+    const QByteArray png = fr::test::pngFile({.size = QSize(200, 150)});
+    const qsizetype firstData = fr::test::pngChunkAt(png, "IDAT"), lastData = lastChunkAt(png, "IDAT");
+    QVERIFY(firstData > 0 && lastData > firstData);
+    write("png_cut_in_header.png", png.left(20));
+    write("png_cut_after_header.png", png.left(33));
+    write("png_cut_in_data.png", png.left(firstData + 100));
+    write("png_cut_half.png", png.left(png.size() / 2));
+    write("png_cut_in_last_crc.png", png.left(png.size() - 12 - 2));
+    write("png_no_end_chunk.png", png.chopped(12));
+    write("png_bad_header_crc.png", flipped(png, 29));
+    write("png_bad_data_crc.png", flipped(png, firstData + 8 + 8192));
+    write("png_bad_last_data_crc.png", flipped(png, png.size() - 12 - 1));
+    write("png_bad_zlib_header.png", withData(png, 0, 0x79));
+    write("png_bad_deflate_block.png", withData(png, 2, char(png[firstData + 10] | 0x06)));
+    write("png_claims_taller.png", fr::test::withClaimedPngSize(png, 200, 300));
+    write("png_claims_wider.png", fr::test::withClaimedPngSize(png, 400, 150));
+    write("png_claims_shorter.png", fr::test::withClaimedPngSize(png, 200, 10));
+    write("png_claims_no_width.png", fr::test::withClaimedPngSize(png, 0, 150));
+    write("png_claims_million_wide.png", fr::test::withClaimedPngSize(png, 1000001, 150));
+    write("png_claims_20000.png", fr::test::withClaimedPngSize(png, 20000, 20000));
+    write("png_claims_10000x10100.png", fr::test::withClaimedPngSize(png, 10000, 10100));
+    write("png_depth_3.png", withHeader(png, 8, 3));
+    write("png_color_type_5.png", withHeader(png, 9, 5));
+    write("png_palette_16_bits.png", withHeader(withHeader(png, 9, 3), 8, 16));
+    write("png_interlace_method_2.png", withHeader(png, 12, 2));
+    const QByteArray palette = fr::test::pngFile({.color = fr::test::PngOptions::Color::Palette});
+    const qsizetype plte = fr::test::pngChunkAt(palette, "PLTE");
+    write("png_no_palette.png", QByteArray(palette).remove(plte, 12 + 256 * 3));
+}
+
 } // namespace
 
 class HostilePicturesTest : public QObject {
@@ -171,16 +229,20 @@ void HostilePicturesTest::initTestCase()
         write("cut.tif", tiff.left(tiff.size() / 2)); // its directory at the end is lost
     }
     {
-        // Claiming 6000 x 6000 at 16 bits a channel: 275 MB as Qt decodes it, and 137 MB more in
-        // 32 bits. Refused from the header, its data is never decoded.
+        // Claiming 6000 x 6000 at 16 bits a channel, in 137 MiB at 8 bits a channel; its data
+        // runs out in the first row.
         QImage deep(8, 8, QImage::Format_RGBA64);
         deep.fill(QColor(10, 200, 30, 128));
         write("rgba16_6000.png", fr::test::withClaimedPngSize(fr::test::encoded(deep, "PNG"), 6000, 6000));
     }
-    // Such formats may be held whole, so their files may be 64 MiB at most, and exactly that.
+    writeDamagedPngs();
+    // Formats read through Qt may be held whole, so their files may be 64 MiB at most, and
+    // exactly that. A PNG is read as a stream, only as far as its picture data.
+    const QByteArray ppm = encoded("PPM");
+    write("atcap.ppm", ppm, 64 * kMiB);
+    write("overcap.ppm", ppm, 64 * kMiB + 1);
     const QByteArray png = encoded("PNG");
-    write("atcap.png", png, 64 * kMiB);
-    write("overcap.png", png, 64 * kMiB + 1);
+    write("padded.png", png, png.size() + 300 * kMiB);
     // A start marker and a JFIF segment, then 300 MB of fill (sparse zeros) with the picture's
     // header behind it; and a picture behind more segments than any header has.
     const QByteArray jfif("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
@@ -258,8 +320,11 @@ void HostilePicturesTest::eachFile_data()
         {"gif.jpg", Outcome::Shows, ""},
         {"gif.bmp", Outcome::Shows, ""},
         {"tiff.jpg", Outcome::Shows, ""},
-        {"atcap.png", Outcome::Shows, ""},
-        {"overcap.png", Outcome::Refused, "too large"},
+        // Read a piece at a time where Qt asks, never held whole: 64 MiB of file for a small
+        // picture. Copied whole, the peak would grow by all 64.
+        {"atcap.ppm", Outcome::Shows, "", 8},
+        {"overcap.ppm", Outcome::Refused, "too large"},
+        {"padded.png", Outcome::Shows, "", 64, nullptr, 1},
         {"bmp8_1x1_1color_index255.bmp", Outcome::Shows, ""},
         {"bmp_seg_34b.bmp", Outcome::Refused, ""},
         {"bmp_stride_overflow_34b.bmp", Outcome::Refused, ""},
@@ -287,8 +352,8 @@ void HostilePicturesTest::eachFile_data()
         {"gif_index_past_palette.gif", Outcome::Shows, ""},
         // libtiff's and Qt's own lines stay off standard error.
         {"cap_16385x16384.tif", Outcome::Refused, "too large"},
-        {"cut.tif", Outcome::Refused, "TIFFReadDirectory"},
-        {"rgba16_6000.png", Outcome::Refused, "412 MiB needed"},
+        {"cut.tif", Outcome::Refused, "Failed to read directory"},
+        {"rgba16_6000.png", Outcome::Refused, "Not enough image data"},
         // 500 scans that each pass every block: within the memory budget and the scan cap, not
         // the work budget (the second fits the memory at its own size too). Stretched, at an
         // eighth, they show at once: their scans are all AC scans, which an eighth skips.
@@ -298,6 +363,33 @@ void HostilePicturesTest::eachFile_data()
         {"heavy.jpg", Outcome::Shows, "", 384},
         {"fill.jpg", Outcome::Refused, "fill", 64, nullptr, 1},
         {"segments.jpg", Outcome::Refused, "segments", 64, nullptr, 1},
+        // Damaged PNGs: libpng's message goes into the reason, never to the terminal.
+        {"png_cut_in_header.png", Outcome::Refused, "unreadable PNG header (the file ends early)"},
+        {"png_cut_after_header.png", Outcome::Refused, "unreadable PNG header (the file ends early)"},
+        {"png_cut_in_data.png", Outcome::Refused, "damaged or truncated picture data (the file ends early)"},
+        {"png_cut_half.png", Outcome::Refused, "damaged or truncated picture data (the file ends early)"},
+        {"png_cut_in_last_crc.png", Outcome::Refused, "damaged or truncated picture data (the file ends early)"},
+        // The picture data whole, only the end chunk missing, as the end marker of a JPEG.
+        {"png_no_end_chunk.png", Outcome::Shows, ""},
+        {"png_bad_header_crc.png", Outcome::Refused, "unreadable PNG header (IHDR: CRC error)"},
+        {"png_bad_data_crc.png", Outcome::Refused, "(IDAT: CRC error)"},
+        {"png_bad_last_data_crc.png", Outcome::Refused, "(IDAT: CRC error)"},
+        {"png_bad_zlib_header.png", Outcome::Refused, "(IDAT: incorrect header check)"},
+        {"png_bad_deflate_block.png", Outcome::Refused, "(IDAT: invalid block type)"},
+        {"png_claims_taller.png", Outcome::Refused, "(Not enough image data)"},
+        {"png_claims_wider.png", Outcome::Refused, "damaged or truncated picture data"},
+        // Its first ten rows, the data beyond them not followed.
+        {"png_claims_shorter.png", Outcome::Shows, ""},
+        {"png_claims_no_width.png", Outcome::Refused, "unreadable PNG header (Invalid IHDR data)"},
+        {"png_claims_million_wide.png", Outcome::Refused, "unreadable PNG header (Invalid IHDR data)"},
+        {"png_claims_20000.png", Outcome::Refused, "picture too large (20000 x 20000)"},
+        // Reduced into the frame it fits, and its data is found short; at its own size it does not.
+        {"png_claims_10000x10100.png", Outcome::Refused, "damaged or truncated picture data", 64, "(386 MiB needed, at most 384 MiB)"},
+        {"png_depth_3.png", Outcome::Refused, "unreadable PNG header (Invalid IHDR data)"},
+        {"png_color_type_5.png", Outcome::Refused, "unreadable PNG header (Invalid IHDR data)"},
+        {"png_palette_16_bits.png", Outcome::Refused, "unreadable PNG header (Invalid IHDR data)"},
+        {"png_interlace_method_2.png", Outcome::Refused, "unreadable PNG header (Invalid IHDR data)"},
+        {"png_no_palette.png", Outcome::Refused, "unreadable PNG header"},
     };
     const bool tiff = QImageWriter::supportedImageFormats().contains("tiff");
     for (const Row& row : rows) {
@@ -507,7 +599,7 @@ void HostilePicturesTest::cancelRunningDecode_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("stretched");
     QTest::addColumn<int>("afterMs");
-    // A JPEG of a second's work, in each of its stages; a PNG of 36 megapixels, read by Qt.
+    // A JPEG of a second's work, in each of its stages; a PNG of 36 megapixels.
     // Stretched, at an eighth, heavy.jpg takes no time: the JPEG there is one whose terms are
     // all decoded, a quarter of a second's work.
     struct Row {
@@ -556,12 +648,7 @@ void HostilePicturesTest::cancelRunningDecode()
         warnings = err.text();
     }
     QVERIFY2(stopMs < promptMs(), qPrintable(QStringLiteral("the decode went on for %1 ms").arg(stopMs)));
-    // Ours says nothing. Qt's PNG reader leaves libpng to report the read that failed it, on a
-    // line of its own that no handler of ours can take.
-    if (file.endsWith(".png"))
-        QVERIFY2(warnings.find("warning: cannot load picture") == std::string::npos, warnings.c_str());
-    else
-        QVERIFY2(warnings.empty(), warnings.c_str());
+    QVERIFY2(warnings.empty(), warnings.c_str());
     QVERIFY(image.picture().isNone());
     QVERIFY(fr::test::shownImage(image).isNull());
 }

@@ -17,6 +17,7 @@
 #include <coveringdecode.h>
 #include <frtest.h>
 #include <jpegfiles.h>
+#include <pngfiles.h>
 
 #include "imagewidget.h"
 #include "pictures/jpegcodec.h"
@@ -674,6 +675,15 @@ private slots:
             gif.setPixel(x, 0, x == 0 ? qRgb(255, 0, 0) : x == 1 ? qRgb(0, 0, 255) : qRgb(0, 0, 0));
         QTest::newRow("GIF, global table of 2 of 4") << global << gif;
         QTest::newRow("GIF, local table of 2 of 4") << local << gif;
+        // The same tables far from the first bytes read, and what follows them read through the
+        // filled-out table: behind 100 KB of text in a PNG, of comment in a GIF.
+        const QByteArray text = test::pngChunk("tEXt", QByteArray("Comment", 8) + QByteArray(100000, 'x'));
+        QTest::newRow("PNG, 3 of 9, behind a text") << encoded(few, "PNG").insert(33, text) << test::shownAsRgb(few);
+        QByteArray comment("\x21\xFE", 2);
+        for (int i = 0; i < 400; ++i)
+            comment += char(250) + QByteArray(250, 'x');
+        comment += '\0';
+        QTest::newRow("GIF, local table behind a comment") << QByteArray(local).insert(13, comment) << gif;
     }
     void indexPastPaletteShowsBlack()
     {

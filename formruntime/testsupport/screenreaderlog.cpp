@@ -33,8 +33,12 @@ ScreenReaderLog::ScreenReaderLog()
         if (event->type() == QAccessible::ObjectShow && a && a->role() == QAccessible::Notification)
             s_log->m_announcements << heard.name;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-        if (event->type() == QAccessible::Announcement)
-            s_log->m_announcements << static_cast<QAccessibleAnnouncementEvent*>(event)->message();
+        if (event->type() == QAccessible::Announcement) {
+            const auto* announcement = static_cast<QAccessibleAnnouncementEvent*>(event);
+            // Told politely, it waits for what the screen reader is saying; else it is marked.
+            const bool polite = announcement->politeness() == QAccessible::AnnouncementPoliteness::Polite;
+            s_log->m_announcements << (polite ? QString() : QStringLiteral("(assertive) ")) + announcement->message();
+        }
 #endif
         s_log->m_events.push_back(std::move(heard));
         if (QPlatformAccessibility* bridge = QGuiApplicationPrivate::platformIntegration()->accessibility())

@@ -94,11 +94,21 @@ std::vector<NamedPalette> desktopPalettes()
         p.setColor(QPalette::HighlightedText, highlighted);
         return p;
     };
+    // Qt 6.8's GTK theme, as it gives Adwaita's dark variant and HighContrast: a window that is
+    // not active shows a label's text dimmed, as GTK does.
+    auto dimmed = [](QPalette p, QColor inactiveText) {
+        p.setColor(QPalette::Inactive, QPalette::WindowText, inactiveText);
+        return p;
+    };
     return {
         {"light", lightPalette()},
         {"dark", made(0xf0f0f0, 0x323232, 0x242424, 0x4b4b4b, 0x212121, 0x262626, 0x308cc6, 0xf0f0f0)},
         {"high contrast dark", made(Qt::white, Qt::black, Qt::black, Qt::white, 0x808080, 0xc0c0c0, 0xffff00, Qt::black)},
         {"high contrast light", made(Qt::black, Qt::white, Qt::white, Qt::white, 0x808080, 0x404040, 0x000080, Qt::white)},
+        {"dark, window not active",
+         dimmed(made(Qt::white, 0x323232, 0x323232, 0x3e3e3e, 0x2c2c2c, 0x383838, 0x15539e, Qt::white), 0x919190), true},
+        {"GTK high contrast, window not active",
+         dimmed(made(Qt::black, 0xfefefd, 0xfefefd, Qt::white, 0xdfdfde, Qt::white, 0x1b6acb, Qt::white), 0x929595), true},
     };
 }
 

@@ -37,9 +37,10 @@ TextOnGround printedOn(const Form& form, Surface& surface, const std::function<v
 struct NamedPalette {
     const char* name;
     QPalette palette;
+    bool inactive = false; // to be seen in a window that is not active
 };
-// Qt's standard light palette, a dark one as Qt's GTK theme gives for Adwaita's dark variant, and
-// a dark and a light high-contrast one.
+// Qt's standard light palette, a dark one as Qt's GTK theme gives for Adwaita's dark variant, a
+// dark and a light high-contrast one, and two whose text dims in a window that is not active.
 std::vector<NamedPalette> desktopPalettes();
 
 } // namespace fr::test

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "blockrows.h"
 #include "filestream.h"
 
 namespace fr::bmp {
@@ -288,91 +289,6 @@ Result<Header> parse(const PictureFile& file)
     return failure;
 }
 
-// The largest k >= 1 with ceil(n / k) >= target: for target >= 2, ceil(n / k) >= target exactly
-// when k < n / (target - 1), so k = floor((n - 1) / (target - 1)). A target of 1 or less holds
-// for every k; the caller bounds it.
-qint64 largestFactor(qint64 n, qint64 target)
-{
-    if (target <= 1)
-        return kMaxPixels;
-    return std::max<qint64>(1, (n - 1) / (target - 1));
-}
-
-// Where decoded rows go: straight into the image at full size, or through one row that is
-// summed into blocks of k × k for a reduced picture, so that memory stays the reduced image plus
-// two rows whatever the picture's size. Pixels are premultiplied, so block means weigh each
-// color by its opacity; an opaque picture's alpha stays 255.
-class Rows {
-public:
-    Rows(QImage& image, const Header& h, qint64 k)
-        : m_image(image), m_width(h.width), m_height(h.height), m_k(k), m_outWidth(image.width()),
-          m_alpha(image.format() == QImage::Format_ARGB32_Premultiplied)
-    {
-        if (k > 1) {
-            m_row.resize(size_t(m_width));
-            m_sums.resize(size_t(m_outWidth) * 4);
-        }
-    }
-
-    QRgb* row(qint64 y)
-    {
-        return m_k == 1 ? reinterpret_cast<QRgb*>(m_image.scanLine(int(y))) : m_row.data();
-    }
-
-    // Row y is written; rows of one block come one after another, in either order.
-    void done(qint64 y)
-    {
-        if (m_k == 1)
-            return;
-        m_alpha ? sumRow<true>() : sumRow<false>();
-        const qint64 block = y / m_k;
-        const qint64 blockRows = std::min(m_k, m_height - block * m_k);
-        if (++m_rowsSummed < blockRows)
-            return;
-        auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(int(block)));
-        const quint64* s = m_sums.data();
-        for (qint64 ox = 0; ox < m_outWidth; ++ox, s += 4) {
-            const quint64 count = quint64(blockRows * (std::min(m_k, m_width - ox * m_k)));
-            const auto mean = [&](int i) { return int((s[i] + count / 2) / count); };
-            out[ox] = qRgba(mean(0), mean(1), mean(2), m_alpha ? mean(3) : 255);
-        }
-        std::fill(m_sums.begin(), m_sums.end(), 0);
-        m_rowsSummed = 0;
-    }
-
-private:
-    // The row into the block sums; alpha only where there is any, which costs the time of a
-    // fourth channel.
-    template <bool Alpha>
-    void sumRow()
-    {
-        const QRgb* p = m_row.data();
-        quint64* s = m_sums.data();
-        for (qint64 x = 0; x < m_width; s += 4) {
-            const qint64 end = std::min(x + m_k, m_width);
-            quint64 r = 0, g = 0, b = 0, a = 0;
-            for (; x < end; ++x) {
-                r += qRed(p[x]);
-                g += qGreen(p[x]);
-                b += qBlue(p[x]);
-                if constexpr (Alpha)
-                    a += qAlpha(p[x]);
-            }
-            s[0] += r;
-            s[1] += g;
-            s[2] += b;
-            s[3] += a;
-        }
-    }
-
-    QImage& m_image;
-    qint64 m_width, m_height, m_k, m_outWidth;
-    bool m_alpha;
-    std::vector<QRgb> m_row;
-    std::vector<quint64> m_sums;
-    qint64 m_rowsSummed = 0;
-};
-
 using Palette = std::array<QRgb, 256>;
 
 void indexedRow(const uchar* src, QRgb* dst, qint64 width, int depth, const Palette& palette)
@@ -459,7 +375,7 @@ bool cancelled(const CancelFlag* cancel, Failure* failure)
 
 QString shortRead(const FileStream& in) { return in.failed() ? QStringLiteral("read error") : truncated(); }
 
-bool decodeRows(FileStream& in, const Header& h, const Palette& palette, Rows& rows, const CancelFlag* cancel, Failure* failure)
+bool decodeRows(FileStream& in, const Header& h, const Palette& palette, BlockRows& rows, const CancelFlag* cancel, Failure* failure)
 {
     std::vector<uchar> raw(size_t(h.stride));
     const Converter convert(h, palette);
@@ -480,7 +396,7 @@ bool decodeRows(FileStream& in, const Header& h, const Palette& palette, Rows& r
 // every pixel of it, so nothing unwritten is ever shown. Some writers code each row out to its
 // padded width; what a run puts past the width is dropped, and only a run past the padding is
 // damage.
-bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Rows& rows, const CancelFlag* cancel, Failure* failure)
+bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, BlockRows& rows, const CancelFlag* cancel, Failure* failure)
 {
     const bool four = h.compression == Compression::Rle4;
     std::vector<uchar> index(size_t(h.width));
@@ -570,14 +486,11 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, const
     if (!parsed)
         return parsed.failure();
     const Header& h = *parsed;
-    // Beyond the larger side every factor gives one pixel.
-    const qint64 k = atLeast.isValid() ? std::min({largestFactor(h.width, atLeast.width()),
-                                                   largestFactor(h.height, atLeast.height()), std::max(h.width, h.height)})
-                                       : 1;
+    const qint64 k = BlockRows::factor(QSize(int(h.width), int(h.height)), atLeast);
     const qint64 outWidth = (h.width + k - 1) / k, outHeight = (h.height + k - 1) / k;
     // The image, the stored row (or the row of indices), and for a reduced picture the decoded
     // row and the block sums.
-    const qint64 needed = outWidth * outHeight * 4 + std::max(h.stride, h.width) + (k > 1 ? h.width * 4 + outWidth * 4 * 8 : 0);
+    const qint64 needed = outWidth * outHeight * 4 + std::max(h.stride, h.width) + BlockRows::bytesBeside(h.width, k);
     if (needed > budget)
         return Failure{QStringLiteral("decoding takes %1 bytes, beyond the budget of %2").arg(needed).arg(budget)};
     Failure failure;
@@ -598,7 +511,7 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, const
     QImage image(int(outWidth), int(outHeight), h.alpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull())
         return Failure{QStringLiteral("out of memory for a %1 x %2 picture").arg(outWidth).arg(outHeight), DecodeStop::NoMemory};
-    Rows rows(image, h, k);
+    BlockRows rows(image, h.width, h.height, k);
     const bool done = h.runLength() ? decodeRunLength(in, h, palette, rows, cancel, &failure)
                                     : decodeRows(in, h, palette, rows, cancel, &failure);
     if (!done)

@@ -26,7 +26,13 @@ constexpr qint64 kMaxPixels = qint64(1) << 28;
 constexpr qint64 kDecodeWork = qint64(1) << 25;
 // Formats that are not decoded through blocks count their pixels: a unit for every this many.
 constexpr qint64 kBmpPixelsPerUnit = 8; // about 4 ns a pixel at 24 bits
-constexpr qint64 kQtPixelsPerUnit = 4;  // Qt's readers, PNG the slowest at about 10 ns a pixel
+constexpr qint64 kQtPixelsPerUnit = 4;  // Qt's readers (GIF, TIFF, WebP)
+// A PNG's rows cost what libpng inflates and unfilters, about 4 to 6 ns a byte, and the pixels
+// written: a unit for this many bytes of its rows as the file codes them, and one for this many
+// pixels. A 16-bit RGBA photograph's pixel costs 0.75 units with its reading (35 ns), an 8-bit
+// RGB one's 0.33 (17 ns); a 9000 x 9000 RGBA picture fits the budget at its own size.
+constexpr qint64 kPngRowBytesPerUnit = 16;
+constexpr qint64 kPngPixelsPerUnit = 8;
 // Reading the file counts too, a unit for this many bytes.
 constexpr qint64 kFileBytesPerUnit = 64;
 

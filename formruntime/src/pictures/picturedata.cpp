@@ -11,6 +11,7 @@
 #include "jpegcodec.h"
 #include "palettes.h"
 #include "pixels.h"
+#include "pngcodec.h"
 #include "readermessages.h"
 
 namespace fr {
@@ -18,7 +19,7 @@ namespace {
 
 using namespace std::literals;
 
-// Formats other than JPEG and BMP go through Qt's readers, some of which hold the whole file;
+// Formats other than JPEG, BMP and PNG go through Qt's readers, some of which hold the whole file;
 // such a file may be at most this long.
 constexpr qint64 kMaxWholeFileBytes = qint64(64) << 20;
 
@@ -32,7 +33,6 @@ struct Signature {
 // Only formats that a file's first bytes tell for certain: a reader that guesses (TGA, WBMP)
 // would take any file for a picture.
 constexpr Signature kSignatures[] = {
-    {"\x89PNG\r\n\x1a\n", 0, "png", "PNG"},
     {"GIF87a", 0, "gif", "GIF"},
     {"GIF89a", 0, "gif", "GIF"},
     {"II*", 0, "tiff", "TIFF"},
@@ -54,53 +54,73 @@ const Signature* signatureOf(const QByteArray& head)
 }
 
 // The file as a device read where the reader asks, so that a header costs only its own bytes
-// (a TIFF's directory may lie at the far end), or the bytes given in its place. A cancelled
-// decode fails its next read, the one way to stop Qt's readers part way; unbuffered, so that
-// the next read comes soon.
+// (a TIFF's directory may lie at the far end), with the changes given applied as it is read. A
+// cancelled decode fails its next read, the one way to stop Qt's readers part way; unbuffered, so
+// that the next read comes soon.
 class FileDevice : public QIODevice {
 public:
-    explicit FileDevice(const PictureFile& file, QByteArray bytes = {}, WorkMeter* meter = nullptr)
-        : m_file(file), m_bytes(std::move(bytes)), m_meter(meter)
+    explicit FileDevice(const PictureFile& file, std::vector<palettes::Splice> splices = {}, WorkMeter* meter = nullptr)
+        : m_file(file), m_splices(std::move(splices)), m_meter(meter), m_size(file.size())
     {
+        for (const palettes::Splice& s : m_splices)
+            m_size += s.inserted.size() - s.removed;
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
     bool isSequential() const override { return false; }
-    qint64 size() const override { return m_bytes.isNull() ? m_file.size() : m_bytes.size(); }
+    qint64 size() const override { return m_size; }
 
 protected:
     qint64 readData(char* data, qint64 max) override
     {
         if (m_meter && m_meter->cancelled())
             return -1;
-        if (m_bytes.isNull())
-            return m_file.read(pos(), data, max);
-        const qint64 n = std::max<qint64>(0, std::min(max, m_bytes.size() - pos()));
-        std::memcpy(data, m_bytes.constData() + pos(), size_t(n));
-        return n;
+        qint64 done = 0;
+        while (done < max && pos() + done < m_size) {
+            const qint64 n = readPiece(pos() + done, data + done, max - done);
+            if (n < 0)
+                return done > 0 ? done : -1;
+            if (n == 0)
+                break;
+            done += n;
+        }
+        return done;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    // From `at` as the reader counts, up to n bytes of one piece: the file between two changes,
+    // or a change's own bytes.
+    qint64 readPiece(qint64 at, char* data, qint64 n) const
+    {
+        qint64 shift = 0; // how far the reader's offsets run ahead of the file's before a change
+        for (const palettes::Splice& s : m_splices) {
+            const qint64 from = s.at + shift;
+            if (at < from)
+                return m_file.read(at - shift, data, std::min(n, from - at));
+            if (at < from + s.inserted.size()) {
+                const qint64 k = std::min(n, from + s.inserted.size() - at);
+                std::memcpy(data, s.inserted.constData() + (at - from), size_t(k));
+                return k;
+            }
+            shift += s.inserted.size() - s.removed;
+        }
+        return m_file.read(at - shift, data, n);
+    }
+
     const PictureFile& m_file;
-    const QByteArray m_bytes;
+    const std::vector<palettes::Splice> m_splices;
     WorkMeter* m_meter;
+    qint64 m_size;
 };
 
-// What Qt's reader for format is given in place of the file: the file whole with its short
-// palettes filled out, for the formats that have palettes; null for the others, which read the
-// file itself.
-Result<QByteArray> filledOut(const PictureFile& file, const QByteArray& format)
+// What Qt's reader for format is to read in place of the file as it stands: a GIF's short
+// color tables filled out (the runtime's own PNG decoder keeps the rule itself).
+std::vector<palettes::Splice> filledOut(const PictureFile& file, const QByteArray& format)
 {
-    if (format != "png" && format != "gif")
-        return QByteArray();
-    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
-    if (file.read(0, bytes.data(), file.size()) != file.size())
-        return Failure{QStringLiteral("cannot read the file")};
-    if (format == "png")
-        palettes::fillOutPng(bytes);
-    else
-        palettes::fillOutGif(bytes);
-    return bytes;
+    const palettes::ReadAt read = [&file](qint64 at, char* data, qint64 n) { return file.read(at, data, n); };
+    if (format == "gif")
+        return palettes::fillOutGif(read, file.size());
+    return {};
 }
 
 // The size a Qt reader's header gives, for a format whose reader is installed, of a file it
@@ -179,6 +199,12 @@ Result<PictureData::Stored> PictureData::readStored(const PictureFile& file)
             return size.failure();
         return Stored{Format::Bmp, {}, *size};
     }
+    if (png::looksLikePng(head)) {
+        const Result<QSize> size = png::readHeader(file);
+        if (!size)
+            return size.failure();
+        return Stored{Format::Png, {}, *size};
+    }
     if (const Signature* s = signatureOf(head)) {
         const Result<QSize> size = qtHeaderSize(file, *s);
         if (!size)
@@ -194,10 +220,7 @@ DecodeResult PictureData::decodeWithQt(WorkMeter& meter) const
     // Qt's readers count no work as they go: theirs is counted from the header.
     if (!meter.spend(qint64(size.width()) * size.height() / kQtPixelsPerUnit + m_open->size() / kFileBytesPerUnit))
         return Failure::of(meter);
-    Result<QByteArray> bytes = filledOut(*m_open, m_stored.qtFormat);
-    if (!bytes)
-        return std::move(bytes).failure();
-    FileDevice device(*m_open, std::move(*bytes), &meter);
+    FileDevice device(*m_open, filledOut(*m_open, m_stored.qtFormat), &meter);
     const ReaderMessages messages(m_stored.qtFormat);
     QImageReader reader(&device, m_stored.qtFormat);
     reader.setAllocationLimit(int(kDecodeBudgetBytes >> 20));
@@ -245,6 +268,8 @@ DecodeResult PictureData::decode(QSize atLeast, WorkMeter& meter) const
             if (!meter.spend(qint64(m_stored.size.width()) * m_stored.size.height() / kBmpPixelsPerUnit))
                 return Failure::of(meter);
             return bmp::decode(*m_open, stored, kDecodeBudgetBytes, meter.flag());
+        case Format::Png:
+            return png::decode(*m_open, stored, kDecodeBudgetBytes, meter);
         case Format::Qt:
             return decodeWithQt(meter);
         }

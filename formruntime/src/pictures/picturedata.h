@@ -39,7 +39,7 @@ public:
 
 private:
     friend struct test::PictureDataProbe; // which tests the decoders' own scaling through decode
-    enum class Format { Bmp, Jpeg, Qt };
+    enum class Format { Bmp, Jpeg, Png, Qt };
     // What the file's first bytes and its header tell.
     struct Stored {
         Format format = Format::Jpeg;

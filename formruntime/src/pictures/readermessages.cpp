@@ -32,9 +32,14 @@ struct ReaderMessageSink {
 
     static void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
-        if (t_current)
-            hold(message, type == QtCriticalMsg || type == QtFatalMsg);
-        else if (g_previous)
+        if (t_current) {
+            // Qt 6.8's TIFF reader passes libtiff's text on through a debug stream, which quotes it.
+            const bool quoted = message.size() >= 2 && message.startsWith('"') && message.endsWith('"')
+                                && message.count('"') == 2;
+            hold(quoted ? message.mid(1, message.size() - 2) : message, type == QtCriticalMsg || type == QtFatalMsg);
+            return;
+        }
+        if (g_previous)
             g_previous(type, context, message);
     }
 

@@ -61,7 +61,7 @@ void ProgramThemesTest::initTestCase()
     setPalette(fr::test::desktopPalettes().front().palette);
     m_form = std::make_unique<Form1>();
     m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(fr::test::windowOf(*m_form)));
+    QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(*m_form)));
     // Every control shows, and shows a text: the empty ones are filled, as the program fills them.
     for (const fr::Row& row : Form1Layout) {
         if (row.kind == fr::Kind::Form)
@@ -89,15 +89,34 @@ void ProgramThemesTest::initTestCase()
 void ProgramThemesTest::textsAreReadable_data()
 {
     QTest::addColumn<QPalette>("palette");
-    for (const auto& [name, palette] : fr::test::desktopPalettes())
-        QTest::newRow(name) << palette;
+    QTest::addColumn<bool>("inactive");
+    for (const auto& [name, palette, inactive] : fr::test::desktopPalettes())
+        QTest::newRow(name) << palette << inactive;
 }
 
 void ProgramThemesTest::textsAreReadable()
 {
     QFETCH(QPalette, palette);
+    QFETCH(bool, inactive);
     setPalette(palette);
     QWidget* window = fr::test::windowOf(*m_form);
+    // Another window takes the keyboard, as when the user looks at the program while working in
+    // another one; the program's window is then drawn in the palette's inactive colors.
+    QWidget other;
+    if (inactive) {
+        other.setGeometry(window->geometry().right() + 10, 0, 50, 50);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!window->isActiveWindow());
+    }
+    const auto activeAgain = qScopeGuard([&] {
+        if (inactive) {
+            other.hide();
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window));
+        }
+    });
     // The window's ground, the color most of its pixels take, is the palette's.
     QHash<QRgb, int> counts;
     const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
