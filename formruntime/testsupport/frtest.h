@@ -1,8 +1,8 @@
 #pragma once
 // What the runtime offers its tests: here the runtime itself (the offscreen platform, its start
 // and reset, handlers' errors, a scripted Rnd) and the test programs' main; one header a concern
-// for the rest, all included here but coveringdecode.h, which speaks the runtime's inner
-// picture types and so serves only the runtime's own tests.
+// for the rest, all included here but coveringdecode.h and decodedpictures.h, which speak the
+// runtime's inner picture types and so serve only the runtime's own tests.
 
 #include <QApplication>
 #include <QTest>
