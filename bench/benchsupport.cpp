@@ -1,8 +1,7 @@
 #include "benchsupport.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
-
-#include <QCoreApplication>
 #include <QProcess>
 #include <QTextStream>
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+
+#include <frtest.h>
 
 namespace bench {
 
@@ -65,6 +66,23 @@ std::optional<std::vector<double>> runChild(const QStringList& arguments, int ti
         numbers.push_back(v);
     }
     return numbers;
+}
+
+int childProcessMain(int argc, char** argv, int runArguments, const std::function<int(const QStringList&)>& runOne,
+                     const std::function<int(const QStringList&)>& plan)
+{
+    fr::test::useOffscreenPlatform();
+    QApplication app(argc, argv);
+    fr::test::startRuntime();
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (arguments.size() == runArguments + 1 && arguments.front() == "--run")
+        return runOne(arguments.mid(1));
+    return plan(arguments);
+}
+
+int runsAsked(const QStringList& arguments, int otherwise)
+{
+    return arguments.isEmpty() ? otherwise : std::max(1, arguments.front().toInt());
 }
 
 } // namespace bench

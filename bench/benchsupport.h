@@ -20,4 +20,15 @@ void resetPeak();                  // from here on VmHWM counts only what comes 
 // child's standard error on ours) when it fails.
 std::optional<std::vector<double>> runChild(const QStringList& arguments, int timeoutMs = 120000);
 
+// The main of a benchmark whose every run is a child of its own, on the offscreen platform.
+// Started with "--run" and runArguments more, the process is that run: runOne is given those
+// and its result is the exit status. Started otherwise, plan is given the command line's
+// arguments, and starts the runs (runChild, with "--run" first) and reports them.
+int childProcessMain(int argc, char** argv, int runArguments, const std::function<int(const QStringList&)>& runOne,
+                     const std::function<int(const QStringList&)>& plan);
+
+// The count of runs the command line's first argument asks for, at least one; otherwise when
+// it gives none.
+int runsAsked(const QStringList& arguments, int otherwise);
+
 } // namespace bench

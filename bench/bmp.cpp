@@ -36,15 +36,21 @@ int main(int argc, char** argv)
             if (!f.open(QIODevice::WriteOnly) || f.write(fr::test::bmpFile(source, c.options)) <= 0)
                 return 1;
         }
-        QString why;
-        const auto file = fr::PictureFile::open(path, &why);
-        if (!file)
+        const auto opened = fr::PictureFile::open(path);
+        if (!opened)
             return 1;
+        const fr::PictureFile& file = **opened;
+        QString why;
         std::vector<double> qt, full, reduced;
         for (int i = 0; i < runs; ++i) {
             bool ok = bench::timed(qt, [&] { return !QImageReader(path, "bmp").read().isNull(); });
-            ok &= bench::timed(full, [&] { return !fr::bmp::decode(*file, QSize(), fr::kDecodeBudgetBytes, nullptr, &why).isNull(); });
-            ok &= bench::timed(reduced, [&] { return !fr::bmp::decode(*file, QSize(161, 193), fr::kDecodeBudgetBytes, nullptr, &why).isNull(); });
+            const auto decodes = [&](QSize atLeast) {
+                const fr::DecodeResult image = fr::bmp::decode(file, atLeast, fr::kDecodeBudgetBytes, nullptr);
+                why = image.why();
+                return image.ok();
+            };
+            ok &= bench::timed(full, [&] { return decodes(QSize()); });
+            ok &= bench::timed(reduced, [&] { return decodes(QSize(161, 193)); });
             if (!ok) {
                 std::fprintf(stderr, "bench_bmp: %s\n", qPrintable(why));
                 return 1;

@@ -6,7 +6,6 @@
 // thread start; needs root, to take an identity of its own). Each run is a fresh process.
 //   bench_hostile [FILE...]   (default: the hostile-picture test's files, and files of fill)
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -99,18 +98,10 @@ QStringList fillFiles(const QDir& at)
     return made;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The files, each shown in every way in turn.
+int plan(const QStringList& arguments)
 {
-    fr::test::useOffscreenPlatform();
-    QApplication app(argc, argv);
-    if (argc == 4 && std::string(argv[1]) == "--run")
-        return runOne(argv[2], QString::fromLocal8Bit(argv[3]));
-
-    QStringList files;
-    for (int i = 1; i < argc; ++i)
-        files << QString::fromLocal8Bit(argv[i]);
+    QStringList files = arguments;
     QTemporaryDir dir;
     if (files.isEmpty()) {
         for (const QFileInfo& f : QDir(FR_HOSTILE_PICTURES).entryInfoList(QDir::Files))
@@ -134,4 +125,11 @@ int main(int argc, char** argv)
         }
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::childProcessMain(argc, argv, 2, [](const QStringList& run) { return runOne(run[0].toStdString(), run[1]); }, plan);
 }

@@ -3,7 +3,6 @@
 // Each run is a fresh process; the two take turns.
 //   bench_padded [RUNS]
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,16 +45,10 @@ int runOne(const QString& folder, const QString& file)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The files, and runs of each in turn.
+int plan(const QStringList& arguments)
 {
-    fr::test::useOffscreenPlatform();
-    QApplication app(argc, argv);
-    if (argc == 4 && std::string(argv[1]) == "--run")
-        return runOne(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
-
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int runs = bench::runsAsked(arguments, 7);
     QTemporaryDir dir;
     const QDir at(dir.path());
     const QImage photo = photos::draw(0, 1, QSize(4000, 3000));
@@ -92,4 +85,11 @@ int main(int argc, char** argv)
                     bench::median(kib["padded"]) / std::max(1.0, bench::median(kib["plain"])));
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::childProcessMain(argc, argv, 2, [](const QStringList& run) { return runOne(run[0], run[1]); }, plan);
 }

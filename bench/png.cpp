@@ -43,14 +43,17 @@ int main(int argc, char** argv)
             const QString path = dir.filePath(QStringLiteral("%1-%2.png").arg(kind).arg(size.width()));
             if (!image.save(path, "PNG"))
                 return 1;
-            QString why;
-            const auto file = fr::PictureFile::open(path, &why);
-            if (!file)
+            const auto opened = fr::PictureFile::open(path);
+            if (!opened)
                 return 1;
+            const fr::PictureFile& file = **opened;
+            QString why;
             std::vector<double> qt, before, full, reduced;
             const auto ours = [&](QSize atLeast) {
                 fr::WorkMeter meter;
-                return !fr::png::decode(*file, atLeast, fr::kDecodeBudgetBytes, meter, &why).isNull();
+                const fr::DecodeResult decoded = fr::png::decode(file, atLeast, fr::kDecodeBudgetBytes, meter);
+                why = decoded.why();
+                return decoded.ok();
             };
             for (int i = 0; i < runs; ++i) {
                 bool ok = bench::timed(qt, [&] { return !QImageReader(path, "png").read().isNull(); });

@@ -5,12 +5,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "controlmakers.h"
 #include "fonts.h"
 #include "form1.h"
 #include "form1_layout.h"
@@ -52,7 +47,7 @@ private:
     QSet<QObject*> m_painted;
 };
 
-// The plain-Qt window: the same rows, turned into stock widgets directly.
+// The plain-Qt window: the same rows, turned into the stock widgets their kinds stand on.
 QWidget* bareWindow()
 {
     using fr::units::pixels;
@@ -63,24 +58,7 @@ QWidget* bareWindow()
     std::map<std::string, QWidget*> made;
     for (auto row = Form1Layout.begin() + 1; row != Form1Layout.end(); ++row) {
         QWidget* parent = row->props.in ? made[row->props.in] : window;
-        const QString text = QString::fromUtf8(row->caption);
-        QWidget* w = nullptr;
-        switch (row->kind) {
-        case fr::Kind::CommandButton: w = new QPushButton(text, parent); break;
-        case fr::Kind::Label: w = new QLabel(text, parent); break;
-        case fr::Kind::TextBox: w = new QLineEdit(text, parent); break;
-        case fr::Kind::ListBox: w = new QListWidget(parent); break;
-        case fr::Kind::OptionButton: w = new QRadioButton(text, parent); break;
-        case fr::Kind::Frame: w = new QGroupBox(text, parent); break;
-        case fr::Kind::Image: w = new QLabel(parent); break;
-        case fr::Kind::PictureBox: {
-            auto* box = new QLabel(parent);
-            box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-            w = box;
-            break;
-        }
-        case fr::Kind::Form: break;
-        }
+        QWidget* w = fr::controlKind(row->kind).makeStock(QString::fromUtf8(row->caption), parent);
         // The runtime's own font table, so both windows draw with the same families.
         w->setFont(fr::makeFont(row->font));
         w->setGeometry(pixels(row->left), pixels(row->top), pixels(row->width), pixels(row->height));

@@ -11,7 +11,6 @@
 // memory of one variant never hides in another's.
 //   bench_wildlife [RUNS]
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -211,16 +210,10 @@ bool drawPhotos(const QDir& at)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The photographs, the runs of every variant in turn, and the report.
+int plan(const QStringList& arguments)
 {
-    fr::test::useOffscreenPlatform();
-    QApplication app(argc, argv);
-    if (argc == 5 && std::string(argv[1]) == "--run")
-        return runOne(argv[2], QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
-
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const int runs = bench::runsAsked(arguments, 7);
     QTemporaryDir dir;
     const QDir at(dir.path());
     std::printf("Drawing three photographs each of 4000 x 3000, 8000 x 6000 and 12000 x 8000, and their progressive copies ...\n");
@@ -309,4 +302,12 @@ int main(int argc, char** argv)
                     m(b) / megapixels, m(p) / megapixels, m(p) / m(b));
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::childProcessMain(
+        argc, argv, 3, [](const QStringList& run) { return runOne(run[0].toStdString(), run[1], run[2].toInt()); }, plan);
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <formruntime/layout.h>
 
-// The calculator. Twips, points and colours as the layout table writes them; the option
+// The calculator. Twips, points and colors as the layout table writes them; the option
 // buttons count from the top-left corner of Frame1.
 inline const fr::Layout Form1Layout = {
 //   name         kind                     caption            left   top  width height  font                                           other properties                                                                tab

@@ -45,7 +45,7 @@ QImage pattern()
 QByteArray gifFile()
 {
     QByteArray b("GIF89a");
-    b += QByteArray("\x04\x00\x04\x00\xF6\x00\x00", 7); // 4×4, a global table of 128 colours
+    b += QByteArray("\x04\x00\x04\x00\xF6\x00\x00", 7); // 4×4, a global table of 128 colors
     for (int i = 0; i < 128; ++i)
         b += char(i * 2), b += char(255 - i * 2), b += char(i);
     b += QByteArray("\x2C\x00\x00\x00\x00\x04\x00\x04\x00\x00", 10);
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     g_folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_folder);
 
-    using C = JpegOptions::Colours;
+    using C = JpegOptions::Colors;
     using S = JpegOptions::Sampling;
     const struct {
         const char* name;
@@ -121,18 +121,18 @@ int main(int argc, char** argv)
         {"odd_size_17x9", {.width = 17, .height = 9}},
         {"progressive", {.progressive = true}},
         {"progressive_444", {.sampling = S::S444, .progressive = true}},
-        {"grey", {.colours = C::Grey}},
-        {"grey_progressive", {.colours = C::Grey, .progressive = true}},
-        {"cmyk", {.colours = C::Cmyk}},
-        {"cmyk_progressive", {.colours = C::Cmyk, .progressive = true}},
-        {"ycck", {.colours = C::Ycck}},
-        {"ycck_progressive", {.colours = C::Ycck, .progressive = true}},
+        {"grey", {.colors = C::Grey}},
+        {"grey_progressive", {.colors = C::Grey, .progressive = true}},
+        {"cmyk", {.colors = C::Cmyk}},
+        {"cmyk_progressive", {.colors = C::Cmyk, .progressive = true}},
+        {"ycck", {.colors = C::Ycck}},
+        {"ycck_progressive", {.colors = C::Ycck, .progressive = true}},
         {"restart", {.restartRows = 1}},
         {"restart_progressive", {.progressive = true, .restartRows = 1}},
         {"arithmetic", {.arithmetic = true}},
         {"arithmetic_progressive", {.progressive = true, .arithmetic = true}},
-        {"arithmetic_grey", {.colours = C::Grey, .arithmetic = true}},
-        {"arithmetic_cmyk_progressive", {.colours = C::Cmyk, .progressive = true, .arithmetic = true}},
+        {"arithmetic_grey", {.colors = C::Grey, .arithmetic = true}},
+        {"arithmetic_cmyk_progressive", {.colors = C::Cmyk, .progressive = true, .arithmetic = true}},
     };
     for (const auto& j : jpegs)
         write(QStringLiteral("jpeg_%1.jpg").arg(j.name), fr::test::jpegFile(j.options));
@@ -143,12 +143,12 @@ int main(int argc, char** argv)
         const char* name;
         JpegOptions options;
     } eighths[] = {
-        {"grey", {.colours = C::Grey}},
+        {"grey", {.colors = C::Grey}},
         {"420", {}},
         {"422", {.sampling = S::S422}},
         {"444", {.sampling = S::S444}},
-        {"cmyk", {.colours = C::Cmyk}},
-        {"ycck", {.colours = C::Ycck}},
+        {"cmyk", {.colors = C::Cmyk}},
+        {"ycck", {.colors = C::Ycck}},
     };
     for (const auto& e : eighths) {
         for (const auto& [progression, name, restartRows] : {std::tuple{P::Libjpeg, "refined", 1}, std::tuple{P::DcWhole, "dc_whole", 0},
@@ -191,31 +191,31 @@ int main(int argc, char** argv)
     QImage deep(8, 8, QImage::Format_RGBA64);
     deep.fill(QColor(10, 200, 30, 128));
     write("png_rgba16_claims_6000.png", fr::test::withClaimedPngSize(fr::test::encoded(deep, "PNG"), 6000, 6000));
-    // Every colour type and depth the PNG decoder reads, transparent and interlaced, small.
+    // Every color type and depth the PNG decoder reads, transparent and interlaced, small.
     using Png = fr::test::PngOptions;
-    using PC = Png::Colour;
+    using PC = Png::Color;
     const struct {
         const char* name;
         Png options;
     } pngs[] = {
-        {"grey1", {.colour = PC::Grey, .depth = 1}},
-        {"grey2_transparent", {.colour = PC::Grey, .depth = 2, .transparent = true}},
-        {"grey4_interlaced", {.colour = PC::Grey, .depth = 4, .interlaced = true}},
-        {"grey8_transparent", {.colour = PC::Grey, .transparent = true}},
-        {"grey16", {.colour = PC::Grey, .depth = 16}},
-        {"grey16_transparent_interlaced", {.colour = PC::Grey, .depth = 16, .interlaced = true, .transparent = true}},
+        {"grey1", {.color = PC::Grey, .depth = 1}},
+        {"grey2_transparent", {.color = PC::Grey, .depth = 2, .transparent = true}},
+        {"grey4_interlaced", {.color = PC::Grey, .depth = 4, .interlaced = true}},
+        {"grey8_transparent", {.color = PC::Grey, .transparent = true}},
+        {"grey16", {.color = PC::Grey, .depth = 16}},
+        {"grey16_transparent_interlaced", {.color = PC::Grey, .depth = 16, .interlaced = true, .transparent = true}},
         {"rgb8_transparent", {.transparent = true}},
         {"rgb8_interlaced", {.interlaced = true}},
         {"rgb16_transparent", {.depth = 16, .transparent = true}},
-        {"palette1", {.colour = PC::Palette, .depth = 1}},
-        {"palette2_interlaced", {.colour = PC::Palette, .depth = 2, .interlaced = true}},
-        {"palette4_of_5_indices_past", {.colour = PC::Palette, .depth = 4, .paletteEntries = 5, .indices = 16}},
-        {"palette8_transparent", {.colour = PC::Palette, .transparent = true, .paletteEntries = 40}},
-        {"grey_alpha8", {.colour = PC::GreyAlpha}},
-        {"grey_alpha16_interlaced", {.colour = PC::GreyAlpha, .depth = 16, .interlaced = true}},
-        {"rgba8_extras", {.colour = PC::Rgba, .extras = true}},
-        {"rgba16", {.colour = PC::Rgba, .depth = 16}},
-        {"rgba16_interlaced", {.colour = PC::Rgba, .depth = 16, .interlaced = true}},
+        {"palette1", {.color = PC::Palette, .depth = 1}},
+        {"palette2_interlaced", {.color = PC::Palette, .depth = 2, .interlaced = true}},
+        {"palette4_of_5_indices_past", {.color = PC::Palette, .depth = 4, .paletteEntries = 5, .indices = 16}},
+        {"palette8_transparent", {.color = PC::Palette, .transparent = true, .paletteEntries = 40}},
+        {"grey_alpha8", {.color = PC::GreyAlpha}},
+        {"grey_alpha16_interlaced", {.color = PC::GreyAlpha, .depth = 16, .interlaced = true}},
+        {"rgba8_extras", {.color = PC::Rgba, .extras = true}},
+        {"rgba16", {.color = PC::Rgba, .depth = 16}},
+        {"rgba16_interlaced", {.color = PC::Rgba, .depth = 16, .interlaced = true}},
     };
     for (const auto& p : pngs) {
         Png options = p.options;

@@ -63,7 +63,7 @@ std::FILE* g_report = stderr; // the real standard error, which -close_fd_mask=2
     std::abort();
 }
 
-// Qt reads a colour table with no bounds check, so an index past the table is a fault even
+// Qt reads a color table with no bounds check, so an index past the table is a fault even
 // where the read happens to land in mapped memory.
 void checkIndices(const QImage& image)
 {
@@ -72,7 +72,7 @@ void checkIndices(const QImage& image)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (image.pixelIndex(x, y) >= image.colorCount())
-                broken("every shown index lies within the colour table", x, y, image.pixelIndex(x, y), image.colorCount());
+                broken("every shown index lies within the color table", x, y, image.pixelIndex(x, y), image.colorCount());
 }
 
 // Where libjpeg's whole decode stays within the fuzzer's memory: its buffer of every coefficient.
@@ -80,19 +80,20 @@ constexpr std::int64_t kMaxComparedPixels = std::int64_t(1) << 22;
 
 void checkEighth(const QByteArray& bytes)
 {
-    QString why;
-    const std::shared_ptr<const fr::PictureFile> file = fr::PictureFile::open(QString::fromStdString(g_harness->file), &why);
-    if (!file || !fr::jpeg::looksLikeJpeg(bytes.left(3)))
+    const auto opened = fr::PictureFile::open(QString::fromStdString(g_harness->file));
+    if (!opened || !fr::jpeg::looksLikeJpeg(bytes.left(3)))
         return;
-    const std::optional<fr::jpeg::Header> header = fr::jpeg::readHeader(*file, &why);
+    const fr::PictureFile& file = **opened;
+    const fr::Result<fr::jpeg::Header> header = fr::jpeg::readHeader(file);
     if (!header || std::int64_t(header->stored.width()) * header->stored.height() > kMaxComparedPixels)
         return;
     const QSize eighth((header->stored.width() + 7) / 8, (header->stored.height() + 7) / 8);
     fr::jpeg::Read read = fr::jpeg::Read::Whole;
     fr::WorkMeter meter;
-    const QImage image = fr::jpeg::decode(*file, eighth, fr::kDecodeBudgetBytes, meter, &why, &read);
+    const fr::DecodeResult decoded = fr::jpeg::decode(file, eighth, fr::kDecodeBudgetBytes, meter, &read);
     if (read != fr::jpeg::Read::ForAnEighth)
         return;
+    const QImage& image = *decoded;
     const QImage whole = fr::test::libjpegDecode(bytes, 1);
     if (whole.size() != image.size())
         broken("a picture read for an eighth has the size of libjpeg's own", image.width(), image.height(), whole.width(), whole.height());
@@ -127,6 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char name[] = "pictures_fuzz";
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv); // lives until the process ends, as the form does
+    fr::test::startRuntime();
     g_harness = new Harness;
     if (!g_harness->scratch.isValid())
         std::abort();

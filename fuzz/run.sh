@@ -18,7 +18,7 @@ CC=clang CXX=clang++ fr_build "$out" conversions_fuzz pictures_fuzz -- -DFR_FUZZ
 # Qt's and the sanitizers' ~400 MiB plus a decode within budget. A smaller
 # quarantine keeps freed blocks from counting against that. One input that takes 10 s hangs.
 # Every new block is filled with 0xbe, so a pixel index the file never wrote is 190 and trips
-# the target's colour-table check wherever the table is shorter.
+# the target's color-table check wherever the table is shorter.
 export ASAN_OPTIONS=quarantine_size_mb=32:malloc_context_size=30:max_malloc_fill_size=$((1 << 24))
 export UBSAN_OPTIONS=print_stacktrace=1
 export LSAN_OPTIONS=suppressions="$FR_ROOT/tools/lsan.supp":print_suppressions=0

@@ -1,7 +1,7 @@
 #pragma once
 #include <formruntime/layout.h>
 
-// The card table. Twips, points and colours as the layout table writes them.
+// The card table. Twips, points and colors as the layout table writes them.
 inline const fr::Layout Form1Layout = {
 //   name         kind                     caption          left   top  width height  font                                          other properties                                               tab
     {"Form1",     fr::Kind::Form,          "Form1",           60,  345, 9165, 6915, {},                                             {},                                                             -1},

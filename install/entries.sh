@@ -25,7 +25,7 @@ check_entries() {
         exe=$(sed -n 's/^Exec=//p' "$entry")
         case "$exe" in "$prefix"/*) ;; *) fail "$program: $exe lies outside $prefix" ;; esac
         [ -d "$root$dir" ] && [ -x "$root$exe" ] || fail "$program: entry points nowhere ($dir, $exe)"
-        # The window's icon is the menu icon: much of it has the colour of the icon's background.
+        # The window's icon is the menu icon: much of it has the color of the icon's background.
         background=$(grep -o 'fill="#[0-9a-f]\{6\}"' "$svg" | head -n 1 | sed 's/.*#//; s/"//')
         XS_LOG=$(mktemp)
         cd "$root$dir"

@@ -9,7 +9,6 @@ prefix=$(mktemp -d)
 xs_at_exit 'rm -rf "$prefix"'
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-fail() { echo "FAIL: $*"; exit 1; }
 [ -f "$prefix/share/doc/formprograms/copyright" ] || fail "no copyright file"
 for program in "$@"; do
     zcat "$prefix/share/man/man1/$program.1.gz" | grep -q "^\.TH $program 1" || fail "no manual page for $program"

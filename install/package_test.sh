@@ -9,7 +9,6 @@ source "$here/entries.sh"
 shift 2
 out=$(mktemp -d)
 xs_at_exit 'rm -rf "$out"'
-fail() { echo "FAIL: $*"; exit 1; }
 
 (cd "$build" && cpack -G DEB -B "$out" >/dev/null) || fail "cpack could not build the package"
 debs=("$out"/*.deb)

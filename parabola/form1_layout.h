@@ -1,7 +1,7 @@
 #pragma once
 #include <formruntime/layout.h>
 
-// The quadratic equation window. Twips, points and colours as the layout table writes them.
+// The quadratic equation window. Twips, points and colors as the layout table writes them.
 // Label3's indices follow no screen order: 0 left, 2 middle, 1 right. The last letters of the
 // coefficient captions and the Х of the root captions are Cyrillic.
 inline const fr::Layout Form1Layout = {

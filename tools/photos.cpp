@@ -12,16 +12,16 @@
 namespace photos {
 namespace {
 
-struct Theme {
-    const char* title;
+// By the rows of the theme table, whose names the pictures carry.
+struct Style {
     QColor skyTop, skyBottom, ground;
 };
 
-const std::array<Theme, kThemes> kThemeStyles = {{
-    {"Тигры", QColor(250, 200, 120), QColor(230, 150, 60), QColor(120, 140, 50)},
-    {"Попугаи", QColor(120, 210, 250), QColor(40, 150, 90), QColor(20, 100, 40)},
-    {"Обезьяны", QColor(170, 220, 140), QColor(60, 130, 50), QColor(90, 70, 40)},
-    {"Собаки", QColor(150, 200, 255), QColor(210, 235, 255), QColor(80, 170, 60)},
+const std::array<Style, Themes.size()> kThemeStyles = {{
+    {QColor(250, 200, 120), QColor(230, 150, 60), QColor(120, 140, 50)},
+    {QColor(120, 210, 250), QColor(40, 150, 90), QColor(20, 100, 40)},
+    {QColor(170, 220, 140), QColor(60, 130, 50), QColor(90, 70, 40)},
+    {QColor(150, 200, 255), QColor(210, 235, 255), QColor(80, 170, 60)},
 }};
 
 // Every drawing is made on a 1600 x 1200 plan and scaled to the size asked for.
@@ -146,7 +146,7 @@ void animal(QPainter& p, int theme, int number)
     }
 }
 
-void backdrop(QPainter& p, const Theme& style, int theme)
+void backdrop(QPainter& p, const Style& style, int theme)
 {
     QLinearGradient sky(0, 0, 0, kPlanH * 0.7);
     sky.setColorAt(0, style.skyTop);
@@ -169,7 +169,7 @@ void backdrop(QPainter& p, const Theme& style, int theme)
     }
 }
 
-void labels(QPainter& p, const Theme& style, int number)
+void labels(QPainter& p, int theme, int number)
 {
     // A white badge with the number, large enough to read in a frame of 161 x 193 pixels.
     p.setPen(QPen(Qt::black, 14));
@@ -189,7 +189,7 @@ void labels(QPainter& p, const Theme& style, int number)
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(QRectF(0, kPlanH - 230, kPlanW, 230), Qt::AlignCenter,
-               QStringLiteral("%1 %2").arg(QString::fromUtf8(style.title)).arg(number));
+               QStringLiteral("%1 %2").arg(QString::fromUtf8(Themes.at(std::size_t(theme)).name)).arg(number));
 }
 
 void addGrain(QImage& image, int amount, std::uint32_t seed)
@@ -214,7 +214,7 @@ QString themeFolder(int theme) { return QString::fromUtf8(::themeFolder(std::siz
 
 QImage draw(int theme, int number, QSize size, int grain)
 {
-    const Theme& style = kThemeStyles.at(theme);
+    const Style& style = kThemeStyles.at(theme);
     QImage image(size, QImage::Format_RGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -229,7 +229,7 @@ QImage draw(int theme, int number, QSize size, int grain)
         animal(p, theme, number + i);
         p.restore();
     }
-    labels(p, style, number);
+    labels(p, theme, number);
     p.end();
     addGrain(image, grain, static_cast<std::uint32_t>(theme * 3 + number));
     return image;

@@ -163,6 +163,8 @@ sr_fail() {
     cat "$SR_SPOKEN"
     SR_FAILED=1
 }
+# fail MESSAGE: as xsession.sh's, with all that Orca said.
+fail() { sr_fail "$*"; exit 1; }
 
 # Each in turn: the program, Orca, speech-dispatcher, openbox; the session's bus, which ends the
 # accessibility bus it started, goes with xs_stop. Orca handles SIGTERM only when it next has an

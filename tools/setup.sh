@@ -110,6 +110,10 @@ fr_build() {
     start=$(($(stat -c %s "$FR_LOG") + 1))
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S "$FR_ROOT" -B "$dir" "${options[@]}" >>"$FR_LOG" 2>&1 || fr_fail "cmake could not configure $dir"
+    elif [ ${#targets[@]} -gt 0 ] && [ -f "$dir/Makefile" ]; then
+        # make knows a program added to the file `programs` only once CMake has read it again,
+        # which it does first for the targets it knows already.
+        cmake --build "$dir" --target cmake_check_build_system >>"$FR_LOG" 2>&1 || fr_fail "cmake could not configure $dir again"
     fi
     # The picture generators are Qt programs, and Qt makes itself a runtime folder in /tmp
     # where the session has none: the build has one of its own, for its length.

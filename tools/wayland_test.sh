@@ -1,26 +1,26 @@
 #!/usr/bin/env bash
 # Each program on a Wayland desktop (weston) through Qt's own Wayland platform: it tells its
 # application id, draws its window, answers a click and ends when its window is closed.
-# wayland_test.sh XSESSION BINDIR RUNDIR PROGRAM...
+# wayland_test.sh XSESSION BINDIR RUNDIR PROGRAM CLICK CHANGES [PROGRAM CLICK CHANGES]...
+# Each program comes with the control to click and the control whose pixels that changes (its
+# fr_add_program's CLICK and CHANGES); where they lie comes from its table of controls.
 set -euo pipefail
 source "$1"
 bindir=$(realpath "$2")
 rundir=$(realpath "$3")
 shift 3
-fail() { echo "FAIL: $*"; exit 1; }
 xs_start_wayland
 
-# Where to click, in pixels of the window's client area (twips / 15), and the rectangle that the
-# click changes: hitstand draws a card into Image1, wildlife shows the tigers, parabola plots into
-# Picture1, fourops checks Option1.
-declare -A click=([hitstand]="116 276" [wildlife]="60 190" [parabola]="436 424" [fourops]="248 131")
-declare -A changes=([hitstand]="64 8 105 145" [wildlife]="192 168 161 193" [parabola]="24 176 313 401" [fourops]="160 112 177 38")
 # Qt draws the window's decorations itself on weston: 3 pixels at the sides, a 30-pixel title.
 left=3
 top=30
 
 passed=0
-for program in "$@"; do
+while [ $# -ge 3 ]; do
+    program=$1 click=$2 changes=$3
+    shift 3
+    xs_controls "$bindir/$program"
+    read -r _ _ cw ch <<<"$(xs_rect Form1)"
     log=$(mktemp)
     before=$(mktemp --suffix=.png)
     after=$(mktemp --suffix=.png)
@@ -30,23 +30,26 @@ for program in "$@"; do
     sleep 1
     grep -q "set_app_id(\"$program\")" "$log" || fail "$program: no application id $program: $(grep -v "^\[" "$log" | head -n 3)"
     read -r x y w h <<<"$(xs_wayland_window "$before")"
-    [ "$w" -gt 300 ] && [ "$h" -gt 300 ] || fail "$program: no window on the desktop ($w x $h); $before"
+    [ "$w" -ge "$cw" ] && [ "$h" -ge "$ch" ] || fail "$program: no window of its $cw x $ch on the desktop ($w x $h)"
     cx=$((x + left))
     cy=$((y + top))
-    [ "$(xs_colors "$before" "$cx" "$cy" 200 200)" -gt 3 ] || fail "$program: its window is blank; $before"
+    [ "$(xs_colors "$before" "$cx" "$cy" "$cw" "$ch")" -gt 3 ] || fail "$program: its window is blank"
 
-    read -r px py <<<"${click[$program]}"
-    read -r rx ry rw rh <<<"${changes[$program]}"
-    xs_wayland_point $((cx + px)) $((cy + py))
+    read -r px py pw ph <<<"$(xs_rect "$click")"
+    read -r rx ry rw rh <<<"$(xs_rect "$changes")"
+    xs_wayland_point $((cx + px + pw / 2)) $((cy + py + ph / 2))
     xdotool mousedown 1 sleep 0.15 mouseup 1
     sleep 0.8
     xs_wayland_window "$after" >/dev/null
     crop="${rw}x${rh}+$((cx + rx))+$((cy + ry))"
-    if compare -metric AE <(convert "$before" -crop "$crop" +repage png:-) \
-        <(convert "$after" -crop "$crop" +repage png:-) null: 2>/dev/null; then
-        fail "$program: the click changed nothing; $before $after"
-    fi
-    xs_running || fail "$program ended on the click"
+    convert "$before" -crop "$crop" +repage "$before.crop.png"
+    convert "$after" -crop "$crop" +repage "$after.crop.png"
+    # compare says 0 for the same pixels, 1 for others, 2 when it cannot compare.
+    status=0
+    compare -metric AE "$before.crop.png" "$after.crop.png" null: 2>/dev/null || status=$?
+    [ "$status" -ne 0 ] || fail "$program: the click on $click changed nothing in $changes"
+    [ "$status" -eq 1 ] || fail "$program: cannot compare the screenshots of $changes"
+    xs_running || fail "$program ended on the click on $click"
 
     # The close button of the title, 3 + 18 / 2 pixels in from the right edge.
     xs_wayland_point $((x + w - 13)) $((y + 15))
@@ -58,8 +61,9 @@ for program in "$@"; do
     XS_PROGRAM=
     # Qt's own messages, apart from the protocol trace.
     if grep -v '^\[' "$log" | grep -q .; then fail "$program wrote: $(grep -v '^\[' "$log" | head -n 5)"; fi
-    rm -f "$log" "$before" "$after"
+    rm -f "$log" "$before" "$after" "$before.crop.png" "$after.crop.png"
     echo "$program runs on Wayland"
     passed=$((passed + 1))
 done
+[ $# -eq 0 ] || fail "arguments left over, not PROGRAM CLICK CHANGES: $*"
 echo "wayland: $passed passed, 0 failed"

@@ -9,7 +9,6 @@ source "$1"
 bindir=$(realpath "$2")
 rundir=$(realpath "$3")
 shift 3
-fail() { echo "FAIL: $*"; exit 1; }
 # One log for every session, in the scratch folder that goes with the script.
 XS_LOG=$(mktemp)
 

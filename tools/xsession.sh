@@ -141,26 +141,74 @@ _xs_start_xvfb() {
     kill -0 "$XS_XVFB" 2>/dev/null && xdpyinfo >/dev/null 2>&1
 }
 
-# xs_launch BINARY: starts it in the current folder; its standard error goes to $XS_LOG.
+# xs_launch BINARY: starts it in the current folder; its standard error goes to $XS_LOG. Its
+# window is the one its process shows.
 xs_launch() {
     XS_LOG=${XS_LOG:-$(mktemp)}
     xs_end_program
     "$1" 2>"$XS_LOG" >/dev/null &
     XS_PROGRAM=$!
-    XS_WIN=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' | head -n 1)
+    XS_WIN=$(timeout 20 xdotool search --sync --onlyvisible --pid "$XS_PROGRAM" | head -n 1) || true
     if [ -z "$XS_WIN" ]; then
-        echo "no window Form1 appeared" >&2
+        if xs_running; then
+            echo "$1 showed no window within 20 s" >&2
+        else
+            local status=0
+            wait "$XS_PROGRAM" || status=$?
+            XS_PROGRAM=
+            echo "$1 ended with status $status before it showed a window: $(head -n 5 "$XS_LOG")" >&2
+        fi
         return 1
     fi
     sleep 0.5
 }
 
-# xs_begin BINARY RUNDIR: a virtual display with the program started in its run folder.
+# xs_begin BINARY RUNDIR: a virtual display with the program started in its run folder, and
+# the table of its controls read (xs_controls).
 xs_begin() {
     cd "$2"
     xs_start
+    xs_controls "$1"
     xs_launch "$1"
 }
+
+# xs_controls BINARY: the table of the program's controls, from BINARY_controls, which the build
+# makes beside each program (formruntime/testsupport/controlsmain.cpp): for each control its
+# table name, its role and name for a screen reader, and its place in the window.
+xs_controls() {
+    XS_CONTROLS=$(mktemp)
+    if ! "$1_controls" >"$XS_CONTROLS" 2>"$XS_CONTROLS.err"; then
+        echo "$1_controls could not tell the program's controls: $(head -n 5 "$XS_CONTROLS.err")" >&2
+        return 1
+    fi
+}
+
+# xs_rect NAME [INSET]: "X Y W H" of the control of that table name, in pixels of the window;
+# with INSET, that many pixels inside its edge (its border).
+xs_rect() {
+    awk -F '\t' -v name="$1" -v inset="${2:-0}" '$1 == name {
+            print $4 + inset, $5 + inset, $6 - 2 * inset, $7 - 2 * inset; found = 1; exit }
+        END { exit !found }' "$XS_CONTROLS" || { echo "no control $1 in the window" >&2; return 1; }
+}
+
+# xs_named ROLE NAME: the table name of the one control that a screen reader knows by that role
+# and name, such as "Button Вычислить!" or "EditableText Число 2".
+xs_named() {
+    awk -F '\t' -v role="$1" -v said="$2" '$2 == role && $3 == said { found++; name = $1 }
+        END { if (found == 1) print name; exit found != 1 }' "$XS_CONTROLS" ||
+        { echo "not one control $1 \"$2\" in the window" >&2; return 1; }
+}
+
+# xs_click_on ROLE NAME: clicks the middle of that control.
+xs_click_on() {
+    local name x y w h
+    name=$(xs_named "$1" "$2") || return 1
+    read -r x y w h <<<"$(xs_rect "$name")"
+    xs_click $((x + w / 2)) $((y + h / 2))
+}
+
+# fail MESSAGE: the test ends there, failed; with XS_KEEP its screenshots and logs are kept.
+fail() { echo "FAIL: $*"; exit 1; }
 
 xs_click() { xdotool mousemove --window "$XS_WIN" "$1" "$2" click 1; sleep 0.4; }
 xs_type() { xdotool type --delay 20 "$1"; sleep 0.2; }
@@ -173,18 +221,18 @@ xs_end_program() {
     XS_PROGRAM=
 }
 
-# xs_count_color FILE X Y W H COLOUR [FUZZ%]: how many pixels of the rectangle have that colour.
-# Compared with a plain rectangle of that colour, so white pixels never count as a match.
+# xs_count_color FILE X Y W H COLOR [FUZZ%]: how many pixels of the rectangle have that color.
+# Compared with a plain rectangle of that color, so white pixels never count as a match.
 xs_count_color() {
     convert "$1" -crop "$4x$5+$2+$3" +repage -alpha off \( +clone -fill "$6" -colorize 100 \) \
         -fuzz "${7:-12}%" -metric AE -compare -format '%[fx:w*h] %[distortion]' info: | awk '{ print $1 - $2 }'
 }
 
-# xs_colors FILE X Y W H: how many different colours the rectangle holds.
+# xs_colors FILE X Y W H: how many different colors the rectangle holds.
 xs_colors() { convert "$1" -crop "$4x$5+$2+$3" +repage -format '%k' info:; }
 
 # xs_icon_share RRGGBB: what per cent of the pixels of the window's first icon (_NET_WM_ICON)
-# are opaque and of that colour.
+# are opaque and of that color.
 xs_icon_share() {
     xprop -id "$XS_WIN" -notype 32c _NET_WM_ICON | tr -d ',' | awk -v want=$((0xff000000 + 0x$1)) '
         { w = $3; h = $4; n = 0; for (i = 5; i < 5 + w * h && i <= NF; i++) if ($i == want) n++; print w * h ? int(100 * n / (w * h)) : 0 }'
@@ -192,7 +240,7 @@ xs_icon_share() {
 
 # xs_start_wayland: a Wayland desktop on the virtual display: weston draws into a window of
 # its own there, so xdotool clicks into it and import sees it. WAYLAND_DISPLAY names it,
-# XS_OUTPUT is weston's window; its background is one colour, XS_DESKTOP.
+# XS_OUTPUT is weston's window; its background is one color, XS_DESKTOP.
 xs_start_wayland() {
     xs_start || return 1
     XS_DESKTOP='#204060'

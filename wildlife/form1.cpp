@@ -23,10 +23,8 @@ Form1::Form1()
 
 void Form1::fillList()
 {
-    List1.AddItem("Тигры");
-    List1.AddItem("Попугаи");
-    List1.AddItem("Обезьяны");
-    List1.AddItem("Собаки");
+    for (const Theme& theme : Themes)
+        List1.AddItem(theme.name);
 }
 
 void Form1::showTheme()
@@ -36,8 +34,8 @@ void Form1::showTheme()
     Image3.setVisible(true);
     Label3.setCaption(List1.text());
     const int row = List1.listIndex();
-    if (row >= 0 && row < int(ThemePictures.size())) {
-        const auto& pictures = ThemePictures[row];
+    if (row >= 0 && row < int(Themes.size())) {
+        const auto& pictures = Themes[row].pictures;
         // Each frame shows its picture before the next file is read.
         Image1.setPicture(LoadPicture(pictures[0]));
         Image2.setPicture(LoadPicture(pictures[1]));

@@ -1,7 +1,7 @@
 #pragma once
 #include <formruntime/layout.h>
 
-// The nature album. Twips, points and colours as the layout table writes them.
+// The nature album. Twips, points and colors as the layout table writes them.
 inline const fr::Layout Form1Layout = {
 //   name         kind                     caption           left   top  width height  font                                      other properties                                                                 tab
     {"Form1",     fr::Kind::Form,          "Form1",            60,  345, 10515, 6990, {},                                        {.fore = 0x80000000, .back = 0x80000000},                                         -1},

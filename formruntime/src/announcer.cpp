@@ -12,25 +12,12 @@
 #include "events.h"
 #include "formprivate.h"
 #include "internals.h"
+#include "runtimestate.h"
 
 namespace fr {
 namespace {
 
-std::vector<Announcer*>& liveAnnouncers()
-{
-    static std::vector<Announcer*> all = [] {
-        events::addBeforeHandlers([] {
-            for (Announcer* a : liveAnnouncers())
-                a->before();
-        });
-        events::addAfterHandlers([] {
-            for (Announcer* a : liveAnnouncers())
-                a->after();
-        });
-        return std::vector<Announcer*>();
-    }();
-    return all;
-}
+std::vector<Announcer*>& liveAnnouncers() { return runtimeState().announcers; }
 
 // What the screen reader says of the focused control as the key press lands: its name, its text
 // and, in a list, the row it is on.
@@ -78,13 +65,13 @@ Announcer::Announcer(const Layout& layout, const FormPrivate& form) : m_window(f
             m_watched.push_back({Kind::Form, form.window.get(), nullptr, &form.window->canvas()});
             continue;
         }
-        const ControlPrivate& d = Internals::of(*form.controls.at(row.name));
+        const ControlPrivate& d = Internals::of(*form.byName.at(row.name));
         Watched watched{row.kind, d.widget, nullptr, nullptr};
         if (row.kind == Kind::PictureBox)
             watched.canvas = &d.widgetAs<CanvasWidget>()->canvas();
         if (row.kind == Kind::TextBox) {
-            for (const auto& other : form.privates) {
-                auto* label = qobject_cast<QLabel*>(other->widget.data());
+            for (const auto& other : form.controls) {
+                auto* label = qobject_cast<QLabel*>(Internals::of(*other).widget.data());
                 if (label && label->buddy() == d.widget)
                     watched.label = label;
             }
@@ -98,6 +85,18 @@ Announcer::~Announcer()
 {
     auto& all = liveAnnouncers();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void Announcer::beforeAll()
+{
+    for (Announcer* a : liveAnnouncers())
+        a->before();
+}
+
+void Announcer::afterAll()
+{
+    for (Announcer* a : liveAnnouncers())
+        a->after();
 }
 
 Announcer::Shown Announcer::shownBy(const Watched& watched) const

@@ -27,6 +27,8 @@ public:
 
     void before(); // as the first handler starts
     void after();  // once the last is done: tells the changes
+    static void beforeAll(); // of every form alive
+    static void afterAll();
 
 private:
     struct Watched {

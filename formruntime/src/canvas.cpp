@@ -6,21 +6,13 @@
 #include <cmath>
 #include <vector>
 
-#include "events.h"
+#include "runtimestate.h"
 #include "units.h"
 
 namespace fr {
 namespace {
 
-std::vector<Canvas*>& liveCanvases()
-{
-    static std::vector<Canvas*> all = [] {
-        // What handlers drew shows once they are done, not at every point and line.
-        events::addAfterHandlers(&Canvas::flushAll);
-        return std::vector<Canvas*>();
-    }();
-    return all;
-}
+std::vector<Canvas*>& liveCanvases() { return runtimeState().canvases; }
 
 qreal screenRatio()
 {
@@ -61,7 +53,7 @@ void Canvas::setForeColor(QColor c)
     m_foreIsDefault = false;
 }
 
-void Canvas::setDefaultColours(QColor back, QColor fore)
+void Canvas::setDefaultColors(QColor back, QColor fore)
 {
     const QColor oldBack = m_back, oldFore = m_defaultFore;
     m_back = back;
@@ -70,8 +62,8 @@ void Canvas::setDefaultColours(QColor back, QColor fore)
         m_fore = fore;
     if (m_image.isNull() || (oldBack == back && oldFore == fore))
         return;
-    // Text is drawn without antialiasing, so what was drawn in the default colours is exactly
-    // them. A pixel the program drew in a colour of its own that happens to equal one of them
+    // Text is drawn without antialiasing, so what was drawn in the default colors is exactly
+    // them. A pixel the program drew in a color of its own that happens to equal one of them
     // cannot be told apart, and changes too.
     m_painter.reset();
     const QRgb fromBack = oldBack.rgb(), fromFore = oldFore.rgb(), toBack = back.rgb(), toFore = fore.rgb();

@@ -23,7 +23,7 @@ struct PrintedLine {
 };
 
 // The retained image behind a form or picture box, with its scale, current position and
-// foreground colour. Drawing goes into the image; the host widget only copies it when painted,
+// foreground color. Drawing goes into the image; the host widget only copies it when painted,
 // so nothing is lost when the window is covered, minimised or resized.
 class Canvas {
 public:
@@ -45,9 +45,9 @@ public:
     double currentY() const { return m_curY; }
     QColor foreColor() const { return m_fore; }
     void setForeColor(QColor c);
-    // The ground and the text colour where the program sets none. A change recolours what was
+    // The ground and the text color where the program sets none. A change recolors what was
     // drawn in the old ones, so a surface follows the desktop's palette.
-    void setDefaultColours(QColor back, QColor fore);
+    void setDefaultColors(QColor back, QColor fore);
 
     // The text printed since the last Cls that lies inside the client area, in print order; a
     // line printed where another began replaces it, as its pixels do. A screen reader reads it.
@@ -76,7 +76,7 @@ private:
     QColor m_back;
     QColor m_defaultFore;
     QColor m_fore;
-    bool m_foreIsDefault = true; // until the program sets a colour of its own
+    bool m_foreIsDefault = true; // until the program sets a color of its own
     QFont m_font;
     std::optional<QFontMetrics> m_metrics; // made at the first print: loading a font costs
     std::unique_ptr<QPainter> m_painter;

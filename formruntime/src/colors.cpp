@@ -7,7 +7,7 @@
 namespace fr {
 namespace {
 
-// System colour numbers mapped onto the roles of the window system's palette.
+// System color numbers mapped onto the roles of the window system's palette.
 QPalette::ColorRole systemRole(int index)
 {
     switch (index) {
@@ -33,9 +33,9 @@ QPalette::ColorRole systemRole(int index)
     }
 }
 
-bool isSystemColour(Color color) { return (color >> 24) == 0x80; }
+bool isSystemColor(Color color) { return (color >> 24) == 0x80; }
 
-// WCAG's relative luminance of an sRGB colour.
+// WCAG's relative luminance of an sRGB color.
 double luminance(const QColor& c)
 {
     auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -45,14 +45,14 @@ double luminance(const QColor& c)
 // Less than this the design may have, never more: WCAG's least contrast for ordinary text.
 constexpr double kEnoughContrast = 4.5;
 // Below this a design shows its text as hardly there, as disabled text is, and asks nothing of
-// the desktop (a form's text colour that nothing is printed in, say).
+// the desktop (a form's text color that nothing is printed in, say).
 constexpr double kLeastReadable = 1.5;
 
 } // namespace
 
 QColor toQColor(Color color, const QPalette* palette)
 {
-    if (isSystemColour(color)) {
+    if (isSystemColor(color)) {
         const QPalette& pal = palette ? *palette : QGuiApplication::palette();
         return pal.color(QPalette::Active, systemRole(static_cast<int>(color & 0xFF)));
     }
@@ -63,11 +63,11 @@ QColor toQColor(Color color, const QPalette* palette)
 const QPalette& lightPalette()
 {
     // Active and inactive alike; disabled where it differs.
-    struct RoleColours {
+    struct RoleColors {
         QPalette::ColorRole role;
         QRgb normal, disabled;
     };
-    static const RoleColours kRoles[] = {
+    static const RoleColors kRoles[] = {
         {QPalette::WindowText, 0xff000000, 0xffbebebe},   {QPalette::Button, 0xffefefef, 0xffefefef},
         {QPalette::Light, 0xffffffff, 0xffffffff},        {QPalette::Midlight, 0xffcacaca, 0xffcacaca},
         {QPalette::Dark, 0xff9f9f9f, 0xffbebebe},         {QPalette::Mid, 0xffb8b8b8, 0xffb8b8b8},
@@ -82,7 +82,7 @@ const QPalette& lightPalette()
     };
     static const QPalette palette = [] {
         QPalette p;
-        for (const RoleColours& r : kRoles) {
+        for (const RoleColors& r : kRoles) {
             p.setColor(QPalette::Active, r.role, QColor::fromRgba(r.normal));
             p.setColor(QPalette::Inactive, r.role, QColor::fromRgba(r.normal));
             p.setColor(QPalette::Disabled, r.role, QColor::fromRgba(r.disabled));
@@ -98,16 +98,16 @@ double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-Shade Shade::fixed(QColor colour) { return Shade(Source::Fixed, colour, QPalette::NoRole); }
+Shade Shade::fixed(QColor color) { return Shade(Source::Fixed, color, QPalette::NoRole); }
 Shade Shade::desktop(QPalette::ColorRole role) { return Shade(Source::Desktop, QColor(), role); }
 
-Shade Shade::ofTable(const std::optional<Color>& colour, QPalette::ColorRole fallback)
+Shade Shade::ofTable(const std::optional<Color>& color, QPalette::ColorRole fallback)
 {
-    if (!colour)
+    if (!color)
         return desktop(fallback);
-    if (isSystemColour(*colour))
-        return desktop(systemRole(static_cast<int>(*colour & 0xFF)));
-    return fixed(toQColor(*colour));
+    if (isSystemColor(*color))
+        return desktop(systemRole(static_cast<int>(*color & 0xFF)));
+    return fixed(toQColor(*color));
 }
 
 QColor Shade::now(QPalette::ColorGroup group) const
@@ -115,14 +115,14 @@ QColor Shade::now(QPalette::ColorGroup group) const
     if (m_steady && group == QPalette::Inactive)
         group = QPalette::Active;
     switch (m_source) {
-    case Source::Fixed: return m_colour;
+    case Source::Fixed: return m_color;
     case Source::Desktop: return QGuiApplication::palette().color(group, m_role);
     case Source::Light: break;
     }
     return lightPalette().color(group, m_role);
 }
 
-QColor Shade::light() const { return m_source == Source::Fixed ? m_colour : lightPalette().color(m_role); }
+QColor Shade::light() const { return m_source == Source::Fixed ? m_color : lightPalette().color(m_role); }
 
 Shade Shade::fromLight() const { return m_source == Source::Fixed ? *this : Shade(Source::Light, QColor(), m_role); }
 
@@ -140,13 +140,13 @@ void Shade::setOn(QPalette& palette, QPalette::ColorRole role) const
         palette.setColor(group, role, now(group));
 }
 
-TextColours readable(const Shade& text, const Shade& ground)
+TextColors readable(const Shade& text, const Shade& ground)
 {
     const double design = contrastRatio(text.light(), ground.light());
     if (design < kLeastReadable)
         return {text, ground};
     const double enough = std::min(kEnoughContrast, design);
-    TextColours shown{text, ground};
+    TextColors shown{text, ground};
     if (text.followsDesktop() != ground.followsDesktop() && contrastRatio(text.now(), ground.now()) < enough) {
         if (text.followsDesktop())
             shown.text = text.fromLight();

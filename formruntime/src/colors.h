@@ -7,25 +7,25 @@
 
 namespace fr {
 
-// &H00BBGGRR& is that RGB colour; &H800000nn& is system colour nn, taken from the palette.
-// Without a palette, system colours come from the application's.
+// &H00BBGGRR& is that RGB color; &H800000nn& is system color nn, taken from the palette.
+// Without a palette, system colors come from the application's.
 QColor toQColor(Color color, const QPalette* palette = nullptr);
 
 // The light palette the layout tables were drawn for: Qt's standard palette, the one a desktop
 // without a theme of its own gives.
 const QPalette& lightPalette();
 
-// WCAG's contrast ratio of two colours, from 1 (the same) to 21 (black and white).
+// WCAG's contrast ratio of two colors, from 1 (the same) to 21 (black and white).
 double contrastRatio(const QColor& a, const QColor& b);
 
-// One side of what a control shows, its text or the ground behind the text: a colour the table
+// One side of what a control shows, its text or the ground behind the text: a color the table
 // fixes, a role of the desktop's palette, or that role as the light palette has it.
 class Shade {
 public:
-    static Shade fixed(QColor colour);
+    static Shade fixed(QColor color);
     static Shade desktop(QPalette::ColorRole role);
-    // The table's colour (a system colour is a desktop role), or the desktop's fallback role.
-    static Shade ofTable(const std::optional<Color>& colour, QPalette::ColorRole fallback);
+    // The table's color (a system color is a desktop role), or the desktop's fallback role.
+    static Shade ofTable(const std::optional<Color>& color, QPalette::ColorRole fallback);
 
     bool followsDesktop() const { return m_source == Source::Desktop; }
     QColor now(QPalette::ColorGroup group = QPalette::Active) const; // in the application's palette
@@ -33,22 +33,22 @@ public:
     Shade fromLight() const;
     // The same, but in a window that is not active as in an active one.
     Shade steady() const;
-    // Sets role in every colour group of palette to this shade.
+    // Sets role in every color group of palette to this shade.
     void setOn(QPalette& palette, QPalette::ColorRole role) const;
 
     bool operator==(const Shade&) const = default;
 
 private:
     enum class Source { Fixed, Desktop, Light };
-    Shade(Source source, QColor colour, QPalette::ColorRole role) : m_source(source), m_colour(colour), m_role(role) {}
+    Shade(Source source, QColor color, QPalette::ColorRole role) : m_source(source), m_color(color), m_role(role) {}
     Source m_source;
-    QColor m_colour;            // a fixed shade's
+    QColor m_color;            // a fixed shade's
     QPalette::ColorRole m_role; // the others'
-    bool m_steady = false;      // the inactive group shows the active one's colour
+    bool m_steady = false;      // the inactive group shows the active one's color
 };
 
 // A text and its ground, as they are shown.
-struct TextColours {
+struct TextColors {
     Shade text;
     Shade ground;
 };
@@ -59,7 +59,7 @@ struct TextColours {
 // contrast below the design's, or below 4.5:1 where the design has more. A window that is not
 // active may show its text dimmer, as the desktop dims it, only as long as it still reads that
 // well (or as well as in the active window, where that is less); else it shows the active
-// window's colours. A design below 1.5:1 has no text to read and asks for nothing.
-TextColours readable(const Shade& text, const Shade& ground);
+// window's colors. A design below 1.5:1 has no text to read and asks for nothing.
+TextColors readable(const Shade& text, const Shade& ground);
 
 } // namespace fr

@@ -1,11 +1,13 @@
 #include "formruntime/control.h"
 
+#include "formruntime/picturebox.h"
+
 #include "controlprivate.h"
 #include "labelfit.h"
 
 namespace fr {
 
-Control::Control(ControlPrivate* d) : m_d(d) {}
+Control::Control(std::unique_ptr<ControlPrivate> d) : m_d(std::move(d)) {}
 Control::~Control() = default;
 
 const std::string& Control::name() const { return m_d->name; }
@@ -19,5 +21,7 @@ void Control::setVisible(bool visible)
     if (visible && m_d->fitPending)
         fitLabel(*m_d);
 }
+
+PictureBox::PictureBox(std::unique_ptr<ControlPrivate> d, Canvas* canvas) : Control(std::move(d)), Surface(canvas) {}
 
 } // namespace fr

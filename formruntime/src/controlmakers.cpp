@@ -3,7 +3,11 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -40,7 +44,6 @@ Qt::Alignment horizontal(Alignment alignment)
     return Qt::AlignLeft;
 }
 
-// The one place that knows which kinds have a border when the table says nothing.
 bool bordered(const Row& row)
 {
     switch (row.props.borderStyle) {
@@ -48,11 +51,11 @@ bool bordered(const Row& row)
     case BorderStyle::FixedSingle: return true;
     case BorderStyle::KindDefault: break;
     }
-    return row.kind == Kind::TextBox || row.kind == Kind::PictureBox;
+    return controlKind(row.kind).bordered;
 }
 
-// What every kind has: the row's name, font, place and visibility. Its colours follow once the
-// form is built (colouring.h), since they depend on what it stands on and on the desktop.
+// What every kind has: the row's name, font, place and visibility. Its colors follow once the
+// form is built (coloring.h), since they depend on what it stands on and on the desktop.
 void place(QWidget* w, const Row& row, ControlPrivate& d)
 {
     d.widget = w;
@@ -75,19 +78,19 @@ auto clickOf(C* control, const Row& row)
     return [control, what = std::string("Click of ") + row.name] { events::deliver(control->onClick, what); };
 }
 
-std::unique_ptr<Control> makeCommandButton(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeCommandButton(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* button = new WrapButton(captionOf(row), parent);
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setFocusPolicy(Qt::StrongFocus);
-    place(button, row, d);
-    auto control = std::make_unique<CommandButton>(&d);
+    place(button, row, *d);
+    auto control = std::make_unique<CommandButton>(std::move(d));
     QObject::connect(button, &QPushButton::clicked, button, clickOf(control.get(), row));
     return control;
 }
 
-std::unique_ptr<Control> makeLabel(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeLabel(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* label = new QLabel(captionOf(row), parent);
     label->setTextFormat(Qt::PlainText);
@@ -99,66 +102,66 @@ std::unique_ptr<Control> makeLabel(const Row& row, QWidget* parent, ControlPriva
         label->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         label->setLineWidth(1);
     }
-    place(label, row, d);
-    fitLabel(d); // in its place and font, and once it is known to be hidden
-    return std::make_unique<Label>(&d);
+    place(label, row, *d);
+    fitLabel(*d); // in its place and font, and once it is known to be hidden
+    return std::make_unique<Label>(std::move(d));
 }
 
-std::unique_ptr<Control> makeTextBox(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeTextBox(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* edit = new TextBoxWidget(captionOf(row), parent);
     edit->setAlignment(horizontal(row.props.alignment) | Qt::AlignVCenter);
     edit->setFrame(bordered(row));
     // Until the form finds a label above it, whose caption then names it instead.
     nameByControlName(edit, row);
-    place(edit, row, d);
-    return std::make_unique<TextBox>(&d);
+    place(edit, row, *d);
+    return std::make_unique<TextBox>(std::move(d));
 }
 
-std::unique_ptr<Control> makeImage(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeImage(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* image = new ImageWidget(parent, row.props.stretch, bordered(row));
     nameByControlName(image, row);
-    place(image, row, d);
-    return std::make_unique<Image>(&d);
+    place(image, row, *d);
+    return std::make_unique<Image>(std::move(d));
 }
 
-std::unique_ptr<Control> makeListBox(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeListBox(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* list = new ListWidget(parent);
-    place(list, row, d);
-    auto control = std::make_unique<ListBox>(&d);
+    place(list, row, *d);
+    auto control = std::make_unique<ListBox>(std::move(d));
     list->clicked = clickOf(control.get(), row);
     return control;
 }
 
-std::unique_ptr<Control> makePictureBox(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makePictureBox(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
-    auto* box = new CanvasWidget(parent, d.baseFont, bordered(row));
+    auto* box = new CanvasWidget(parent, d->baseFont, bordered(row));
     box->setFocusPolicy(Qt::StrongFocus);
     nameByControlName(box, row);
-    place(box, row, d);
+    place(box, row, *d);
     box->canvas().setClientSize(box->contentsRect().size()); // inside the border it now has
-    return Internals::makePictureBox(&d, &box->canvas());
+    return Internals::makePictureBox(std::move(d), &box->canvas());
 }
 
-std::unique_ptr<Control> makeOptionButton(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeOptionButton(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* radio = new OptionWidget(captionOf(row), parent);
     radio->setFocusPolicy(Qt::StrongFocus);
-    place(radio, row, d);
-    auto control = std::make_unique<OptionButton>(&d);
+    place(radio, row, *d);
+    auto control = std::make_unique<OptionButton>(std::move(d));
     QObject::connect(radio, &QRadioButton::clicked, radio, clickOf(control.get(), row));
     return control;
 }
 
-std::unique_ptr<Control> makeFrame(const Row& row, QWidget* parent, ControlPrivate& d)
+std::unique_ptr<Control> makeFrame(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* frame = new QGroupBox(captionOf(row), parent);
     frame->setFocusPolicy(Qt::NoFocus);
-    styleFrame(frame, d.baseFont, std::nullopt);
-    place(frame, row, d);
-    return std::make_unique<Control>(&d);
+    styleFrame(frame, d->baseFont, std::nullopt);
+    place(frame, row, *d);
+    return std::make_unique<Control>(std::move(d));
 }
 
 } // namespace
@@ -176,20 +179,61 @@ void styleFrame(QGroupBox* frame, const QFont& font, std::optional<QColor> title
         frame->setStyleSheet(sheet);
 }
 
-std::unique_ptr<Control> makeControl(const Row& row, QWidget* parent, ControlPrivate& d)
+namespace {
+
+// A stock widget of class W with the caption as its text, or with none.
+template <class W>
+QWidget* stockWith(const QString& caption, QWidget* parent) { return new W(caption, parent); }
+template <class W>
+QWidget* stockWithout(const QString&, QWidget* parent) { return new W(parent); }
+
+QWidget* stockPictureBox(const QString&, QWidget* parent)
 {
-    switch (row.kind) {
-    case Kind::CommandButton: return makeCommandButton(row, parent, d);
-    case Kind::Label: return makeLabel(row, parent, d);
-    case Kind::TextBox: return makeTextBox(row, parent, d);
-    case Kind::Image: return makeImage(row, parent, d);
-    case Kind::ListBox: return makeListBox(row, parent, d);
-    case Kind::PictureBox: return makePictureBox(row, parent, d);
-    case Kind::OptionButton: return makeOptionButton(row, parent, d);
-    case Kind::Frame: return makeFrame(row, parent, d);
-    case Kind::Form: break;
+    auto* box = new QLabel(parent);
+    box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return box;
+}
+
+// In the order of Kind.
+constexpr ControlKind kKinds[] = {
+//   kind                 name             maker              bordered  stock widget
+    {Kind::Form,          "Form",          nullptr,           false,    nullptr},
+    {Kind::CommandButton, "CommandButton", makeCommandButton, false,    stockWith<QPushButton>},
+    {Kind::Label,         "Label",         makeLabel,         false,    stockWith<QLabel>},
+    {Kind::TextBox,       "TextBox",       makeTextBox,       true,     stockWith<QLineEdit>},
+    {Kind::Image,         "Image",         makeImage,         false,    stockWithout<QLabel>},
+    {Kind::ListBox,       "ListBox",       makeListBox,       false,    stockWithout<QListWidget>},
+    {Kind::PictureBox,    "PictureBox",    makePictureBox,    true,     stockPictureBox},
+    {Kind::OptionButton,  "OptionButton",  makeOptionButton,  false,    stockWith<QRadioButton>},
+    {Kind::Frame,         "Frame",         makeFrame,         false,    stockWith<QGroupBox>},
+};
+
+constexpr bool inKindOrder()
+{
+    for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+        if (kKinds[i].kind != Kind(i))
+            return false;
     }
-    throw std::logic_error("a form is no control"); // the form refuses a second form row first
+    return true;
+}
+static_assert(inKindOrder(), "one row a kind, in the order of Kind");
+
+} // namespace
+
+const ControlKind& controlKind(Kind kind)
+{
+    const auto i = std::size_t(kind);
+    if (i >= std::size(kKinds))
+        throw std::logic_error("a kind of control with no row in the table of kinds");
+    return kKinds[i];
+}
+
+std::unique_ptr<Control> makeControl(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
+{
+    const ControlKind& kind = controlKind(row.kind);
+    if (!kind.make)
+        throw std::logic_error("a form is no control"); // the form refuses a second form row first
+    return kind.make(row, parent, std::move(d));
 }
 
 } // namespace fr

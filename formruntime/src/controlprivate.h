@@ -9,7 +9,8 @@
 
 namespace fr {
 
-// The runtime's side of a control: its widget and what the table said of it.
+// The runtime's side of a control: its widget and what the table said of it. Its Control owns
+// it; the widget belongs to the form's window, hence the QPointer.
 class ControlPrivate {
 public:
     std::string name;
@@ -18,7 +19,7 @@ public:
     QFont baseFont;      // the font of the table; a label may draw smaller to fit
     bool autoSize = false;
     bool fitPending = false; // a label whose caption changed while it was hidden
-    Props props;         // the table's colours and styles, worked out again when the palette changes
+    Props props;         // the table's colors and styles, worked out again when the palette changes
     ControlPrivate* frame = nullptr; // the frame it stands in; none: the form
     Picture picture;     // images only
 

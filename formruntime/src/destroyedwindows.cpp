@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <QtEndian>
 
+#include "runtimestate.h"
+
 namespace fr {
 
 namespace {
@@ -15,11 +17,7 @@ constexpr int kWindowAt = 8;
 
 } // namespace
 
-void DestroyedWindows::watch()
-{
-    static DestroyedWindows filter;
-    qApp->installNativeEventFilter(&filter);
-}
+void DestroyedWindows::watch() { qApp->installNativeEventFilter(&runtimeState().destroyedWindows); }
 
 bool DestroyedWindows::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {

@@ -8,50 +8,32 @@
 #include <iostream>
 #include <vector>
 
+#include "runtimestate.h"
+
 namespace fr::events {
 namespace {
 
-struct Pending {
-    std::function<void()> handler;
-    std::string what;
-};
-
-bool s_busy = false;
-bool s_endRequested = false;
-std::deque<Pending> s_queue;
-std::string s_lastError;
-bool s_errorBoxes = true;
-
-std::vector<std::function<void()>>& beforeHandlers()
-{
-    static std::vector<std::function<void()>> hooks;
-    return hooks;
-}
-
-std::vector<std::function<void()>>& afterHandlers()
-{
-    static std::vector<std::function<void()>> hooks;
-    return hooks;
-}
+RuntimeState::Events& state() { return runtimeState().events; }
 
 void finishEnd()
 {
-    s_queue.clear();
+    state().queue.clear();
     for (QWidget* w : QApplication::topLevelWidgets())
         w->close();
     QCoreApplication::exit(0);
 }
 
-void runOne(const Pending& p)
+void runOne(const RuntimeState::PendingHandler& p)
 {
     try {
         p.handler();
     } catch (const std::exception& e) {
-        s_lastError = p.what + ": " + e.what();
-        std::cerr << QCoreApplication::applicationName().toStdString() << ": error in " << s_lastError << '\n';
-        if (s_errorBoxes) {
+        std::string& lastError = state().lastError;
+        lastError = p.what + ": " + e.what();
+        std::cerr << QCoreApplication::applicationName().toStdString() << ": error in " << lastError << '\n';
+        if (state().errorBoxes) {
             auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
-                                        QString::fromStdString(s_lastError));
+                                        QString::fromStdString(lastError));
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
         }
@@ -62,45 +44,39 @@ void runOne(const Pending& p)
 
 void deliver(const std::function<void()>& handler, std::string_view what)
 {
-    if (!handler || s_endRequested)
+    RuntimeState::Events& s = state();
+    if (!handler || s.endRequested)
         return;
-    s_queue.push_back({handler, std::string(what)});
-    if (s_busy)
+    s.queue.push_back({handler, std::string(what)});
+    if (s.busy)
         return;
-    s_busy = true;
-    for (const auto& hook : beforeHandlers())
+    s.busy = true;
+    for (const auto& hook : s.beforeHandlers)
         hook();
-    while (!s_queue.empty() && !s_endRequested) {
-        const Pending p = std::move(s_queue.front());
-        s_queue.pop_front();
+    while (!s.queue.empty() && !s.endRequested) {
+        const RuntimeState::PendingHandler p = std::move(s.queue.front());
+        s.queue.pop_front();
         runOne(p);
     }
-    s_busy = false;
-    for (const auto& hook : afterHandlers())
+    s.busy = false;
+    for (const auto& hook : s.afterHandlers)
         hook();
-    if (s_endRequested)
+    if (s.endRequested)
         finishEnd();
 }
 
-void addBeforeHandlers(std::function<void()> hook) { beforeHandlers().push_back(std::move(hook)); }
-void addAfterHandlers(std::function<void()> hook) { afterHandlers().push_back(std::move(hook)); }
-void setErrorBoxes(bool shown) { s_errorBoxes = shown; }
+void addBeforeHandlers(std::function<void()> hook) { state().beforeHandlers.push_back(std::move(hook)); }
+void addAfterHandlers(std::function<void()> hook) { state().afterHandlers.push_back(std::move(hook)); }
+void setErrorBoxes(bool shown) { state().errorBoxes = shown; }
 
 void requestEnd()
 {
-    s_endRequested = true;
-    if (!s_busy)
+    state().endRequested = true;
+    if (!state().busy)
         finishEnd();
 }
 
-bool endRequested() { return s_endRequested; }
-const std::string& lastError() { return s_lastError; }
-
-void resetForTesting()
-{
-    s_endRequested = false;
-    s_lastError.clear();
-    s_queue.clear();
-}
+bool endRequested() { return state().endRequested; }
+const std::string& lastError() { return state().lastError; }
 
 } // namespace fr::events

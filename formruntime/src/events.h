@@ -19,6 +19,5 @@ void setErrorBoxes(bool shown);
 void requestEnd();
 bool endRequested();
 const std::string& lastError();
-void resetForTesting();
 
 } // namespace fr::events

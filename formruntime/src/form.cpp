@@ -11,7 +11,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "colouring.h"
+#include "coloring.h"
 #include "controlmakers.h"
 #include "events.h"
 #include "fonts.h"
@@ -48,21 +48,7 @@ std::optional<std::pair<std::string, int>> arrayElementOf(const Row& row)
     return std::pair(std::string(name.substr(0, open)), index);
 }
 
-const char* kindName(Kind kind)
-{
-    switch (kind) {
-    case Kind::Form: return "Form";
-    case Kind::CommandButton: return "CommandButton";
-    case Kind::Label: return "Label";
-    case Kind::TextBox: return "TextBox";
-    case Kind::Image: return "Image";
-    case Kind::ListBox: return "ListBox";
-    case Kind::PictureBox: return "PictureBox";
-    case Kind::OptionButton: return "OptionButton";
-    case Kind::Frame: return "Frame";
-    }
-    return "control";
-}
+const char* kindName(Kind kind) { return controlKind(kind).name; }
 
 bool sameContainer(const Row& a, const Row& b)
 {
@@ -107,19 +93,20 @@ FormPrivate::FormPrivate(const Layout& layout)
         addControl(*row);
     setTabOrder(layout);
     labelByCaptionAbove(layout);
-    colour();
-    window->paletteChanged = [this] { colour(); };
+    color();
+    window->paletteChanged = [this] { color(); };
     announcer = std::make_unique<Announcer>(layout, *this);
 }
 
-void FormPrivate::colour()
+void FormPrivate::color()
 {
-    const Shade formGround = colourWindow(*window, props);
+    const Shade formGround = colorWindow(*window, props);
     std::map<const ControlPrivate*, Shade> frameGrounds;
-    for (const auto& d : privates) {
-        const Shade ground = colourControl(*d, d->frame ? frameGrounds.at(d->frame) : formGround);
-        if (d->kind == Kind::Frame)
-            frameGrounds.emplace(d.get(), ground);
+    for (const auto& control : controls) {
+        ControlPrivate& d = Internals::of(*control);
+        const Shade ground = colorControl(d, d.frame ? frameGrounds.at(d.frame) : formGround);
+        if (d.kind == Kind::Frame)
+            frameGrounds.emplace(&d, ground);
     }
 }
 
@@ -140,14 +127,14 @@ void FormPrivate::addControl(const Row& row)
 {
     if (row.kind == Kind::Form)
         throw rowError(row, "a second form; only the first row is the form's");
-    if (controls.count(row.name))
+    if (byName.count(row.name))
         throw rowError(row, "the name comes twice");
     const std::optional<std::pair<std::string, int>> element = arrayElementOf(row);
     QWidget* parent = window.get();
     ControlPrivate* frame = nullptr;
     if (row.props.in) {
-        const auto found = controls.find(std::string_view(row.props.in));
-        if (found == controls.end())
+        const auto found = byName.find(std::string_view(row.props.in));
+        if (found == byName.end())
             throw rowError(row, std::string("it is in ") + row.props.in + ", which comes later or not at all");
         if (Internals::of(*found->second).kind != Kind::Frame)
             throw rowError(row, std::string("it is in ") + row.props.in + ", which is no Frame");
@@ -160,20 +147,20 @@ void FormPrivate::addControl(const Row& row)
     d->kind = row.kind;
     d->baseFont = makeFont(row.font);
     d->autoSize = row.props.autoSize;
-    std::unique_ptr<Control> control = makeControl(row, parent, *d);
+    std::unique_ptr<Control> control = makeControl(row, parent, std::move(d));
 
     if (element)
         arrays[element->first][element->second] = control.get();
-    controls.emplace(row.name, std::move(control));
-    privates.push_back(std::move(d));
+    byName.emplace(row.name, control.get());
+    controls.push_back(std::move(control));
 }
 
 void FormPrivate::setTabOrder(const Layout& layout)
 {
     std::vector<std::pair<int, QWidget*>> order;
     for (const Row& row : layout) {
-        const auto it = controls.find(std::string_view(row.name));
-        if (row.tab < 0 || it == controls.end())
+        const auto it = byName.find(std::string_view(row.name));
+        if (row.tab < 0 || it == byName.end())
             continue;
         QWidget* w = Internals::of(*it->second).widget;
         if (w->focusPolicy() != Qt::NoFocus)
@@ -200,8 +187,8 @@ void FormPrivate::labelByCaptionAbove(const Layout& layout)
             continue;
         // The buddy gives the box the label's caption as its name, as it reads now, and the
         // labelled-by relation; the control name would shadow both.
-        QWidget* box = Internals::of(*controls.at(row.name)).widget;
-        auto* above = Internals::of(*controls.at(label->name)).widgetAs<QLabel>();
+        QWidget* box = Internals::of(*byName.at(row.name)).widget;
+        auto* above = Internals::of(*byName.at(label->name)).widgetAs<QLabel>();
         above->setBuddy(box);
         // Qt names a list by its own name alone, never by a buddy or relation: the caption is
         // copied, and the label keeps the copy current.
@@ -228,46 +215,29 @@ void Form::show()
 
 std::string Form::caption() const { return m_d->caption; }
 
-namespace {
-
-// The control of that name, of that kind; no kind takes any.
-template <class T>
-T& find(const FormPrivate& d, std::string_view name, std::optional<Kind> kind)
+Control& Form::find(std::string_view name, std::optional<Kind> kind) const
 {
-    const auto it = d.controls.find(name);
-    if (it == d.controls.end())
-        throw std::invalid_argument(d.caption + " has no " + (kind ? kindName(*kind) : "control") + " named " + std::string(name));
+    const auto it = m_d->byName.find(name);
+    if (it == m_d->byName.end())
+        throw std::invalid_argument(m_d->caption + " has no " + (kind ? kindName(*kind) : "control") + " named " + std::string(name));
     const Kind found = Internals::of(*it->second).kind;
     if (kind && found != *kind)
-        throw std::invalid_argument(d.caption + "'s " + std::string(name) + " is of kind " + kindName(found) + ", not " + kindName(*kind));
-    return static_cast<T&>(*it->second);
+        throw std::invalid_argument(m_d->caption + "'s " + std::string(name) + " is of kind " + kindName(found) + ", not " + kindName(*kind));
+    return *it->second;
 }
 
-template <class T>
-ControlArray<T> findArray(const FormPrivate& d, std::string_view name, Kind kind)
+ControlArray<Image> Form::imageArray(std::string_view name) const
 {
-    const auto it = d.arrays.find(name);
-    if (it == d.arrays.end())
-        throw std::invalid_argument(d.caption + " has no control array named " + std::string(name));
-    std::map<int, T*> elements;
+    const auto it = m_d->arrays.find(name);
+    if (it == m_d->arrays.end())
+        throw std::invalid_argument(m_d->caption + " has no control array named " + std::string(name));
+    std::map<int, Image*> elements;
     for (const auto& [index, control] : it->second) {
-        if (Internals::of(*control).kind != kind)
-            throw std::invalid_argument(d.caption + "'s " + std::string(name) + " is not an array of " + kindName(kind));
-        elements[index] = static_cast<T*>(control);
+        if (Internals::of(*control).kind != Image::kKind)
+            throw std::invalid_argument(m_d->caption + "'s " + std::string(name) + " is not an array of " + kindName(Image::kKind));
+        elements[index] = static_cast<Image*>(control);
     }
-    return ControlArray<T>(std::string(name), std::move(elements));
+    return ControlArray<Image>(std::string(name), std::move(elements));
 }
-
-} // namespace
-
-CommandButton& Form::button(std::string_view name) const { return find<CommandButton>(*m_d, name, Kind::CommandButton); }
-Label& Form::label(std::string_view name) const { return find<Label>(*m_d, name, Kind::Label); }
-TextBox& Form::textBox(std::string_view name) const { return find<TextBox>(*m_d, name, Kind::TextBox); }
-Image& Form::image(std::string_view name) const { return find<Image>(*m_d, name, Kind::Image); }
-ListBox& Form::listBox(std::string_view name) const { return find<ListBox>(*m_d, name, Kind::ListBox); }
-PictureBox& Form::pictureBox(std::string_view name) const { return find<PictureBox>(*m_d, name, Kind::PictureBox); }
-OptionButton& Form::optionButton(std::string_view name) const { return find<OptionButton>(*m_d, name, Kind::OptionButton); }
-Control& Form::control(std::string_view name) const { return find<Control>(*m_d, name, std::nullopt); }
-ControlArray<Image> Form::imageArray(std::string_view name) const { return findArray<Image>(*m_d, name, Kind::Image); }
 
 } // namespace fr

@@ -20,9 +20,11 @@ public:
 
     std::unique_ptr<CanvasWidget> window;
     std::string caption;
-    Props props; // the form's row: its colours
-    std::vector<std::unique_ptr<ControlPrivate>> privates;
-    std::map<std::string, std::unique_ptr<Control>, std::less<>> controls;
+    Props props; // the form's row: its colors
+    // The form owns its controls, in the order of the table (a frame before what stands in it);
+    // each control owns its private part.
+    std::vector<std::unique_ptr<Control>> controls;
+    std::map<std::string, Control*, std::less<>> byName;
     std::map<std::string, std::map<int, Control*>, std::less<>> arrays;
     QWidget* firstFocus = nullptr;
     std::unique_ptr<Announcer> announcer; // last: it goes first, while the controls it watches live
@@ -32,7 +34,7 @@ private:
     void addControl(const Row& row);
     void setTabOrder(const Layout& layout);
     void labelByCaptionAbove(const Layout& layout); // text boxes and lists are named by the label above
-    void colour(); // the window and every control, from the table and the desktop's palette
+    void color(); // the window and every control, from the table and the desktop's palette
 };
 
 } // namespace fr

@@ -15,13 +15,17 @@ namespace {
 
 // The image a picture shows as, or none with the one warning line; the control then keeps no
 // picture.
-void showDecoded(ControlPrivate* d, const PictureData& data, QImage image, const QString& why)
+void showDecoded(ControlPrivate* d, const PictureData& data, DecodeResult decoded, qreal ratio = 1)
 {
     ImageWidget* widget = d->widgetAs<ImageWidget>();
-    if (image.isNull()) {
-        warnPicture(data.asWritten(), why);
+    if (!decoded) {
+        warnPicture(data.asWritten(), decoded.why());
         d->picture = Picture();
+        widget->show(QImage());
+        return;
     }
+    QImage image = std::move(*decoded);
+    image.setDevicePixelRatio(ratio);
     widget->show(std::move(image));
 }
 
@@ -38,24 +42,23 @@ void Image::setPicture(const Picture& picture)
         widget->show(QImage());
         return;
     }
-    ControlPrivate* d = m_d;
+    ControlPrivate* d = m_d.get();
     if (!widget->stretch()) {
         // At its own size a picture (a card) is decoded here and shows at once, if it takes
         // little work; one that takes more goes beside the window like a stretched one, the
         // control taking its size at once.
         WorkMeter meter(nullptr, inlineWorkLeft());
-        QString why;
-        QImage shown = data->decodeFull(&why, &meter);
+        DecodeResult shown = data->decodeFull(&meter);
         spendInlineWork(meter.spent());
-        if (meter.stop() != DecodeStop::NotHere) {
-            showDecoded(m_d, *data, std::move(shown), why);
+        if (shown.stop() != DecodeStop::NotHere) {
+            showDecoded(d, *data, std::move(shown));
             if (widget->isVisible())
                 widget->repaint();
             return;
         }
         widget->takeSizeOf(data->size());
-        widget->decoding().start([data](WorkMeter& beside, QString* reason) { return data->decodeFull(reason, &beside); },
-                                 [d, data](DecodeResult result) { showDecoded(d, *data, std::move(result.image), result.why); });
+        widget->decoding().start([data](WorkMeter& beside) { return data->decodeFull(&beside); },
+                                 [d, data](DecodeResult result) { showDecoded(d, *data, std::move(result)); });
         return;
     }
     // Stretched, it is decoded straight at the size it is shown, beside the window: the frame
@@ -63,12 +66,8 @@ void Image::setPicture(const Picture& picture)
     // memory.
     const qreal ratio = widget->devicePixelRatioF();
     const QSize target = (QSizeF(widget->pictureArea()) * ratio).toSize();
-    widget->decoding().start(
-        [data, target](WorkMeter& meter, QString* why) { return data->decodeFitting(target, why, &meter); },
-        [d, data, ratio](DecodeResult result) {
-            result.image.setDevicePixelRatio(ratio);
-            showDecoded(d, *data, std::move(result.image), result.why);
-        });
+    widget->decoding().start([data, target](WorkMeter& meter) { return data->decodeFitting(target, &meter); },
+                             [d, data, ratio](DecodeResult result) { showDecoded(d, *data, std::move(result), ratio); });
 }
 
 } // namespace fr

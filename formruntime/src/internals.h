@@ -24,9 +24,9 @@ public:
     static const std::shared_ptr<const PictureData>& dataOf(const Picture& picture) { return picture.m_data; }
 
     static Picture makePicture(std::shared_ptr<const PictureData> data) { return Picture(std::move(data)); }
-    static std::unique_ptr<PictureBox> makePictureBox(ControlPrivate* d, Canvas* canvas)
+    static std::unique_ptr<PictureBox> makePictureBox(std::unique_ptr<ControlPrivate> d, Canvas* canvas)
     {
-        return std::unique_ptr<PictureBox>(new PictureBox(d, canvas));
+        return std::unique_ptr<PictureBox>(new PictureBox(std::move(d), canvas));
     }
 };
 

@@ -1,6 +1,5 @@
 #include "formruntime/picture.h"
 
-#include <iostream>
 #include <new>
 
 #include "internals.h"
@@ -13,11 +12,6 @@ std::string Picture::path() const { return m_data ? m_data->file().toStdString()
 int Picture::width() const { return m_data ? m_data->size().width() : 0; }
 int Picture::height() const { return m_data ? m_data->size().height() : 0; }
 
-void warnPicture(std::string_view path, const QString& why)
-{
-    std::cerr << "warning: cannot load picture \"" << path << "\": " << why.toStdString() << std::endl;
-}
-
 Picture LoadPicture(std::string_view path)
 {
     // A picture that cannot be had is a warning, never an error that stops the handler.
@@ -27,10 +21,9 @@ Picture LoadPicture(std::string_view path)
             warnPicture(path, QStringLiteral("no such file"));
             return {};
         }
-        QString why;
-        std::optional<PictureData> data = PictureData::read(*file, path, &why);
+        Result<PictureData> data = PictureData::read(*file, path);
         if (!data) {
-            warnPicture(path, why);
+            warnPicture(path, data.why());
             return {};
         }
         return Internals::makePicture(std::make_shared<const PictureData>(std::move(*data)));

@@ -7,27 +7,14 @@
 #include <stdexcept>
 
 #include "randomsource.h"
+#include "runtimestate.h"
 
 namespace fr {
 namespace {
 
-std::mt19937& generator()
-{
-    static std::mt19937 g(5489u);
-    return g;
-}
-
-std::deque<float>& script()
-{
-    static std::deque<float> values;
-    return values;
-}
-
-bool& scripted()
-{
-    static bool on = false;
-    return on;
-}
+std::mt19937& generator() { return runtimeState().random.generator; }
+std::deque<float>& script() { return runtimeState().random.script; }
+bool& scripted() { return runtimeState().random.scripted; }
 
 } // namespace
 
@@ -50,7 +37,7 @@ float Rnd()
     return static_cast<float>(generator()() >> 8) * (1.0f / 16777216.0f);
 }
 
-void scriptRandom(std::vector<float> values)
+void scriptRnd(std::vector<float> values)
 {
     for (float v : values) {
         if (!(v >= 0.0f && v < 1.0f))
@@ -60,6 +47,6 @@ void scriptRandom(std::vector<float> values)
     script().assign(values.begin(), values.end());
 }
 
-std::size_t scriptedRemaining() { return script().size(); }
+std::size_t scriptedRndLeft() { return script().size(); }
 
 } // namespace fr

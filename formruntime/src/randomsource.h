@@ -5,7 +5,7 @@
 namespace fr {
 
 // Tests replace the generator with a scripted sequence of Rnd results; an empty one restores it.
-void scriptRandom(std::vector<float> values);
-std::size_t scriptedRemaining(); // values not yet taken
+void scriptRnd(std::vector<float> values);
+std::size_t scriptedRndLeft(); // values not yet taken
 
 } // namespace fr

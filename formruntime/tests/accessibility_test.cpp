@@ -39,7 +39,7 @@ Q_DECLARE_METATYPE(Clicks)
 class AccessibilityTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { fr::test::resetEvents(); }
+    void init() { fr::test::resetRuntime(); }
     void handlerChangesAreAnnounced_data();
     void handlerChangesAreAnnounced();
     void whatTheFocusSaysIsNotAnnouncedAgain_data();

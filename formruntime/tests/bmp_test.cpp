@@ -37,9 +37,9 @@ QString qtIsWrong(const QString& name)
 {
     static const QHash<QString, QString> wrong = {
         {"2bit", "Qt does not read 2-bit pictures"},
-        {"8bit_index_past_palette", "Qt reads indices past the palette from beyond its colour table"},
-        {"8bit_1x1_index255", "Qt reads indices past the palette from beyond its colour table"},
-        {"rle8_index_past_palette", "Qt reads indices past the palette from beyond its colour table"},
+        {"8bit_index_past_palette", "Qt reads indices past the palette from beyond its color table"},
+        {"8bit_1x1_index255", "Qt reads indices past the palette from beyond its color table"},
+        {"rle8_index_past_palette", "Qt reads indices past the palette from beyond its color table"},
         {"16bit", "Qt scales a 5-bit channel by shifting: full intensity reads 248"},
         {"16bit_565", "Qt scales 5- and 6-bit channels by shifting: full intensity reads 248 and 252"},
         {"16bit_444", "Qt scales a 4-bit channel by shifting: full intensity reads 240"},
@@ -100,20 +100,19 @@ void BmpTest::variants()
     QVERIFY(bmp::looksLikeBmp(variant.bytes));
     BmpOnDisk disk(variant.bytes);
     QVERIFY(disk.isOpen());
-    QString headerWhy, why;
-    const std::optional<QSize> size = bmp::readHeader(disk.file(), &headerWhy);
-    const QImage image = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, nullptr, &why);
+    const Result<QSize> size = bmp::readHeader(disk.file());
+    const DecodeResult image = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, nullptr);
     if (variant.shows.isNull()) {
-        QVERIFY2(image.isNull(), "a damaged or unreadable file must not decode");
-        QCOMPARE(why, variant.reason);
+        QVERIFY2(!image, "a damaged or unreadable file must not decode");
+        QCOMPARE(image.why(), variant.reason);
         if (!size) // refused at the header: the same reason there
-            QCOMPARE(headerWhy, variant.reason);
+            QCOMPARE(size.why(), variant.reason);
         return;
     }
-    QVERIFY2(size.has_value(), qPrintable(headerWhy));
+    QVERIFY2(size.ok(), qPrintable(size.why()));
     QCOMPARE(*size, variant.shows.size());
-    QVERIFY2(!image.isNull(), qPrintable(why));
-    FR_COMPARE_PICTURES(image, variant.shows);
+    QVERIFY2(image, qPrintable(image.why()));
+    FR_COMPARE_PICTURES(*image, variant.shows);
 }
 
 void BmpTest::agreesWithQt_data()
@@ -137,9 +136,9 @@ void BmpTest::agreesWithQt()
     const QImage qt = reader.read();
     QVERIFY2(!qt.isNull(), qPrintable(reader.errorString()));
     BmpOnDisk disk(bytes);
-    QString why;
-    const QImage ours = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, nullptr, &why);
-    FR_COMPARE_PICTURES(ours, qt.convertToFormat(ours.format()));
+    const DecodeResult ours = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, nullptr);
+    QVERIFY2(ours, qPrintable(ours.why()));
+    FR_COMPARE_PICTURES(*ours, qt.convertToFormat(ours->format()));
 }
 
 void BmpTest::hostileFiles_data()
@@ -150,7 +149,7 @@ void BmpTest::hostileFiles_data()
     QTest::addColumn<QImage>("shows");
     QImage black(1, 1, QImage::Format_RGB32);
     black.fill(Qt::black);
-    QTest::newRow("index past a one-entry palette") << "bmp8_1x1_1colour_index255.bmp" << QString() << false << black;
+    QTest::newRow("index past a one-entry palette") << "bmp8_1x1_1color_index255.bmp" << QString() << false << black;
     QTest::newRow("read fails half way") << "bmp_seg_34b.bmp" << "unreadable BMP header" << true << QImage();
     QTest::newRow("huge fields in an odd header") << "bmp_stride_overflow_34b.bmp" << "unreadable BMP header" << true << QImage();
     QTest::newRow("1.2 KB claiming 16384 x 16384") << "rle8_16384.bmp" << "run-length data too short for 16384 x 16384 pixels" << true
@@ -168,20 +167,19 @@ void BmpTest::hostileFiles()
     const QByteArray bytes = fixture(file);
     QVERIFY(!bytes.isEmpty());
     BmpOnDisk disk(bytes);
-    QString headerWhy;
-    const std::optional<QSize> size = bmp::readHeader(disk.file(), &headerWhy);
-    QCOMPARE(!size.has_value(), atHeader);
+    const Result<QSize> size = bmp::readHeader(disk.file());
+    QCOMPARE(!size.ok(), atHeader);
     if (atHeader)
-        QCOMPARE(headerWhy, reason);
+        QCOMPARE(size.why(), reason);
     // As the programs decode: stretched into a frame, and at own size.
     for (const QSize atLeast : {QSize(161, 193), QSize()}) {
-        QString why;
-        const QImage image = bmp::decode(disk.file(), atLeast, kDecodeBudgetBytes, nullptr, &why);
+        const DecodeResult image = bmp::decode(disk.file(), atLeast, kDecodeBudgetBytes, nullptr);
         if (shows.isNull()) {
-            QVERIFY(image.isNull());
-            QCOMPARE(why, reason);
+            QVERIFY(!image);
+            QCOMPARE(image.why(), reason);
         } else {
-            FR_COMPARE_PICTURES(image, shows);
+            QVERIFY2(image, qPrintable(image.why()));
+            FR_COMPARE_PICTURES(*image, shows);
         }
     }
 }
@@ -215,11 +213,10 @@ void BmpTest::runLengthBound()
     const qsizetype dataAt = qFromLittleEndian<quint32>(bytes.constData() + 10);
     bytes.resize(dataAt + dataBytes, '\0');
     BmpOnDisk disk(bytes);
-    QString why;
-    const std::optional<QSize> size = bmp::readHeader(disk.file(), &why);
-    QCOMPARE(size.has_value(), accepted);
+    const Result<QSize> size = bmp::readHeader(disk.file());
+    QCOMPARE(size.ok(), accepted);
     if (!accepted)
-        QCOMPARE(why, QStringLiteral("run-length data too short for %1 x %2 pixels").arg(width).arg(height));
+        QCOMPARE(size.why(), QStringLiteral("run-length data too short for %1 x %2 pixels").arg(width).arg(height));
 }
 
 // Channels of every width scale to 8 bits as round(value x 255 / max); worked out by hand.
@@ -255,10 +252,9 @@ void BmpTest::bitFieldScaling()
     for (int i = 0; i < depth / 8; ++i)
         bytes[dataAt + i] = char((pixel >> (8 * i)) & 0xFF);
     BmpOnDisk disk(bytes);
-    QString why;
-    const QImage image = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, nullptr, &why);
-    QVERIFY2(!image.isNull(), qPrintable(why));
-    QCOMPARE(image.pixelColor(0, 0), shows);
+    const DecodeResult image = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, nullptr);
+    QVERIFY2(image, qPrintable(image.why()));
+    QCOMPARE(image->pixelColor(0, 0), shows);
 }
 
 void BmpTest::reduced_data()
@@ -302,10 +298,9 @@ void BmpTest::reduced()
     QFETCH(QSize, atLeast);
     QFETCH(int, factor);
     BmpOnDisk disk(bytes);
-    QString why;
-    const QImage image = bmp::decode(disk.file(), atLeast, kDecodeBudgetBytes, nullptr, &why);
-    QVERIFY2(!image.isNull(), qPrintable(why));
-    FR_COMPARE_PICTURES(image, fr::test::blockMeans(source, factor));
+    const DecodeResult image = bmp::decode(disk.file(), atLeast, kDecodeBudgetBytes, nullptr);
+    QVERIFY2(image, qPrintable(image.why()));
+    FR_COMPARE_PICTURES(*image, fr::test::blockMeans(source, factor));
 }
 
 void BmpTest::budget()
@@ -313,15 +308,16 @@ void BmpTest::budget()
     const QImage rgb = fr::test::rgbSample(QSize(100, 60));
     BmpOnDisk disk(fr::test::bmpFile(rgb));
     const qint64 full = 100 * 60 * 4;
-    QString why;
-    QVERIFY(bmp::decode(disk.file(), QSize(), full - 1, nullptr, &why).isNull());
+    const DecodeResult refused = bmp::decode(disk.file(), QSize(), full - 1, nullptr);
+    const QString why = refused.why();
+    QVERIFY(!refused);
     QVERIFY2(why.startsWith("decoding takes ") && why.endsWith(QStringLiteral("beyond the budget of %1").arg(full - 1)), qPrintable(why));
-    why.clear();
     // Reduced by 3 to 34 x 20, it fits where the full picture does not.
-    const QImage reduced = bmp::decode(disk.file(), QSize(33, 20), full / 2, nullptr, &why);
-    QVERIFY2(!reduced.isNull(), qPrintable(why));
-    QCOMPARE(reduced.size(), QSize(34, 20));
-    QVERIFY2(!bmp::decode(disk.file(), QSize(), 2 * full, nullptr, &why).isNull(), qPrintable(why));
+    const DecodeResult reduced = bmp::decode(disk.file(), QSize(33, 20), full / 2, nullptr);
+    QVERIFY2(reduced, qPrintable(reduced.why()));
+    QCOMPARE(reduced->size(), QSize(34, 20));
+    const DecodeResult whole = bmp::decode(disk.file(), QSize(), 2 * full, nullptr);
+    QVERIFY2(whole, qPrintable(whole.why()));
 }
 
 namespace {
@@ -341,8 +337,8 @@ std::shared_ptr<const PictureFile> sparseOneBit(const QTemporaryDir& dir, int wi
     const qint64 stride = (width + 31) / 32 * 4;
     if (::truncate(QFile::encodeName(path).constData(), header.size() + stride * height) != 0)
         return nullptr;
-    QString why;
-    return PictureFile::open(path, &why);
+    Result<std::shared_ptr<const PictureFile>> opened = PictureFile::open(path);
+    return opened ? std::move(*opened) : nullptr;
 }
 
 } // namespace
@@ -352,23 +348,25 @@ std::shared_ptr<const PictureFile> sparseOneBit(const QTemporaryDir& dir, int wi
 void BmpTest::largeSparsePictureReduced()
 {
     QTemporaryDir dir;
-    QString why;
     const auto huge = sparseOneBit(dir, 16384, 16384); // 32 MB on disk, 1 GiB decoded
     QVERIFY(huge);
-    QCOMPARE(bmp::readHeader(*huge, &why), std::optional<QSize>(QSize(16384, 16384)));
-    QVERIFY(bmp::decode(*huge, QSize(), kDecodeBudgetBytes, nullptr, &why).isNull());
-    QVERIFY2(why.startsWith("decoding takes "), qPrintable(why));
+    const Result<QSize> hugeSize = bmp::readHeader(*huge);
+    QVERIFY2(hugeSize, qPrintable(hugeSize.why()));
+    QCOMPARE(*hugeSize, QSize(16384, 16384));
+    const DecodeResult hugeWhole = bmp::decode(*huge, QSize(), kDecodeBudgetBytes, nullptr);
+    QVERIFY(!hugeWhole);
+    QVERIFY2(hugeWhole.why().startsWith("decoding takes "), qPrintable(hugeWhole.why()));
 
     const auto large = sparseOneBit(dir, 4096, 4096); // 64 MiB decoded
     QVERIFY(large);
     const qint64 budget = qint64(16) << 20;
-    QVERIFY(bmp::decode(*large, QSize(), budget, nullptr, &why).isNull());
+    QVERIFY(!bmp::decode(*large, QSize(), budget, nullptr));
     const long before = fr::test::residentKib();
-    const QImage image = bmp::decode(*large, QSize(161, 193), budget, nullptr, &why);
-    QVERIFY2(!image.isNull(), qPrintable(why));
-    QCOMPARE(image.size(), QSize(196, 196)); // k = min(4095 / 160, 4095 / 192) = 21
-    QCOMPARE(image.pixel(0, 0), qRgb(10, 200, 30));
-    QCOMPARE(image.pixel(195, 195), qRgb(10, 200, 30));
+    const DecodeResult image = bmp::decode(*large, QSize(161, 193), budget, nullptr);
+    QVERIFY2(image, qPrintable(image.why()));
+    QCOMPARE(image->size(), QSize(196, 196)); // k = min(4095 / 160, 4095 / 192) = 21
+    QCOMPARE(image->pixel(0, 0), qRgb(10, 200, 30));
+    QCOMPARE(image->pixel(195, 195), qRgb(10, 200, 30));
     if (!fr::test::underSanitizer())
         QVERIFY2(fr::test::residentKib() - before < 4 * 1024, "memory is the reduced picture and a row or two");
 }
@@ -386,11 +384,12 @@ void BmpTest::cancelled()
     QFETCH(QByteArray, bytes);
     BmpOnDisk disk(bytes);
     CancelFlag cancel{true};
-    QString why;
-    QVERIFY(bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, &cancel, &why).isNull());
-    QCOMPARE(why, QStringLiteral("cancelled"));
+    const DecodeResult stopped = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, &cancel);
+    QVERIFY(!stopped);
+    QCOMPARE(stopped.why(), QStringLiteral("cancelled"));
     cancel = false;
-    QVERIFY2(!bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, &cancel, &why).isNull(), qPrintable(why));
+    const DecodeResult image = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, &cancel);
+    QVERIFY2(image, qPrintable(image.why()));
 }
 
 void BmpTest::sparseTailNeverRead_data()
@@ -421,14 +420,15 @@ void BmpTest::sparseTailNeverRead()
         f.write(bytes);
     }
     QCOMPARE(::truncate(QFile::encodeName(path).constData(), bytes.size() + qint64(300) * 1024 * 1024), 0);
-    QString why;
-    const auto file = PictureFile::open(path, &why);
-    QVERIFY(file);
+    const auto file = PictureFile::open(path);
+    QVERIFY2(file, qPrintable(file.why()));
     const long before = fr::test::residentKib();
-    QCOMPARE(bmp::readHeader(*file, &why), std::optional<QSize>(source.size()));
-    const QImage image = bmp::decode(*file, QSize(), kDecodeBudgetBytes, nullptr, &why);
-    QVERIFY2(!image.isNull(), qPrintable(why));
-    FR_COMPARE_PICTURES(image, source);
+    const Result<QSize> size = bmp::readHeader(**file);
+    QVERIFY2(size, qPrintable(size.why()));
+    QCOMPARE(*size, source.size());
+    const DecodeResult image = bmp::decode(**file, QSize(), kDecodeBudgetBytes, nullptr);
+    QVERIFY2(image, qPrintable(image.why()));
+    FR_COMPARE_PICTURES(*image, source);
     if (!fr::test::underSanitizer())
         QVERIFY2(fr::test::residentKib() - before < 8 * 1024, "the tail is never read into memory");
 }
@@ -441,7 +441,11 @@ void BmpTest::threads()
     std::vector<QImage> images(4);
     std::vector<std::thread> workers;
     for (size_t i = 0; i < images.size(); ++i)
-        workers.emplace_back([&, i] { images[i] = bmp::decode(disk.file(), i % 2 ? QSize(30, 20) : QSize(), kDecodeBudgetBytes, nullptr, nullptr); });
+        workers.emplace_back([&, i] {
+            const DecodeResult image = bmp::decode(disk.file(), i % 2 ? QSize(30, 20) : QSize(), kDecodeBudgetBytes, nullptr);
+            if (image)
+                images[i] = *image;
+        });
     for (std::thread& t : workers)
         t.join();
     for (size_t i = 0; i < images.size(); ++i)

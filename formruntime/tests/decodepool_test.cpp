@@ -6,10 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <sys/resource.h>
 #include <thread>
@@ -33,6 +33,7 @@ QImage tagged(int job)
 }
 
 int tagOf(const QImage& image) { return image.isNull() ? -1 : image.text(QStringLiteral("job")).toInt(); }
+int tagOf(const fr::DecodeResult& result) { return result ? tagOf(*result) : -1; }
 
 // Opened once by the test; jobs wait on it for a bounded time, so a fault fails rather than hangs.
 class Gate {
@@ -146,20 +147,20 @@ void DecodePoolTest::deliversOnTheUiThread()
     std::atomic<bool> ranBeside{false};
     int calls = 0;
     bool calledOnUi = false;
-    fr::DecodeResult got;
+    std::optional<fr::DecodeResult> got;
     const StopDecodesOnExit stop;
     const fr::DecodeTicket ticket = fr::submitDecode(
         &context,
-        [&](fr::WorkMeter&, QString* reason) -> QImage {
+        [&](fr::WorkMeter&) -> fr::DecodeResult {
             ranBeside = !onUiThread();
             switch (outcome) {
             case Outcome::Picture: return tagged(7);
-            case Outcome::Failure: *reason = QStringLiteral("damaged data"); return {};
+            case Outcome::Failure: return fr::Failure{QStringLiteral("damaged data")};
             case Outcome::OutOfMemory: throw std::bad_alloc();
             case Outcome::Exception: throw std::runtime_error("decoder gave up");
-            case Outcome::NullWithoutReason: return {};
+            case Outcome::NullWithoutReason: return QImage();
             }
-            return {};
+            return QImage();
         },
         [&](fr::DecodeResult r) {
             ++calls;
@@ -173,10 +174,10 @@ void DecodePoolTest::deliversOnTheUiThread()
     QVERIFY(calledOnUi);
     QVERIFY(ranBeside);
     QVERIFY(!ticket.pending());
-    QCOMPARE(!got.image.isNull(), picture);
+    QCOMPARE(got->ok(), picture);
     if (picture)
-        QCOMPARE(tagOf(got.image), 7);
-    QCOMPARE(got.why, why);
+        QCOMPARE(tagOf(*got), 7);
+    QCOMPARE(got->why(), why);
 }
 
 void DecodePoolTest::runsInParallel()
@@ -194,7 +195,7 @@ void DecodePoolTest::runsInParallel()
     for (int i = 0; i < n; ++i)
         (void)fr::submitDecode(
             &context,
-            [&, i](fr::WorkMeter& meter, QString* why) -> QImage {
+            [&, i](fr::WorkMeter& meter) -> fr::DecodeResult {
                 // Each job waits for all the others: they finish only when they all run at once.
                 std::unique_lock lock(mutex);
                 ++here;
@@ -202,19 +203,17 @@ void DecodePoolTest::runsInParallel()
                 const auto end = std::chrono::steady_clock::now() + 5s;
                 while (here < n && !meter.cancelled() && std::chrono::steady_clock::now() < end)
                     arrived.wait_for(lock, 1ms);
-                if (here < n) {
-                    *why = QStringLiteral("ran alone");
-                    return {};
-                }
+                if (here < n)
+                    return fr::Failure{QStringLiteral("ran alone")};
                 return tagged(i);
             },
-            [&](fr::DecodeResult r) { together += r.image.isNull() ? 0 : 1; });
+            [&](fr::DecodeResult r) { together += r ? 1 : 0; });
     QVERIFY(fr::test::waitForPictures(20000));
     QCOMPARE(together, n);
 
     // Many more jobs than cores never make more threads than cores.
     for (int i = 0; i < 4 * cores(); ++i)
-        (void)fr::submitDecode(&context, [](fr::WorkMeter&, QString*) {
+        (void)fr::submitDecode(&context, [](fr::WorkMeter&) {
             std::this_thread::sleep_for(1ms);
             return tagged(0);
         }, [](fr::DecodeResult) {});
@@ -230,19 +229,19 @@ void DecodePoolTest::startsInOrderAndSkipsCancelled()
     std::mutex mutex;
     std::vector<int> started, delivered;
     const StopDecodesOnExit stop;
-    (void)fr::submitDecode(&context, [&](fr::WorkMeter&, QString*) { gate.wait(); return tagged(-1); },
+    (void)fr::submitDecode(&context, [&](fr::WorkMeter&) { gate.wait(); return tagged(-1); },
                            [](fr::DecodeResult) {});
     const fr::DecodePoolStats before = fr::decodePoolStats();
     std::vector<fr::DecodeTicket> tickets;
     for (int i = 0; i < 30; ++i)
         tickets.push_back(fr::submitDecode(
             &context,
-            [&, i](fr::WorkMeter&, QString*) {
+            [&, i](fr::WorkMeter&) {
                 std::lock_guard lock(mutex);
                 started.push_back(i);
                 return tagged(i);
             },
-            [&](fr::DecodeResult r) { delivered.push_back(tagOf(r.image)); }));
+            [&](fr::DecodeResult r) { delivered.push_back(tagOf(r)); }));
     std::vector<int> kept;
     for (int i = 0; i < 30; ++i) {
         if (i % 3 == 0)
@@ -284,13 +283,13 @@ void DecodePoolTest::cancelling()
     std::atomic<bool> ran{false}, running{false}, returned{false}, sawCancel{false}, released{false};
     const StopDecodesOnExit stop;
     if (stage == Stage::Queued)
-        (void)fr::submitDecode(&other, [&](fr::WorkMeter&, QString*) { blocker.wait(); return tagged(0); },
+        (void)fr::submitDecode(&other, [&](fr::WorkMeter&) { blocker.wait(); return tagged(0); },
                                [](fr::DecodeResult) {});
 
     int firstCalls = 0;
     const qint64 finishedBefore = fr::decodePoolStats().finished;
     slot->start(
-        [&](fr::WorkMeter& meter, QString*) {
+        [&](fr::WorkMeter& meter) {
             ran = true;
             running = true;
             if (stage == Stage::Running)
@@ -310,10 +309,10 @@ void DecodePoolTest::cancelling()
     switch (action) {
     case Action::CancelTicket: slot->cancel(); break;
     case Action::NewJobInSlot:
-        slot->start([](fr::WorkMeter&, QString*) { return tagged(2); },
+        slot->start([](fr::WorkMeter&) { return tagged(2); },
                     [&](fr::DecodeResult r) {
                         ++secondCalls;
-                        secondTag = tagOf(r.image);
+                        secondTag = tagOf(r);
                     });
         break;
     case Action::SlotDestroyed: slot.reset(); break;
@@ -356,15 +355,13 @@ void DecodePoolTest::laterJobDecides()
     QObject frame;
     fr::DecodeSlot slot(&frame);
     auto job = [](int tag, bool fails, bool slow) {
-        return [=](fr::WorkMeter& meter, QString* why) {
+        return [=](fr::WorkMeter& meter) -> fr::DecodeResult {
             if (slow) {
                 const std::atomic<bool> never{false};
                 runUntilCancelled(meter, never, 3s);
             }
-            if (fails) {
-                *why = QStringLiteral("job %1 failed").arg(tag);
-                return QImage();
-            }
+            if (fails)
+                return fr::Failure{QStringLiteral("job %1 failed").arg(tag)};
             return tagged(tag);
         };
     };
@@ -376,8 +373,8 @@ void DecodePoolTest::laterJobDecides()
     slot.start(job(2, secondFails, false), [&](fr::DecodeResult r) { shown.push_back(std::move(r)); });
     QVERIFY(fr::test::waitForPictures());
     QCOMPARE(shown.size(), std::size_t(1));
-    QCOMPARE(tagOf(shown[0].image), secondFails ? -1 : 2);
-    QCOMPARE(shown[0].why, secondFails ? QStringLiteral("job 2 failed") : QString());
+    QCOMPARE(tagOf(shown[0]), secondFails ? -1 : 2);
+    QCOMPARE(shown[0].why(), secondFails ? QStringLiteral("job 2 failed") : QString());
     QVERIFY(!slot.busy());
 }
 
@@ -404,14 +401,12 @@ void DecodePoolTest::lastChoiceWins()
             latest[std::size_t(f)] = round;
             latestFails[std::size_t(f)] = fails;
             decodes[std::size_t(f)]->start(
-                [=](fr::WorkMeter& meter, QString* why) {
+                [=](fr::WorkMeter& meter) -> fr::DecodeResult {
                     const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
                     while (!meter.cancelled() && std::chrono::steady_clock::now() < end)
                         std::this_thread::sleep_for(100us);
-                    if (fails) {
-                        *why = QString::number(round);
-                        return QImage();
-                    }
+                    if (fails)
+                        return fr::Failure{QString::number(round)};
                     return tagged(round);
                 },
                 [&, f, round](fr::DecodeResult r) {
@@ -421,11 +416,11 @@ void DecodePoolTest::lastChoiceWins()
                         ++stale;
                     if (round <= lastShown[i])
                         ++outOfOrder;
-                    const int got = r.image.isNull() ? r.why.toInt() : tagOf(r.image);
+                    const int got = r ? tagOf(r) : r.why().toInt();
                     if (got != round)
                         ++stale;
                     lastShown[i] = round;
-                    lastShownFailed[i] = r.image.isNull();
+                    lastShownFailed[i] = !r;
                 });
         }
         // Now and then long enough for some results to be shown or to wait, queued, when the
@@ -471,7 +466,7 @@ void DecodePoolTest::shutdown()
     const qint64 finishedBefore = fr::decodePoolStats().finished;
     const StopDecodesOnExit stop;
     for (int i = 0; i < waiting; ++i)
-        (void)fr::submitDecode(&context, [](fr::WorkMeter&, QString*) { return QImage(640, 480, QImage::Format_RGB32); },
+        (void)fr::submitDecode(&context, [](fr::WorkMeter&) { return QImage(640, 480, QImage::Format_RGB32); },
                                [&](fr::DecodeResult) { ++calls; });
     if (waiting > 0) {
         QVERIFY(spinUntil([&] { return fr::decodePoolStats().finished == finishedBefore + waiting; }));
@@ -483,7 +478,7 @@ void DecodePoolTest::shutdown()
     for (int i = 0; i < running; ++i)
         (void)fr::submitDecode(
             &context,
-            [&](fr::WorkMeter& meter, QString*) {
+            [&](fr::WorkMeter& meter) {
                 ++started;
                 cancelled += runUntilCancelled(meter, never) ? 1 : 0;
                 ++stopped;
@@ -509,8 +504,8 @@ void DecodePoolTest::shutdown()
 
     // The pool starts again for the next form.
     int tag = -1;
-    (void)fr::submitDecode(&context, [](fr::WorkMeter&, QString*) { return tagged(5); },
-                           [&](fr::DecodeResult r) { tag = tagOf(r.image); });
+    (void)fr::submitDecode(&context, [](fr::WorkMeter&) { return tagged(5); },
+                           [&](fr::DecodeResult r) { tag = tagOf(r); });
     QVERIFY(fr::test::waitForPictures());
     QCOMPARE(tag, 5);
 }
@@ -528,16 +523,50 @@ void DecodePoolTest::noThreadCanStart_data()
 
 namespace {
 
-long virtualKib()
+// What the child of noThreadCanStart found, as its exit status: the first check that failed.
+enum class Found {
+    AllHeld = 0,
+    NoAddressCap, // those up to NoLift: the child could not set itself up
+    NoIdentity,
+    NoProcessCap,
+    NoLift,
+    RanInSubmit,
+    NotAllDone,
+    ShownOutOfOrder,
+    SlotNotLastChoice,
+    ThreadCount,
+    RanHereBesideThread,
+    BusyBeforeLift,
+    NotOneJobATurn,
+    LargeJob,
+    WindowStopped,
+    NotAnOrdinaryUser = 77, // no check made: the test is skipped
+};
+
+const char* describe(int status)
 {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    statm >> pages;
-    return pages * (sysconf(_SC_PAGESIZE) / 1024);
+    static const std::map<Found, const char*> what = {
+        {Found::NoAddressCap, "the address space could not be capped"},
+        {Found::NoIdentity, "no identity of its own could be taken"},
+        {Found::NoProcessCap, "the process count could not be capped"},
+        {Found::NoLift, "the process count's cap could not be lifted"},
+        {Found::RanInSubmit, "a job ran, or its result was shown, inside submit"},
+        {Found::NotAllDone, "not every job ended in time"},
+        {Found::ShownOutOfOrder, "results came other than in the order submitted"},
+        {Found::SlotNotLastChoice, "a slot showed other than its last job's result, or more than one"},
+        {Found::ThreadCount, "more or fewer threads than the system allowed"},
+        {Found::RanHereBesideThread, "a job ran on the UI thread while there was a thread"},
+        {Found::BusyBeforeLift, "before the cap was lifted a thread started, the large job ended, or small jobs were left"},
+        {Found::NotOneJobATurn, "jobs ran on the UI thread without a turn of the event loop between them"},
+        {Found::LargeJob, "the job too large for the UI thread neither ran beside it nor failed for want of a thread"},
+        {Found::WindowStopped, "the window went more than 100 ms without answering"},
+    };
+    const auto found = what.find(Found(status));
+    return status < 0 ? "the child did not exit normally" : found != what.end() ? found->second : "an unknown exit status";
 }
 
-// The checks of noThreadCanStart, in the child that has the limit; 0 when all hold.
-int checkWithoutThreads(Limit limit, int allowed, bool lifted)
+// The checks of noThreadCanStart, in the child that has the limit.
+Found checkWithoutThreads(Limit limit, int allowed, bool lifted)
 {
     Gate helpersGo;
     std::vector<std::thread> helpers;
@@ -545,10 +574,10 @@ int checkWithoutThreads(Limit limit, int allowed, bool lifted)
     if (limit == Limit::AddressSpace) {
         // Room for a little heap but no thread's stack. Stacks that the C library keeps from
         // earlier threads would still serve, so helpers take them all first.
-        const rlim_t cap = rlim_t(virtualKib() + 24 * 1024) * 1024;
+        const rlim_t cap = rlim_t(fr::test::virtualKib() + 24 * 1024) * 1024;
         const rlimit as{cap, cap};
         if (setrlimit(RLIMIT_AS, &as) != 0)
-            return 2;
+            return Found::NoAddressCap;
         try {
             for (int i = 0; i < 10000; ++i)
                 helpers.emplace_back([&] { helpersGo.wait(); });
@@ -556,25 +585,25 @@ int checkWithoutThreads(Limit limit, int allowed, bool lifted)
         }
     } else {
         if (geteuid() != 0)
-            return 77;
+            return Found::NotAnOrdinaryUser;
         // An identity of its own, so that no other process counts against the limit.
         const uid_t uid = 40000 + uid_t(getpid() % 20000);
         if (setgid(uid) != 0 || setuid(uid) != 0)
-            return 3;
+            return Found::NoIdentity;
         const rlimit nproc{rlim_t(1 + allowed), rlim_t(lifted ? 8 : 1 + allowed)};
         if (setrlimit(RLIMIT_NPROC, &nproc) != 0)
-            return 4;
+            return Found::NoProcessCap;
     }
-    int code = 0;
-    auto fail = [&](int c) {
-        if (code == 0)
-            code = c;
+    Found found = Found::AllHeld;
+    auto fail = [&](Found what) {
+        if (found == Found::AllHeld)
+            found = what;
     };
     QObject context;
     Gate gate;
     const fr::test::LongestGap gap;
     if (allowed > 0)
-        (void)fr::submitDecode(&context, [&](fr::WorkMeter&, QString*) { gate.wait(); return tagged(0); },
+        (void)fr::submitDecode(&context, [&](fr::WorkMeter&) { gate.wait(); return tagged(0); },
                                [](fr::DecodeResult) {});
     constexpr int kJobs = 6;
     std::atomic<int> ranHere{0}, ranBeside{0};
@@ -584,7 +613,7 @@ int checkWithoutThreads(Limit limit, int allowed, bool lifted)
     for (int i = 1; i <= kJobs; ++i) {
         (void)fr::submitDecode(
             &context,
-            [&, i](fr::WorkMeter&, QString*) {
+            [&, i](fr::WorkMeter&) {
                 if (onUiThread()) {
                     // What the job before posted has been handled: the event loop ran between.
                     ownTurns = ownTurns && handled == posted;
@@ -594,31 +623,29 @@ int checkWithoutThreads(Limit limit, int allowed, bool lifted)
                 (onUiThread() ? ranHere : ranBeside) += 1;
                 return tagged(i);
             },
-            [&](fr::DecodeResult r) { shown.push_back(tagOf(r.image)); });
+            [&](fr::DecodeResult r) { shown.push_back(tagOf(r)); });
     }
     if (ranHere != 0 || !shown.empty())
-        fail(10); // with no thread a job runs here too, but from the event loop, never inside submit
+        fail(Found::RanInSubmit);
     // The last choice still wins when jobs run inline.
     fr::DecodeSlot slot(&context);
     int slotShown = -1, slotCalls = 0;
     for (int i = 100; i < 103; ++i)
-        slot.start([i](fr::WorkMeter&, QString*) { return tagged(i); },
+        slot.start([i](fr::WorkMeter&) { return tagged(i); },
                    [&](fr::DecodeResult r) {
                        ++slotCalls;
-                       slotShown = tagOf(r.image);
+                       slotShown = tagOf(r);
                    });
     // More work than the UI thread may take waits for a thread: it runs there once one can start,
     // and fails when none can for long.
     int bigCalls = 0;
-    fr::DecodeResult big;
+    std::optional<fr::DecodeResult> big;
     std::atomic<bool> bigBeside{false};
     (void)fr::submitDecode(
         &context,
-        [&](fr::WorkMeter& meter, QString* why) {
-            if (!meter.spend(fr::kInlineWork + 1)) {
-                *why = meter.reason();
-                return QImage();
-            }
+        [&](fr::WorkMeter& meter) -> fr::DecodeResult {
+            if (!meter.spend(fr::kInlineWork + 1))
+                return fr::Failure::of(meter);
             bigBeside = !onUiThread();
             return tagged(200);
         },
@@ -631,35 +658,35 @@ int checkWithoutThreads(Limit limit, int allowed, bool lifted)
         // A moment without a thread, the small jobs done here meanwhile; then one can start.
         QTest::qWait(300);
         if (bigCalls != 0 || fr::decodePoolStats().threads != 0 || shown.size() != std::size_t(kJobs))
-            fail(17);
+            fail(Found::BusyBeforeLift);
         const rlimit raised{8, 8};
         if (setrlimit(RLIMIT_NPROC, &raised) != 0)
-            return 5;
+            return Found::NoLift;
     }
     if (!fr::test::waitForPictures(fr::kThreadWaitMs + 5000))
-        fail(12);
+        fail(Found::NotAllDone);
     std::vector<int> expected(kJobs);
     std::iota(expected.begin(), expected.end(), 1);
     if (shown != expected)
-        fail(13);
+        fail(Found::ShownOutOfOrder);
     if (slotCalls != 1 || slotShown != 102)
-        fail(14);
+        fail(Found::SlotNotLastChoice);
     if (lifted ? fr::decodePoolStats().threads < 1 : fr::decodePoolStats().threads != allowed)
-        fail(15);
+        fail(Found::ThreadCount);
     if (allowed > 0 && ranHere != 0)
-        fail(16); // the thread there is does the work
+        fail(Found::RanHereBesideThread);
     if (allowed == 0 && !ownTurns)
-        fail(18); // one job a turn of the event loop
+        fail(Found::NotOneJobATurn);
     const bool bigRan = allowed > 0 || lifted;
-    if (bigCalls != 1 || (bigRan ? tagOf(big.image) != 200 || !bigBeside : !big.image.isNull() || !big.why.contains("no decode thread")))
-        fail(19);
+    if (bigCalls != 1 || (bigRan ? tagOf(*big) != 200 || !bigBeside : big->ok() || !big->why().contains("no decode thread")))
+        fail(Found::LargeJob);
     if (gap.ms() > 100)
-        fail(20); // the window answers throughout
+        fail(Found::WindowStopped);
     helpersGo.open();
     for (std::thread& t : helpers)
         t.join();
     fr::shutdownDecodePool();
-    return code;
+    return found;
 }
 
 } // namespace
@@ -675,10 +702,10 @@ void DecodePoolTest::noThreadCanStart()
     QSKIP("the thread checker starts no threads in a child forked from threads");
 #endif
     fr::shutdownDecodePool(); // the child must not inherit threads it does not have
-    const int status = fr::test::runInChild([&] { return checkWithoutThreads(limit, threads, lifted); });
-    if (status == 77)
+    const int status = fr::test::runInChild([&] { return int(checkWithoutThreads(limit, threads, lifted)); });
+    if (status == int(Found::NotAnOrdinaryUser))
         QSKIP("process limits bind only an ordinary user, and this test cannot become one");
-    QCOMPARE(status, 0);
+    QVERIFY2(status == int(Found::AllHeld), describe(status));
 }
 
 // Jobs that fail for memory while another runs, as three large decodes do under a cap that fits
@@ -696,7 +723,7 @@ void DecodePoolTest::failedForMemoryRunsAgainAlone()
     std::vector<std::string> runs; // who ran, and how it went
     const StopDecodesOnExit stop;
     auto job = [&](int tag, bool alwaysShort) {
-        return [&, tag, alwaysShort](fr::WorkMeter& meter, QString* why) {
+        return [&, tag, alwaysShort](fr::WorkMeter&) -> fr::DecodeResult {
             std::unique_lock lock(mutex);
             ++runningNow;
             const bool beside = runningNow > 1;
@@ -724,14 +751,12 @@ void DecodePoolTest::failedForMemoryRunsAgainAlone()
             --runningNow;
             if (tag != 0 && (beside || alwaysShort)) {
                 ++failures;
-                meter.runOutOfMemory();
-                *why = QStringLiteral("not enough memory");
-                return QImage();
+                return fr::Failure::noMemory();
             }
             return tagged(tag);
         };
     };
-    std::map<int, fr::DecodeResult> shown;
+    std::map<int, std::optional<fr::DecodeResult>> shown;
     auto keep = [&](int tag) { return [&, tag](fr::DecodeResult r) { shown[tag] = std::move(r); }; };
     const qint64 againBefore = fr::decodePoolStats().ranAgain;
     (void)fr::submitDecode(&context, job(0, false), keep(0));
@@ -746,9 +771,9 @@ void DecodePoolTest::failedForMemoryRunsAgainAlone()
     (void)fr::submitDecode(&context, job(3, true), keep(3));
     QVERIFY(fr::test::waitForPictures());
     for (int tag = 0; tag < 3; ++tag)
-        QCOMPARE(tagOf(shown[tag].image), tag);
-    QVERIFY(shown[3].image.isNull());
-    QCOMPARE(shown[3].why, QStringLiteral("not enough memory"));
+        QCOMPARE(shown[tag] ? tagOf(*shown[tag]) : -1, tag);
+    QVERIFY(shown[3] && !*shown[3]);
+    QCOMPARE(shown[3]->why(), QStringLiteral("not enough memory"));
     std::sort(runs.begin(), runs.end()); // the order of 1 and 2 is the threads'
     const std::vector<std::string> expected = {"0 alone", "1 alone", "1 beside early", "2 alone", "2 beside early", "3 alone"};
     QCOMPARE(runs, expected);

@@ -36,12 +36,12 @@ Q_DECLARE_METATYPE(Lookup)
 class FormTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { fr::test::resetEvents(); }
+    void init() { fr::test::resetRuntime(); }
     void geometryInPixels_data();
     void geometryInPixels();
     void windowCaptionAndClientSize();
     void fontsAreSubstituted();
-    void colours();
+    void colors();
     void tabOrderAndInitialFocus();
     void enterClicksAFocusedButtonOnly();
     void optionGroupStartsEmpty();
@@ -109,7 +109,7 @@ void FormTest::fontsAreSubstituted()
     }
 }
 
-void FormTest::colours()
+void FormTest::colors()
 {
     fr::Form form(kLayout);
     const QPalette option = fr::test::widgetOf(form.optionButton("Option1"))->palette();

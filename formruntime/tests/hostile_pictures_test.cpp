@@ -40,7 +40,7 @@ std::string asWritten(const QString& name) { return (kFolder + '\\' + name).toSt
 
 constexpr qint64 kMiB = qint64(1) << 20;
 
-// A small picture of one colour in the given format.
+// A small picture of one color in the given format.
 QByteArray encoded(const char* format)
 {
     QImage image(64, 48, QImage::Format_RGB32);
@@ -168,10 +168,10 @@ void writeDamagedPngs()
     write("png_claims_20000.png", fr::test::withClaimedPngSize(png, 20000, 20000));
     write("png_claims_10000x10100.png", fr::test::withClaimedPngSize(png, 10000, 10100));
     write("png_depth_3.png", withHeader(png, 8, 3));
-    write("png_colour_type_5.png", withHeader(png, 9, 5));
+    write("png_color_type_5.png", withHeader(png, 9, 5));
     write("png_palette_16_bits.png", withHeader(withHeader(png, 9, 3), 8, 16));
     write("png_interlace_method_2.png", withHeader(png, 12, 2));
-    const QByteArray palette = fr::test::pngFile({.colour = fr::test::PngOptions::Colour::Palette});
+    const QByteArray palette = fr::test::pngFile({.color = fr::test::PngOptions::Color::Palette});
     const qsizetype plte = fr::test::pngChunkAt(palette, "PLTE");
     write("png_no_palette.png", QByteArray(palette).remove(plte, 12 + 256 * 3));
 }
@@ -325,7 +325,7 @@ void HostilePicturesTest::eachFile_data()
         {"atcap.ppm", Outcome::Shows, "", 8},
         {"overcap.ppm", Outcome::Refused, "too large"},
         {"padded.png", Outcome::Shows, "", 64, nullptr, 1},
-        {"bmp8_1x1_1colour_index255.bmp", Outcome::Shows, ""},
+        {"bmp8_1x1_1color_index255.bmp", Outcome::Shows, ""},
         {"bmp_seg_34b.bmp", Outcome::Refused, ""},
         {"bmp_stride_overflow_34b.bmp", Outcome::Refused, ""},
         {"rle8_eob_only_64.bmp", Outcome::Refused, ""},
@@ -386,7 +386,7 @@ void HostilePicturesTest::eachFile_data()
         // Reduced into the frame it fits, and its data is found short; at its own size it does not.
         {"png_claims_10000x10100.png", Outcome::Refused, "damaged or truncated picture data", 64, "(386 MiB needed, at most 384 MiB)"},
         {"png_depth_3.png", Outcome::Refused, "unreadable PNG header (Invalid IHDR data)"},
-        {"png_colour_type_5.png", Outcome::Refused, "unreadable PNG header (Invalid IHDR data)"},
+        {"png_color_type_5.png", Outcome::Refused, "unreadable PNG header (Invalid IHDR data)"},
         {"png_palette_16_bits.png", Outcome::Refused, "unreadable PNG header (Invalid IHDR data)"},
         {"png_interlace_method_2.png", Outcome::Refused, "unreadable PNG header (Invalid IHDR data)"},
         {"png_no_palette.png", Outcome::Refused, "unreadable PNG header"},
@@ -502,7 +502,7 @@ void HostilePicturesTest::showsWhatOtherViewersShow_data()
     png[0] = 0xFFFF0000;
     png[1] = 0xFF0000FF;
     QTest::newRow("PNG index past its PLTE") << "png_index_past_palette.png" << pixelsOf({16, 16}, png);
-    QTest::newRow("BMP index past its palette") << "bmp8_1x1_1colour_index255.bmp" << pixelsOf({1, 1}, {0xFF000000});
+    QTest::newRow("BMP index past its palette") << "bmp8_1x1_1color_index255.bmp" << pixelsOf({1, 1}, {0xFF000000});
     // Without its end marker, as another decoder shows the file with the marker put back.
     QFile jpeg(QDir(kFolder).filePath("j_baseline_noEOI.jpg"));
     QVERIFY(jpeg.open(QIODevice::ReadOnly));

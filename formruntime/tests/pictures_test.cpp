@@ -9,10 +9,12 @@
 #include <QtEndian>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 #include <formruntime/form.h>
 #include <formruntime/picture.h>
 #include <bmpfiles.h>
+#include <coveringdecode.h>
 #include <frtest.h>
 #include <jpegfiles.h>
 #include <pngfiles.h>
@@ -107,7 +109,7 @@ QByteArray withAcScanRepeated(QByteArray jpeg, int component, int times)
     return {};
 }
 
-// The largest difference of a colour channel between two pictures of one size.
+// The largest difference of a color channel between two pictures of one size.
 int largestDifference(const QImage& a, const QImage& b)
 {
     int largest = 0;
@@ -149,10 +151,11 @@ private slots:
         QFETCH(QSize, target);
         QFETCH(QSize, decoded);
         writeFile("big.jpg", jpegBytes(quadrants(QSize(1600, 1200))));
-        QString why;
-        const std::optional<PictureData> data = PictureData::read("big.jpg", "big.jpg", &why);
-        QVERIFY2(data, qPrintable(why));
-        QCOMPARE(data->decodeCovering(target, &why).size(), decoded);
+        const Result<PictureData> data = PictureData::read("big.jpg", "big.jpg");
+        QVERIFY2(data, qPrintable(data.why()));
+        const DecodeResult image = test::decodeCovering(*data, target);
+        QVERIFY2(image, qPrintable(image.why()));
+        QCOMPARE(image->size(), decoded);
     }
 
     void stretchedImageHoldsOnlyItsFrame()
@@ -202,8 +205,9 @@ private slots:
         // The decode size is asked of the stored picture: an eighth of 800 x 400 is 100 x 50,
         // so an upright 50 x 100 comes straight from the decoder when the tag turns it.
         const QSize upright = sideways ? QSize(50, 100) : QSize(100, 50);
-        QString why;
-        const QImage image = test::pictureDataOf(picture)->decodeCovering(upright, &why);
+        const DecodeResult decoded = test::decodeCovering(*test::pictureDataOf(picture), upright);
+        QVERIFY2(decoded, qPrintable(decoded.why()));
+        const QImage& image = *decoded;
         QCOMPARE(image.size(), upright);
         const int r = image.width() - 5, b = image.height() - 5;
         const QList<QPoint> at = {{4, 4}, {r, 4}, {4, b}, {r, b}};
@@ -376,7 +380,7 @@ private slots:
             QVERIFY2(QString::fromStdString(err.text()).contains("scans"), err.text().c_str());
     }
 
-    // A camera's photograph, progressive with its colour at half resolution, fits the decode
+    // A camera's photograph, progressive with its color at half resolution, fits the decode
     // budget at its own size, though libjpeg then holds every coefficient of the picture. Shown
     // stretched into a frame, at an eighth, it takes far less than those coefficients.
     void progressivePhotographWithinBudget_data()
@@ -405,7 +409,7 @@ private slots:
             QVERIFY(test::waitForPictures(60000));
             const long grown = test::peakResidentKib() - before;
             QVERIFY2(!image.picture().isNone(), err.text().c_str());
-            // 64 two-byte terms a block, and a block of each colour to four of brightness.
+            // 64 two-byte terms a block, and a block of each color to four of brightness.
             const long coefficientsKib = long(qint64(size.width()) * size.height() / 64 * 3 / 2 * 128 / 1024);
             if (!test::underSanitizer() && std::string_view(control) == "Frame")
                 QVERIFY2(grown < coefficientsKib / 4, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grown)));
@@ -422,18 +426,18 @@ private slots:
         QTest::addColumn<int>("eighths");
         QTest::addColumn<bool>("forAnEighth"); // read for the eighth's terms alone
         using O = test::JpegOptions;
-        using C = O::Colours;
+        using C = O::Colors;
         using P = O::Progression;
         const struct {
             const char* name;
             O options;
         } kinds[] = {
-            {"grey", {.colours = C::Grey}},
+            {"grey", {.colors = C::Grey}},
             {"4:2:0", {}},
             {"4:2:2", {.sampling = O::Sampling::S422}},
             {"4:4:4", {.sampling = O::Sampling::S444}},
-            {"CMYK", {.colours = C::Cmyk}},
-            {"YCCK", {.colours = C::Ycck}},
+            {"CMYK", {.colors = C::Cmyk}},
+            {"YCCK", {.colors = C::Ycck}},
         };
         const struct {
             const char* name;
@@ -461,7 +465,7 @@ private slots:
         // Scans missing: libjpeg then guesses nothing, and a component never scanned is grey.
         const auto noDc = [](int, int ss) { return ss == 0; };
         QTest::newRow("grey, no DC scan")
-            << withoutScans(test::jpegFile({.width = 250, .height = 190, .colours = C::Grey, .progressive = true}), noDc) << 1 << true;
+            << withoutScans(test::jpegFile({.width = 250, .height = 190, .colors = C::Grey, .progressive = true}), noDc) << 1 << true;
         QTest::newRow("4:2:0, no DC scan") << withoutScans(test::jpegFile({.width = 250, .height = 190, .progressive = true}), noDc) << 1 << true;
         QTest::newRow("4:4:4, a component never scanned")
             << withoutScans(test::jpegFile({.width = 250, .height = 190, .sampling = O::Sampling::S444, .progressive = true,
@@ -482,18 +486,17 @@ private slots:
         QFETCH(int, eighths);
         QFETCH(bool, forAnEighth);
         writeFile("photo.jpg", jpeg);
-        QString why;
-        const std::shared_ptr<const PictureFile> file = PictureFile::open("photo.jpg", &why);
-        QVERIFY2(file, qPrintable(why));
+        const auto file = PictureFile::open("photo.jpg");
+        QVERIFY2(file, qPrintable(file.why()));
         const QImage whole = test::libjpegDecode(jpeg, eighths);
         QVERIFY(!whole.isNull());
         jpeg::Read read = jpeg::Read::Whole;
         WorkMeter meter;
-        const QImage image = jpeg::decode(*file, whole.size(), kDecodeBudgetBytes, meter, &why, &read);
-        QVERIFY2(!image.isNull(), qPrintable(why));
+        const DecodeResult image = jpeg::decode(**file, whole.size(), kDecodeBudgetBytes, meter, &read);
+        QVERIFY2(image, qPrintable(image.why()));
         QCOMPARE(read == jpeg::Read::ForAnEighth, forAnEighth);
-        QCOMPARE(image.size(), whole.size());
-        QCOMPARE(largestDifference(image, whole), 0);
+        QCOMPARE(image->size(), whole.size());
+        QCOMPARE(largestDifference(*image, whole), 0);
     }
 
     // Read for an eighth, a picture's work counts on the meter as it goes, and the meter stops
@@ -528,29 +531,29 @@ private slots:
         QFETCH(DecodeStop, stop);
         QFETCH(qint64, most);
         writeFile("photo.jpg", jpeg);
-        QString why;
-        const std::shared_ptr<const PictureFile> file = PictureFile::open("photo.jpg", &why);
-        QVERIFY2(file, qPrintable(why));
+        const auto file = PictureFile::open("photo.jpg");
+        QVERIFY2(file, qPrintable(file.why()));
         const CancelFlag cancel(cancelled);
         WorkMeter meter(&cancel, allowed);
         jpeg::Read read = jpeg::Read::Whole;
-        const std::optional<jpeg::Header> header = jpeg::readHeader(*file, &why);
-        QVERIFY2(header, qPrintable(why));
+        const Result<jpeg::Header> header = jpeg::readHeader(**file);
+        QVERIFY2(header, qPrintable(header.why()));
         const QSize eighth((header->stored.width() + 7) / 8, (header->stored.height() + 7) / 8);
-        const QImage image = jpeg::decode(*file, eighth, kDecodeBudgetBytes, meter, &why, &read);
+        const DecodeResult image = jpeg::decode(**file, eighth, kDecodeBudgetBytes, meter, &read);
         QCOMPARE(meter.stop(), stop);
         if (stop == DecodeStop::None) {
-            QVERIFY2(!image.isNull(), qPrintable(why));
+            QVERIFY2(image, qPrintable(image.why()));
             QCOMPARE(read, jpeg::Read::ForAnEighth);
             QVERIFY2(meter.spent() > 0 && meter.spent() <= most, qPrintable(QString::number(meter.spent())));
         } else {
-            QVERIFY(image.isNull());
-            QCOMPARE(why, meter.reason());
+            QVERIFY(!image);
+            QCOMPARE(image.why(), meter.reason());
+            QCOMPARE(image.stop(), stop); // which the decode pool goes by
         }
     }
 
     // Our own scaling, in whichever order it takes: each pixel the mean of the area it covers
-    // when shrinking, the nearest colours kept at the corners when growing.
+    // when shrinking, the nearest colors kept at the corners when growing.
     void scaledTakesTheMeanOfEachArea_data()
     {
         QTest::addColumn<QImage>("source");
@@ -571,6 +574,12 @@ private slots:
                                         << QList<QColor>{kRed, kGreen, kBlue, kYellow};
         QTest::newRow("doubled") << quadrants(QSize(2, 2)) << QSize(4, 4) << QList<QPoint>{{0, 0}, {3, 0}, {0, 3}, {3, 3}}
                                  << QList<QColor>{kRed, kGreen, kBlue, kYellow};
+        // One byte a pixel, as no decoder of ours gives but a caller may.
+        const QImage grey = quadrants(QSize(64, 64)).convertToFormat(QImage::Format_Grayscale8);
+        QList<QColor> greys;
+        for (const QPoint& p : {QPoint(0, 0), QPoint(63, 0), QPoint(0, 63), QPoint(63, 63)})
+            greys << grey.pixelColor(p);
+        QTest::newRow("greyscale") << grey << QSize(2, 2) << QList<QPoint>{{0, 0}, {1, 0}, {0, 1}, {1, 1}} << greys;
     }
     void scaledTakesTheMeanOfEachArea()
     {
@@ -608,10 +617,10 @@ private slots:
         };
         add("baseline", {}, true);
         add("baseline 4:4:4", {.sampling = J::Sampling::S444}, true);
-        add("grey", {.colours = J::Colours::Grey}, true);
+        add("grey", {.colors = J::Colors::Grey}, true);
         add("restart markers", {.restartRows = 1}, true);
         add("progressive", {.progressive = true}, true);
-        add("progressive CMYK", {.colours = J::Colours::Cmyk, .progressive = true}, true);
+        add("progressive CMYK", {.colors = J::Colors::Cmyk, .progressive = true}, true);
         add("progressive with restart markers", {.progressive = true, .restartRows = 1}, true);
         add("arithmetic", {.arithmetic = true}, false);
         add("arithmetic progressive", {.progressive = true, .arithmetic = true}, false);
@@ -620,26 +629,27 @@ private slots:
     {
         QFETCH(QByteArray, jpeg);
         QFETCH(bool, showsWithoutMarker);
-        const auto decoded = [](const QByteArray& bytes, QString* why) {
+        const auto decoded = [](const QByteArray& bytes) -> DecodeResult {
             writeFile("cut.jpg", bytes);
-            const std::optional<PictureData> data = PictureData::read("cut.jpg", "cut.jpg", why);
-            return data ? data->decodeFull(why) : QImage();
+            const Result<PictureData> data = PictureData::read("cut.jpg", "cut.jpg");
+            if (!data)
+                return data.failure();
+            return data->decodeFull();
         };
-        QString why;
-        const QImage whole = decoded(jpeg, &why);
-        QVERIFY2(!whole.isNull(), qPrintable(why));
+        const DecodeResult whole = decoded(jpeg);
+        QVERIFY2(whole, qPrintable(whole.why()));
         QVERIFY(jpeg.endsWith("\xFF\xD9"));
-        const QImage unmarked = decoded(jpeg.chopped(2), &why);
+        const DecodeResult unmarked = decoded(jpeg.chopped(2));
         if (showsWithoutMarker) {
-            QVERIFY2(!unmarked.isNull(), qPrintable(why));
-            QCOMPARE(unmarked, whole);
+            QVERIFY2(unmarked, qPrintable(unmarked.why()));
+            QCOMPARE(*unmarked, *whole);
         } else {
-            QVERIFY(unmarked.isNull());
-            QVERIFY2(why.contains("damaged or truncated"), qPrintable(why));
+            QVERIFY(!unmarked);
+            QVERIFY2(unmarked.why().contains("damaged or truncated"), qPrintable(unmarked.why()));
         }
         for (qsizetype cut = 3; cut < jpeg.size(); ++cut) {
-            const QImage image = decoded(jpeg.chopped(cut), &why);
-            QVERIFY2(image.isNull(), qPrintable(QStringLiteral("shown with %1 of %2 bytes").arg(jpeg.size() - cut).arg(jpeg.size())));
+            const DecodeResult image = decoded(jpeg.chopped(cut));
+            QVERIFY2(!image, qPrintable(QStringLiteral("shown with %1 of %2 bytes").arg(jpeg.size() - cut).arg(jpeg.size())));
         }
     }
 
@@ -680,14 +690,49 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QImage, shows);
         writeFile("pic", bytes);
-        QString why;
-        const std::optional<PictureData> data = PictureData::read("pic", "pic", &why);
-        QVERIFY2(data, qPrintable(why));
+        const Result<PictureData> data = PictureData::read("pic", "pic");
+        QVERIFY2(data, qPrintable(data.why()));
         test::StderrCapture err; // libpng's warning about such indices never shows
-        const QImage image = data->decodeFull(&why);
-        QVERIFY2(!image.isNull(), qPrintable(why));
-        QCOMPARE(image.convertToFormat(QImage::Format_RGB32), shows);
+        const DecodeResult image = data->decodeFull();
+        QVERIFY2(image, qPrintable(image.why()));
+        QCOMPARE(image->convertToFormat(QImage::Format_RGB32), shows);
         QCOMPARE(err.text(), std::string());
+    }
+
+    // A decode that fails for want of memory says so, whatever the format, so that the decode
+    // pool runs it again once the decodes beside it have let go of theirs.
+    void failedForMemorySaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // 4096 x 4096 at its own size: 64 MiB of pixels, and a progressive file's coefficients.
+        const int side = 4096;
+        QImage one(1, 1, QImage::Format_Indexed8);
+        one.setColorTable({qRgb(1, 2, 3)});
+        QByteArray bmp = test::bmpFile(one, {.depth = 8, .width = side, .height = side});
+        bmp.resize(qFromLittleEndian<quint32>(bmp.constData() + 10) + qsizetype(side) * side, '\0');
+        QTest::newRow("BMP") << bmp;
+        QTest::newRow("JPEG") << test::jpegFile({.width = side, .height = side});
+        QTest::newRow("progressive JPEG") << test::jpegFile({.width = side, .height = side, .progressive = true});
+    }
+    void failedForMemorySaysSo()
+    {
+        if (test::underSanitizer())
+            QSKIP("a sanitizer's shadow memory does not fit under a capped address space");
+        QFETCH(QByteArray, bytes);
+        writeFile("big", bytes);
+        const Result<PictureData> data = PictureData::read("big", "big");
+        QVERIFY2(data, qPrintable(data.why()));
+        test::stopPictures(); // the child must not inherit threads it does not have
+        const int stop = test::runInChild([&] {
+            const test::StderrCapture quiet; // Qt's own line about an image it could not make
+            const rlim_t cap = rlim_t(test::virtualKib() + 32 * 1024) * 1024;
+            const rlimit as{cap, cap};
+            if (setrlimit(RLIMIT_AS, &as) != 0)
+                return 100;
+            const DecodeResult image = data->decodeFull();
+            return image ? 101 : int(image.stop());
+        });
+        QCOMPARE(stop, int(DecodeStop::NoMemory));
     }
 
     void hostileHeaderRefusedAtLoad()

@@ -39,11 +39,14 @@ QImage throughQt(QByteArray bytes, QString* why)
     return pixels::showable(image);
 }
 
+// The picture our decoder gives, or null with the failure's reason in why.
 QImage decoded(const QByteArray& bytes, QString* why, QSize atLeast = QSize(), WorkMeter* given = nullptr)
 {
     PngOnDisk disk(bytes);
     WorkMeter own;
-    return png::decode(disk.file(), atLeast, kDecodeBudgetBytes, given ? *given : own, why);
+    const DecodeResult image = png::decode(disk.file(), atLeast, kDecodeBudgetBytes, given ? *given : own);
+    *why = image.why();
+    return image ? *image : QImage();
 }
 
 } // namespace
@@ -63,16 +66,16 @@ private slots:
 
 void PngTest::asQtShowsIt_data()
 {
-    using C = PngOptions::Colour;
+    using C = PngOptions::Color;
     QTest::addColumn<PngOptions>("options");
-    // Qt's reader itself gets one kind wrong: it reads 16-bit RGB with a transparent colour as
+    // Qt's reader itself gets one kind wrong: it reads 16-bit RGB with a transparent color as
     // 8-byte pixels where libpng gives 6. That file is held against the same picture with an
     // alpha channel.
     QTest::addColumn<bool>("qtWrong");
     const struct {
-        C colour;
+        C color;
         std::vector<int> depths;
-        bool transparent; // the colour type may have a tRNS chunk
+        bool transparent; // the color type may have a tRNS chunk
     } kinds[] = {
         {C::Grey, {1, 2, 4, 8, 16}, true},
         {C::Rgb, {8, 16}, true},
@@ -87,23 +90,23 @@ void PngTest::asQtShowsIt_data()
                 for (const bool transparent : {false, true}) {
                     if (transparent && !kind.transparent)
                         continue;
-                    const PngOptions o{.colour = kind.colour, .depth = depth, .interlaced = interlaced, .transparent = transparent};
-                    QTest::addRow("%s %d-bit%s%s", names[int(kind.colour)], depth, transparent ? " transparent" : "",
+                    const PngOptions o{.color = kind.color, .depth = depth, .interlaced = interlaced, .transparent = transparent};
+                    QTest::addRow("%s %d-bit%s%s", names[int(kind.color)], depth, transparent ? " transparent" : "",
                                   interlaced ? " interlaced" : "")
-                        << o << (kind.colour == C::Rgb && depth == 16 && transparent);
+                        << o << (kind.color == C::Rgb && depth == 16 && transparent);
                 }
             }
         }
-        // Gamma, colour primaries, text and a private chunk change nothing shown.
-        QTest::addRow("%s with gamma, primaries and text", names[int(kind.colour)])
-            << PngOptions{.colour = kind.colour, .extras = true} << false;
+        // Gamma, color primaries, text and a private chunk change nothing shown.
+        QTest::addRow("%s with gamma, primaries and text", names[int(kind.color)])
+            << PngOptions{.color = kind.color, .extras = true} << false;
     }
-    QTest::newRow("palette of 5 at 4 bits") << PngOptions{.colour = C::Palette, .depth = 4, .paletteEntries = 5} << false;
-    QTest::newRow("palette of 200, transparent") << PngOptions{.colour = C::Palette, .transparent = true, .paletteEntries = 200}
+    QTest::newRow("palette of 5 at 4 bits") << PngOptions{.color = C::Palette, .depth = 4, .paletteEntries = 5} << false;
+    QTest::newRow("palette of 200, transparent") << PngOptions{.color = C::Palette, .transparent = true, .paletteEntries = 200}
                                                  << false;
     QTest::newRow("one pixel") << PngOptions{.size = QSize(1, 1)} << false;
-    QTest::newRow("one row, interlaced") << PngOptions{.colour = C::Rgba, .size = QSize(50, 1), .interlaced = true} << false;
-    QTest::newRow("one column, interlaced") << PngOptions{.colour = C::Grey, .depth = 2, .size = QSize(1, 40), .interlaced = true}
+    QTest::newRow("one row, interlaced") << PngOptions{.color = C::Rgba, .size = QSize(50, 1), .interlaced = true} << false;
+    QTest::newRow("one column, interlaced") << PngOptions{.color = C::Grey, .depth = 2, .size = QSize(1, 40), .interlaced = true}
                                             << false;
 }
 
@@ -127,18 +130,18 @@ void PngTest::asQtShowsIt()
 
 void PngTest::reduced_data()
 {
-    using C = PngOptions::Colour;
+    using C = PngOptions::Color;
     QTest::addColumn<PngOptions>("options");
     QTest::addColumn<QSize>("atLeast");
     QTest::addColumn<int>("factor");
     const QSize size(301, 203);
     QTest::newRow("RGB to 40 x 30: 6") << PngOptions{.size = size} << QSize(40, 30) << 6;
-    QTest::newRow("RGBA to 161 x 193: 1") << PngOptions{.colour = C::Rgba, .size = size} << QSize(161, 193) << 1;
-    QTest::newRow("RGBA to 100 x 100: 2") << PngOptions{.colour = C::Rgba, .size = size} << QSize(100, 100) << 2;
-    QTest::newRow("16-bit RGBA to 30 x 20: 10") << PngOptions{.colour = C::Rgba, .depth = 16, .size = size} << QSize(30, 20) << 10;
-    QTest::newRow("transparent palette to 50 x 50: 4") << PngOptions{.colour = C::Palette, .size = size, .transparent = true}
+    QTest::newRow("RGBA to 161 x 193: 1") << PngOptions{.color = C::Rgba, .size = size} << QSize(161, 193) << 1;
+    QTest::newRow("RGBA to 100 x 100: 2") << PngOptions{.color = C::Rgba, .size = size} << QSize(100, 100) << 2;
+    QTest::newRow("16-bit RGBA to 30 x 20: 10") << PngOptions{.color = C::Rgba, .depth = 16, .size = size} << QSize(30, 20) << 10;
+    QTest::newRow("transparent palette to 50 x 50: 4") << PngOptions{.color = C::Palette, .size = size, .transparent = true}
                                                        << QSize(50, 50) << 4;
-    QTest::newRow("interlaced grey+alpha to 20 x 20: 10") << PngOptions{.colour = C::GreyAlpha, .size = size, .interlaced = true}
+    QTest::newRow("interlaced grey+alpha to 20 x 20: 10") << PngOptions{.color = C::GreyAlpha, .size = size, .interlaced = true}
                                                           << QSize(20, 20) << 10;
     QTest::newRow("interlaced RGB to 0 x 0: one pixel") << PngOptions{.size = size, .interlaced = true} << QSize(0, 0) << 301;
 }
@@ -202,7 +205,7 @@ QByteArray runningOn(qint64 zeros)
         stream += more;
     stream += deflated(nullptr, 0, Z_FINISH);
     deflateEnd(&z);
-    QByteArray png = fr::test::pngFile({.colour = PngOptions::Colour::Grey, .size = QSize(kWidth, 1)});
+    QByteArray png = fr::test::pngFile({.color = PngOptions::Color::Grey, .size = QSize(kWidth, 1)});
     return fr::test::withPngChunk(png, "IDAT", stream);
 }
 
@@ -237,14 +240,15 @@ void PngTest::streamRunningOnPastTheRows()
 // Decoders run on worker threads: four at once on one open file give the same picture.
 void PngTest::threads()
 {
-    PngOnDisk disk(fr::test::pngFile({.colour = PngOptions::Colour::Rgba, .size = QSize(300, 200), .interlaced = true}));
+    PngOnDisk disk(fr::test::pngFile({.color = PngOptions::Color::Rgba, .size = QSize(300, 200), .interlaced = true}));
     std::vector<QImage> images(4);
     std::vector<std::thread> workers;
     for (size_t i = 0; i < images.size(); ++i)
         workers.emplace_back([&, i] {
             WorkMeter meter;
-            QString why;
-            images[i] = png::decode(disk.file(), i % 2 ? QSize(30, 20) : QSize(), kDecodeBudgetBytes, meter, &why);
+            const DecodeResult image = png::decode(disk.file(), i % 2 ? QSize(30, 20) : QSize(), kDecodeBudgetBytes, meter);
+            if (image)
+                images[i] = *image;
         });
     for (std::thread& t : workers)
         t.join();

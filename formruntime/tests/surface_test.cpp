@@ -33,7 +33,7 @@ private slots:
     void scaleMapsCorners_data();
     void scaleMapsCorners();
     void currentPositionAfterPsetAndPrint();
-    void lineUsesForeColour();
+    void lineUsesForeColor();
     void clsErasesAndRestartsPrinting();
     void formPrintsAColumn();
     void drawingSurvivesRepaint();
@@ -99,7 +99,7 @@ void SurfaceTest::currentPositionAfterPsetAndPrint()
     QVERIFY(changed > 5);
 }
 
-void SurfaceTest::lineUsesForeColour()
+void SurfaceTest::lineUsesForeColor()
 {
     fr::Form form(kLayout);
     fr::PictureBox& box = form.pictureBox("Picture1");

@@ -149,7 +149,7 @@ QByteArray runLengthData(const QImage& image, const Options& o)
     return out;
 }
 
-QByteArray infoHeader(const QImage& image, const Options& o, quint32 compression, quint32 colourCount,
+QByteArray infoHeader(const QImage& image, const Options& o, quint32 compression, quint32 colorCount,
                       const std::array<quint32, 4>& masks, qsizetype dataBytes)
 {
     const qint32 w = o.width.value_or(image.width());
@@ -173,7 +173,7 @@ QByteArray infoHeader(const QImage& image, const Options& o, quint32 compression
     append32(b, quint32(dataBytes));
     append32(b, 2835); // 72 dots per inch
     append32(b, 2835);
-    append32(b, colourCount);
+    append32(b, colorCount);
     append32(b, 0);
     if (o.headerSize >= 52 && o.headerSize != 64)
         for (int i = 0; i < 4; ++i)
@@ -216,7 +216,7 @@ QByteArray bmpFile(const QImage& image, const BmpOptions& o)
                 palette.append('\0');
         }
     }
-    const quint32 count = o.colourCount.value_or(o.depth <= 8 && entries == (1 << o.depth) ? 0 : quint32(entries));
+    const quint32 count = o.colorCount.value_or(o.depth <= 8 && entries == (1 << o.depth) ? 0 : quint32(entries));
     QByteArray info = infoHeader(image, o, compression, count, masks, pixels.size());
     if (o.headerSize == 40 && (o.compression == C::BitFields || o.compression == C::AlphaBitFields))
         for (int i = 0; i < (o.compression == C::AlphaBitFields ? 4 : 3); ++i)
@@ -264,11 +264,11 @@ QImage shownAsRgb(const QImage& indexed, int entries)
     return shown;
 }
 
-QImage indexedSample(int colours, int indices, QSize size)
+QImage indexedSample(int colors, int indices, QSize size)
 {
     QImage image(size, QImage::Format_Indexed8);
     QList<QRgb> table;
-    for (int i = 0; i < colours; ++i)
+    for (int i = 0; i < colors; ++i)
         table.append(qRgb((i * 53 + 20) % 256, (i * 97 + 40) % 256, (i * 151 + 90) % 256));
     image.setColorTable(table);
     // Rows of one index, of two alternating, of all different, of runs of three, and mixed, so
@@ -482,7 +482,7 @@ std::vector<BmpVariant> bmpVariants()
             "unusable bit-field mask 0x0000f00f");
     refused("bitfields_mask_past_depth", bmpFile(primaries, {.depth = 16, .compression = C::BitFields, .masks = {0x1F0000, 0x3E0, 0x1F, 0}}),
             "unusable bit-field mask 0x001f0000");
-    refused("palette_of_300", bmpFile(i20, {.depth = 8, .colourCount = 300}), "palette too large (300 entries)");
+    refused("palette_of_300", bmpFile(i20, {.depth = 8, .colorCount = 300}), "palette too large (300 entries)");
 
     // Files that do not hold what their header promises.
     refused("palette_cut", bmpFile(i20, {.depth = 8}).left(54 + 40), truncated);

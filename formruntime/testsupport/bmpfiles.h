@@ -32,8 +32,8 @@ struct BmpOptions {
     Compression compression = Compression::None; // RunLength gives RLE8 at depth 8, RLE4 at depth 4
     std::optional<quint32> compressionField;     // written in place of the value compression gives
     std::array<quint32, 4> masks{};              // bit fields (red, green, blue, alpha); all zero: 5-6-5 or 8-8-8
-    int paletteEntries = -1;                     // entries written: -1 the image's colour table, padded with grey
-    std::optional<quint32> colourCount;          // the header's count: by default 0 for 2^depth entries, else the entries
+    int paletteEntries = -1;                     // entries written: -1 the image's color table, padded with grey
+    std::optional<quint32> colorCount;          // the header's count: by default 0 for 2^depth entries, else the entries
     Encoding encoding = Encoding::Runs;
     Fault fault = Fault::None;
     bool topDown = false;                        // a negative height, rows stored top first
@@ -41,18 +41,18 @@ struct BmpOptions {
     std::optional<qint32> width, height;         // written in place of the image's own
 };
 
-// The file for image: an indexed image (Format_Indexed8, its colour table the palette) for
+// The file for image: an indexed image (Format_Indexed8, its color table the palette) for
 // depths up to 8, any other image for 16 to 32 bits, each channel rounded to its mask's width.
 QByteArray bmpFile(const QImage& image, const BmpOptions& options = {});
 
 // Small pictures (7 x 5 unless a variant needs more) with odd widths, so row padding shows.
-QImage indexedSample(int colours, int indices, QSize size = QSize(7, 5)); // indices below `indices`
+QImage indexedSample(int colors, int indices, QSize size = QSize(7, 5)); // indices below `indices`
 QImage rgbSample(QSize size = QSize(7, 5));                               // every channel 0 or 255
 QImage rgbSampleLevels(int step, QSize size = QSize(7, 5));              // channels multiples of step
 QImage rgbaSample(QSize size = QSize(7, 5));                              // rgbSample with alpha from 0 to 255
 QImage rgbaSampleLevels(int step, QSize size = QSize(7, 5));             // rgbSampleLevels with alpha of such levels too
 
-// An indexed picture as a BMP shows it: the first `entries` colours of its table (all with -1),
+// An indexed picture as a BMP shows it: the first `entries` colors of its table (all with -1),
 // black for any index past them.
 QImage shownAsRgb(const QImage& indexed, int entries = -1);
 // A picture of 16 or 32 bits as a BMP with an alpha mask shows it: premultiplied, or Format_RGB32

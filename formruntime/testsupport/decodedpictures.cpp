@@ -11,8 +11,9 @@ PictureOnDisk::PictureOnDisk(const QByteArray& bytes)
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
     f.close();
-    QString why;
-    m_file = PictureFile::open(path(), &why);
+    Result<std::shared_ptr<const PictureFile>> opened = PictureFile::open(path());
+    if (opened)
+        m_file = std::move(*opened);
 }
 
 QString pictureDifference(const QImage& got, const QImage& want)

@@ -161,14 +161,14 @@ QByteArray jpegFile(const JpegOptions& o)
     MemoryCompressor compressor;
     jpeg_compress_struct& info = compressor.info;
 
-    const bool grey = o.colours == JpegOptions::Colours::Grey;
-    const bool cmyk = o.colours == JpegOptions::Colours::Cmyk || o.colours == JpegOptions::Colours::Ycck;
+    const bool grey = o.colors == JpegOptions::Colors::Grey;
+    const bool cmyk = o.colors == JpegOptions::Colors::Cmyk || o.colors == JpegOptions::Colors::Ycck;
     info.image_width = JDIMENSION(o.width);
     info.image_height = JDIMENSION(o.height);
     info.input_components = grey ? 1 : cmyk ? 4 : 3;
     info.in_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&info);
-    if (o.colours == JpegOptions::Colours::Ycck)
+    if (o.colors == JpegOptions::Colors::Ycck)
         jpeg_set_colorspace(&info, JCS_YCCK);
     jpeg_set_quality(&info, o.quality, TRUE);
     if (!grey && !cmyk) {

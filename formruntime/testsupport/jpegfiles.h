@@ -8,12 +8,12 @@
 namespace fr::test {
 
 struct JpegOptions {
-    enum class Colours { Rgb, Grey, Cmyk, Ycck }; // CMYK and YCCK carry the Adobe marker
+    enum class Colors { Rgb, Grey, Cmyk, Ycck }; // CMYK and YCCK carry the Adobe marker
     enum class Sampling { S444, S422, S420 };     // chroma of RGB pictures (stored as YCbCr)
 
     int width = 16;
     int height = 12;
-    Colours colours = Colours::Rgb;
+    Colors colors = Colors::Rgb;
     Sampling sampling = Sampling::S420;
     bool progressive = false;
     // The scans of a progressive file: libjpeg's own script (the DC terms of all components in
@@ -30,14 +30,14 @@ struct JpegOptions {
     int quality = 75;
 };
 
-// A whole file; a colour pattern that differs in every pixel, so a wrong decode shows.
+// A whole file; a color pattern that differs in every pixel, so a wrong decode shows.
 QByteArray jpegFile(const JpegOptions& options = {});
 
 // The same picture, progressive, as `jpegtran -progressive` makes it: the coefficients as
 // they are, in libjpeg's own scan script.
 QByteArray progressiveCopy(const QByteArray& jpeg);
 
-// libjpeg's own decode of the whole file at eighths/8 of its size, in the colours the runtime
+// libjpeg's own decode of the whole file at eighths/8 of its size, in the colors the runtime
 // shows: CMYK, which Adobe writes inverted, multiplied out to RGB. Null when libjpeg fails.
 QImage libjpegDecode(const QByteArray& jpeg, int eighths);
 

@@ -45,27 +45,27 @@ void onFlush(png_structp) {}
 
 QByteArray pngFile(const PngOptions& o)
 {
-    using C = PngOptions::Colour;
+    using C = PngOptions::Color;
     const int w = o.size.width(), h = o.size.height();
-    const int colours = o.colour == C::Rgba || o.colour == C::Rgb ? 3 : 1;
-    const bool asAlpha = o.transparent && o.transparentAsAlpha && (o.colour == C::Grey || o.colour == C::Rgb);
-    const C type = asAlpha ? (o.colour == C::Grey ? C::GreyAlpha : C::Rgba) : o.colour;
-    const int channels = colours + (type == C::Rgba || type == C::GreyAlpha ? 1 : 0);
-    const int entries = o.colour == C::Palette ? (o.paletteEntries > 0 ? o.paletteEntries : std::min(1 << o.depth, 256)) : 0;
+    const int colors = o.color == C::Rgba || o.color == C::Rgb ? 3 : 1;
+    const bool asAlpha = o.transparent && o.transparentAsAlpha && (o.color == C::Grey || o.color == C::Rgb);
+    const C type = asAlpha ? (o.color == C::Grey ? C::GreyAlpha : C::Rgba) : o.color;
+    const int channels = colors + (type == C::Rgba || type == C::GreyAlpha ? 1 : 0);
+    const int entries = o.color == C::Palette ? (o.paletteEntries > 0 ? o.paletteEntries : std::min(1 << o.depth, 256)) : 0;
     const int indices = o.indices > 0 ? o.indices : entries;
-    // Samples, one int each; the transparent colour is the first pixel's, repeated.
+    // Samples, one int each; the transparent color is the first pixel's, repeated.
     std::vector<int> samples(size_t(w) * h * channels);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < channels; ++c) {
-                int v = o.colour == C::Palette ? sample(x, y, c, 8) % indices : sample(x, y, c, o.depth);
-                if (o.transparent && o.colour != C::Palette && (x + y) % 5 == 0)
+                int v = o.color == C::Palette ? sample(x, y, c, 8) % indices : sample(x, y, c, o.depth);
+                if (o.transparent && o.color != C::Palette && (x + y) % 5 == 0)
                     v = sample(0, 0, c, o.depth);
                 samples[(size_t(y) * w + x) * channels + c] = v;
             }
     if (asAlpha)
         for (size_t at = 0; at < samples.size(); at += size_t(channels))
-            samples[at + size_t(colours)] = std::equal(samples.begin(), samples.begin() + colours, samples.begin() + qsizetype(at)) ? 0 : (1 << o.depth) - 1;
+            samples[at + size_t(colors)] = std::equal(samples.begin(), samples.begin() + colors, samples.begin() + qsizetype(at)) ? 0 : (1 << o.depth) - 1;
     QByteArray file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -75,20 +75,20 @@ QByteArray pngFile(const PngOptions& o)
                  o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette(size_t(std::max(entries, 1)));
     std::vector<png_byte> alphas(size_t(std::max(entries / 2, 1)));
-    if (o.colour == C::Palette) {
+    if (o.color == C::Palette) {
         for (int i = 0; i < entries; ++i)
             palette[size_t(i)] = {png_byte(i * 53 + 20), png_byte(i * 97 + 40), png_byte(i * 151 + 90)};
         png_set_PLTE(png, info, palette.data(), entries);
     }
     if (o.transparent && !asAlpha) {
-        png_color_16 colour{};
-        if (o.colour == C::Grey)
-            colour.gray = png_uint_16(samples[0]);
-        else if (o.colour == C::Rgb)
-            colour = {0, png_uint_16(samples[0]), png_uint_16(samples[1]), png_uint_16(samples[2]), 0};
+        png_color_16 color{};
+        if (o.color == C::Grey)
+            color.gray = png_uint_16(samples[0]);
+        else if (o.color == C::Rgb)
+            color = {0, png_uint_16(samples[0]), png_uint_16(samples[1]), png_uint_16(samples[2]), 0};
         for (size_t i = 0; i < alphas.size(); ++i)
             alphas[i] = png_byte(255 - 255 * int(i) / std::max(int(alphas.size()) - 1, 1));
-        png_set_tRNS(png, info, alphas.data(), o.colour == C::Palette ? int(alphas.size()) : 0, &colour);
+        png_set_tRNS(png, info, alphas.data(), o.color == C::Palette ? int(alphas.size()) : 0, &color);
     }
     png_text texts[2] = {};
     if (o.extras) {

@@ -1,6 +1,6 @@
 #pragma once
 // PNG files written for the decoder's tests and the picture fuzzer's seeds, through libpng's own
-// writer: every colour type and depth, with or without transparency and interlacing; and files
+// writer: every color type and depth, with or without transparency and interlacing; and files
 // changed the way a hostile or careless writer leaves them, each chunk's CRC made to match so
 // that libpng takes the change as meant.
 
@@ -10,16 +10,16 @@
 namespace fr::test {
 
 struct PngOptions {
-    enum class Colour { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6 };
-    Colour colour = Colour::Rgb;
-    int depth = 8;                // 1, 2, 4, 8 or 16, as the colour type allows
+    enum class Color { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6 };
+    Color color = Color::Rgb;
+    int depth = 8;                // 1, 2, 4, 8 or 16, as the color type allows
     QSize size = QSize(37, 23);   // odd, so that rows end inside a byte and the passes are uneven
     bool interlaced = false;
-    // A tRNS chunk: for grey and RGB the first pixel's colour, which every fifth pixel repeats,
+    // A tRNS chunk: for grey and RGB the first pixel's color, which every fifth pixel repeats,
     // is transparent; for a palette its first half of entries has alpha falling from 255 to 0.
     bool transparent = false;
     // With transparent, for grey and RGB of 8 and 16 bits: an alpha channel in place of the tRNS
-    // chunk, 0 on the transparent colour and full elsewhere; the same picture in another colour type.
+    // chunk, 0 on the transparent color and full elsewhere; the same picture in another color type.
     bool transparentAsAlpha = false;
     int paletteEntries = 0; // entries of a palette, 0 for 2^depth (at most 256)
     int indices = 0;        // a palette picture's indices lie below this: 0 for below its entries

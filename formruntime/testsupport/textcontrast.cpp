@@ -54,7 +54,7 @@ TextOnGround measureText(QWidget* window, const QRect& area, const std::function
     if (inked.empty())
         return {};
     // Antialiased edges blend the text into its ground; a small text may have few pixels of
-    // its own colour. Its colour is taken as the one its tenth of pixels farthest from the ground
+    // its own color. Its color is taken as the one its tenth of pixels farthest from the ground
     // reach.
     const QColor ground(mostCommon(grounds));
     auto fartherFromGround = [&ground](QRgb a, QRgb b) { return contrastRatio(QColor(a), ground) > contrastRatio(QColor(b), ground); };
@@ -69,7 +69,7 @@ TextOnGround captionOf(const Form& form, const Control& control)
     QWidget* w = widgetOf(control);
     QCoreApplication::processEvents(); // a change of the desktop's palette reaches the window as an event
     const QPalette saved = w->palette();
-    // Text drawn in a transparent colour leaves every pixel as it was, and nothing else moves.
+    // Text drawn in a transparent color leaves every pixel as it was, and nothing else moves.
     auto leaveOut = [w, saved] {
         QPalette clear = saved;
         for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})

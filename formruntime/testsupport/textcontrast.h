@@ -16,7 +16,7 @@
 namespace fr::test {
 
 // A text and the ground behind it, as the window shows them: the pixels the text changes are its
-// own, and the ground is the colour most of them show without the text.
+// own, and the ground is the color most of them show without the text.
 struct TextOnGround {
     QColor text;
     QColor ground;

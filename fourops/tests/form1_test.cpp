@@ -8,7 +8,7 @@
 class Form1Test : public QObject {
     Q_OBJECT
 private slots:
-    void init() { fr::test::resetEvents(); }
+    void init() { fr::test::resetRuntime(); }
     void opensEmptyWithFocusInText1();
     void optionsFormOneGroup();
     void tabOrder();

@@ -13,7 +13,7 @@ private slots:
 
 void FouropsSoakTest::tenThousandClicks()
 {
-    fr::test::resetEvents();
+    fr::test::resetRuntime();
     Form1 form;
     form.show();
     const char* texts[] = {"3", "0", "2,5", "abc", "1e308", "-7.25e-3", "", "123456789012345678"};

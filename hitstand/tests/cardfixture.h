@@ -18,7 +18,7 @@ inline std::string pictureOf(const fr::Image& image)
     return path.substr(path.rfind('/') + 1);
 }
 
-// Small card pictures of a colour each, in "карты" below the given folder, as the game reads them.
+// Small card pictures of a color each, in "карты" below the given folder, as the game reads them.
 inline bool writeCardPictures(const QString& folder)
 {
     if (!QDir(folder).mkpath("карты"))

@@ -67,8 +67,7 @@ void HitstandTest::initTestCase()
 
 void HitstandTest::init()
 {
-    fr::test::resetEvents();
-    fr::test::scriptRnd({});
+    fr::test::resetRuntime();
     m_form = std::make_unique<Form1>();
     m_form->show();
 }

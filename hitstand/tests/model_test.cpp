@@ -91,7 +91,7 @@ void HitstandModelTest::randomGamesFollowTheRules()
     std::mt19937 rng(20261222);
     std::uniform_int_distribution<int> cardOf(2, 13);
     std::uniform_int_distribution<int> buttonOf(0, 5); // draws come more often than the rest
-    fr::test::resetEvents();
+    fr::test::resetRuntime();
     Form1 form;
     form.show();
     fr::Form scratch(Form1Layout);

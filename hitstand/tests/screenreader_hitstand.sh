@@ -7,7 +7,6 @@ set -uo pipefail
 source "$3"
 source "$4"
 sr_begin "$1" "$2" || exit 1
-fail() { sr_fail "$*"; exit 1; }
 
 # The focus starts in Text1, the card's count; Tab goes to "Брать карту".
 sr_expect Tab 'Брать карту' || exit 1

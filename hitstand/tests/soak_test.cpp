@@ -19,8 +19,7 @@ void HitstandSoakTest::tenThousandClicks()
     fr::test::ScratchFolder dir;
     QVERIFY(dir.isValid());
     QVERIFY(writeCardPictures(dir.path()));
-    fr::test::resetEvents();
-    fr::test::scriptRnd({});
+    fr::test::resetRuntime();
     {
         Form1 form;
         form.show();

@@ -13,7 +13,7 @@ private slots:
 
 void ParabolaSoakTest::tenThousandClicks()
 {
-    fr::test::resetEvents();
+    fr::test::resetRuntime();
     Form1 form;
     form.show();
     const char* coefficients[][3] = {{"1", "-3", "2"}, {"0", "1", "0"}, {"-1", "0", "20"}, {"", "", ""}, {"1e308", "1e308", "x"}};

@@ -17,16 +17,22 @@ using namespace fr;
 
 namespace {
 
-const QStringList kRows = {"Тигры", "Попугаи", "Обезьяны", "Собаки"};
+// The rows of the list, as the theme table names them.
+const QStringList kRows = [] {
+    QStringList rows;
+    for (const Theme& theme : Themes)
+        rows << QString::fromUtf8(theme.name);
+    return rows;
+}();
 
-// A colour of its own for every picture of the fixture, so a frame tells which file it shows.
-QColor colourOf(int theme, int number) { return QColor::fromHsv((theme * 3 + number - 1) * 30, 255, 230); }
+// A color of its own for every picture of the fixture, so a frame tells which file it shows.
+QColor colorOf(int theme, int number) { return QColor::fromHsv((theme * 3 + number - 1) * 30, 255, 230); }
 
-void writeJpeg(const QString& path, QColor colour, QSize size = QSize(64, 48))
+void writeJpeg(const QString& path, QColor color, QSize size = QSize(64, 48))
 {
     QDir().mkpath(QFileInfo(path).path());
     QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
+    image.fill(color);
     QVERIFY(image.save(path, "JPEG", 95));
 }
 
@@ -40,7 +46,7 @@ bool near(QColor a, QColor b)
     return qAbs(a.red() - b.red()) < 24 && qAbs(a.green() - b.green()) < 24 && qAbs(a.blue() - b.blue()) < 24;
 }
 
-QColor shownColour(const Image& image)
+QColor shownColor(const Image& image)
 {
     const QImage shot = test::widgetOf(image)->grab().toImage();
     return shot.pixelColor(shot.width() / 2, shot.height() / 2);
@@ -63,12 +69,15 @@ private slots:
         QDir::setCurrent(m_dir->path());
         for (int theme = 0; theme < 4; ++theme)
             for (int number = 1; number <= 3; ++number)
-                writeJpeg(picturePath(theme, number), colourOf(theme, number));
-        for (const char* twin : {"Тигры", "Попугаи", "обезьяны", "собаки"})
+                writeJpeg(picturePath(theme, number), colorOf(theme, number));
+        for (std::size_t theme = 0; theme < Themes.size(); ++theme) {
+            QString twin = QString::fromUtf8(themeFolder(theme)); // its first letter in the other case
+            twin[0] = twin[0].isUpper() ? twin[0].toLower() : twin[0].toUpper();
             for (int number = 1; number <= 3; ++number)
-                writeJpeg(QStringLiteral("фото/%1/%2.jpg").arg(QString::fromUtf8(twin)).arg(number), Qt::black);
+                writeJpeg(QStringLiteral("фото/%1/%2.jpg").arg(twin).arg(number), Qt::black);
+        }
 
-        test::resetEvents();
+        test::resetRuntime();
         m_form = std::make_unique<Form1>();
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(test::windowOf(*m_form)));
@@ -115,7 +124,7 @@ private slots:
             const Image& image = m_form->image(frames[i]);
             QVERIFY(image.visible());
             QCOMPARE(QString::fromStdString(image.picture().path()), QDir(m_dir->path()).filePath(picturePath(row, i + 1)));
-            QVERIFY2(near(shownColour(image), colourOf(row, i + 1)), frames[i]);
+            QVERIFY2(near(shownColor(image), colorOf(row, i + 1)), frames[i]);
         }
         QCOMPARE(err.text(), std::string());
     }
@@ -130,7 +139,7 @@ private slots:
         const QStringList lines = QString::fromStdString(err.text()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines[0].contains("2.jpg") && lines[1].contains("3.jpg"), qPrintable(lines.join('\n')));
-        QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(3, 1)));
+        QVERIFY(near(shownColor(m_form->image("Image1")), colorOf(3, 1)));
         QVERIFY(m_form->image("Image2").picture().isNone());
         QVERIFY(m_form->image("Image3").picture().isNone());
     }
@@ -156,7 +165,7 @@ private slots:
         // choice comes.
         for (int theme : {1, 2})
             for (int number = 1; number <= 3; ++number)
-                writeJpeg(picturePath(theme, number), colourOf(theme, number), QSize(2400, 1800));
+                writeJpeg(picturePath(theme, number), colorOf(theme, number), QSize(2400, 1800));
         test::StderrCapture err;
         for (int key : keys)
             QTest::keyClick(m_list, Qt::Key(key));
@@ -165,7 +174,7 @@ private slots:
         QVERIFY(test::waitForPictures());
         QCOMPARE(m_form->listBox("List1").listIndex(), last);
         for (int i = 1; i <= 3; ++i)
-            QVERIFY2(near(shownColour(m_form->image(QStringLiteral("Image%1").arg(i).toStdString())), colourOf(last, i)),
+            QVERIFY2(near(shownColor(m_form->image(QStringLiteral("Image%1").arg(i).toStdString())), colorOf(last, i)),
                      qPrintable(QStringLiteral("Image%1").arg(i)));
         QCOMPARE(err.text(), std::string());
     }
@@ -199,14 +208,14 @@ private slots:
             QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, m_list->visualItemRect(m_list->item(row)).center());
         QVERIFY(test::waitForPictures());
         QCOMPARE(QString::fromStdString(m_form->label("Label3").caption()), kRows[second]);
-        QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(second, 1)));
-        QVERIFY(near(shownColour(m_form->image("Image3")), colourOf(second, 3)));
+        QVERIFY(near(shownColor(m_form->image("Image1")), colorOf(second, 1)));
+        QVERIFY(near(shownColor(m_form->image("Image3")), colorOf(second, 3)));
         if (damagedLast) {
             QVERIFY(m_form->image("Image2").picture().isNone());
             QCOMPARE(warningLines(err.text()), 1);
             QVERIFY2(QString::fromStdString(err.text()).contains("damaged"), err.text().c_str());
         } else {
-            QVERIFY(near(shownColour(m_form->image("Image2")), colourOf(good, 2)));
+            QVERIFY(near(shownColor(m_form->image("Image2")), colorOf(good, 2)));
             QCOMPARE(err.text(), std::string());
         }
     }
@@ -216,7 +225,7 @@ private slots:
     void closedWhileDecodesRun()
     {
         for (int number = 1; number <= 3; ++number)
-            writeJpeg(picturePath(2, number), colourOf(2, number), QSize(4000, 3000));
+            writeJpeg(picturePath(2, number), colorOf(2, number), QSize(4000, 3000));
         clickRow(0);
         QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::NoModifier, m_list->visualItemRect(m_list->item(2)).center());
         QVERIFY(test::decodesPending());
@@ -229,14 +238,14 @@ private slots:
     void sameRowAgainReadsTheFilesAgain()
     {
         clickRow(0);
-        QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(0, 1)));
+        QVERIFY(near(shownColor(m_form->image("Image1")), colorOf(0, 1)));
         writeJpeg(picturePath(0, 1), Qt::white);
         writeJpeg(picturePath(0, 3), Qt::black);
         clickRow(0);
         QCOMPARE(m_form->listBox("List1").listIndex(), 0);
-        QVERIFY(near(shownColour(m_form->image("Image1")), Qt::white));
-        QVERIFY(near(shownColour(m_form->image("Image2")), colourOf(0, 2)));
-        QVERIFY(near(shownColour(m_form->image("Image3")), Qt::black));
+        QVERIFY(near(shownColor(m_form->image("Image1")), Qt::white));
+        QVERIFY(near(shownColor(m_form->image("Image2")), colorOf(0, 2)));
+        QVERIFY(near(shownColor(m_form->image("Image3")), Qt::black));
     }
 
     void noRowChosenEmptiesTheCaptionAndLoadsNothing()
@@ -286,7 +295,7 @@ private slots:
         }
         QCOMPARE(m_form->listBox("List1").listIndex(), 2);
         QCOMPARE(QString::fromStdString(m_form->label("Label3").caption()), kRows[2]);
-        QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(2, 1)));
+        QVERIFY(near(shownColor(m_form->image("Image1")), colorOf(2, 1)));
         clickRow(1); // and another row can still be chosen
         QCOMPARE(m_form->listBox("List1").listIndex(), 1);
     }
@@ -300,8 +309,8 @@ private slots:
             QVERIFY(test::waitForPictures());
             QCOMPARE(m_form->listBox("List1").listIndex(), row);
             QCOMPARE(QString::fromStdString(m_form->label("Label3").caption()), kRows[row]);
-            QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(row, 1)));
-            QVERIFY(near(shownColour(m_form->image("Image3")), colourOf(row, 3)));
+            QVERIFY(near(shownColor(m_form->image("Image1")), colorOf(row, 1)));
+            QVERIFY(near(shownColor(m_form->image("Image3")), colorOf(row, 3)));
         }
     }
 
@@ -335,9 +344,9 @@ private slots:
         QVERIFY2(lines[0].contains("2.jpg") && lines[0].contains("попугаи"), qPrintable(lines[0]));
         QCOMPARE(QString::fromStdString(m_form->label("Label3").caption()), kRows[1]);
         QVERIFY(m_form->image("Image2").picture().isNone());
-        QVERIFY(near(shownColour(m_form->image("Image1")), colourOf(1, 1)));
-        QVERIFY(near(shownColour(m_form->image("Image3")), colourOf(1, 3)));
-        QVERIFY(!near(shownColour(m_form->image("Image2")), colourOf(0, 2)));
+        QVERIFY(near(shownColor(m_form->image("Image1")), colorOf(1, 1)));
+        QVERIFY(near(shownColor(m_form->image("Image3")), colorOf(1, 3)));
+        QVERIFY(!near(shownColor(m_form->image("Image2")), colorOf(0, 2)));
         QCOMPARE(test::lastHandlerError(), std::string());
     }
 

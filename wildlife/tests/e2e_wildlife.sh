@@ -12,25 +12,23 @@ rm "$album/фото/Собаки/2.jpg"
 mkfifo "$album/фото/Собаки/2.jpg"
 xs_begin "$1" "$album"
 shots=$(mktemp -d)
-fail() { echo "FAIL: $*"; echo "screenshots: $shots"; exit 1; }
 
-# Pixels are twips / 15: Image1 (192, 168) 161 x 193, Image2 (360, 168) 169 x 193,
-# Image3 (536, 168) 161 x 193, each inside a 1-pixel border; Label3 (320, 104) 225 x 41;
-# List1 (24, 176) with rows about 27 pixels high; Command1 (32, 384) 129 x 49.
-frame() { xs_count_color "$1" "$2" 169 159 191 "$3" 12; }
+# frame IMAGE FILE COLOR: how many pixels inside the border of that frame have the color.
+frame() { xs_count_color "$2" $(xs_rect "$1" 1) "$3" 12; }
 tiger_sky='#f0af5a' jungle='#73b05f' caption_blue='#0000c0'
+label3=$(xs_rect Label3)
 
-# shows FILE COLOUR MIN [NOT]: takes screenshots into FILE until every frame holds at least MIN
-# pixels of COLOUR (and, given NOT, fewer than 50 of that colour), for up to 5 s: pictures
+# shows FILE COLOR MIN [NOT]: takes screenshots into FILE until every frame holds at least MIN
+# pixels of COLOR (and, given NOT, fewer than 50 of that color), for up to 5 s: pictures
 # decode beside the window, so the test looks for them rather than sleeping a fixed time.
 shows() {
-    local x ok
+    local image ok
     for _ in $(seq 1 50); do
         xs_screenshot "$1"
         ok=1
-        for x in 193 361 537; do
-            [ "$(frame "$1" $x "$2")" -gt "$3" ] || ok=0
-            [ -z "${4:-}" ] || [ "$(frame "$1" $x "$4")" -lt 50 ] || ok=0
+        for image in Image1 Image2 Image3; do
+            [ "$(frame $image "$1" "$2")" -gt "$3" ] || ok=0
+            [ -z "${4:-}" ] || [ "$(frame $image "$1" "$4")" -lt 50 ] || ok=0
         done
         [ $ok -eq 1 ] && return 0
         sleep 0.1
@@ -39,17 +37,18 @@ shows() {
 }
 
 xs_screenshot "$shots/start.png"
-[ "$(frame "$shots/start.png" 193 "$tiger_sky")" -eq 0 ] || fail "a frame shows before any choice"
-[ "$(xs_count_color "$shots/start.png" 320 104 225 41 "$caption_blue" 20)" -eq 0 ] || fail "Label3 is not empty at start"
+[ "$(frame Image1 "$shots/start.png" "$tiger_sky")" -eq 0 ] || fail "a frame shows before any choice"
+[ "$(xs_count_color "$shots/start.png" $label3 "$caption_blue" 20)" -eq 0 ] || fail "Label3 is not empty at start"
 
-xs_click 64 190
+xs_click_on ListItem 'Тигры'
 shows "$shots/tigers.png" "$tiger_sky" 8000 || fail "no tiger photographs in the three frames"
-[ "$(xs_count_color "$shots/tigers.png" 320 104 225 41 "$caption_blue" 20)" -gt 100 ] || fail "no blue caption in Label3"
+[ "$(xs_count_color "$shots/tigers.png" $label3 "$caption_blue" 20)" -gt 100 ] || fail "no blue caption in Label3"
 
 xs_key Down Down
 shows "$shots/monkeys.png" "$jungle" 5000 "$tiger_sky" || fail "no monkey photographs, or a tiger left, in the frames"
-tigers_caption=$(convert "$shots/tigers.png" -crop 225x41+320+104 +repage -format '%#' info:)
-monkeys_caption=$(convert "$shots/monkeys.png" -crop 225x41+320+104 +repage -format '%#' info:)
+read -r x y w h <<<"$label3"
+tigers_caption=$(convert "$shots/tigers.png" -crop "${w}x$h+$x+$y" +repage -format '%#' info:)
+monkeys_caption=$(convert "$shots/monkeys.png" -crop "${w}x$h+$x+$y" +repage -format '%#' info:)
 [ "$tigers_caption" != "$monkeys_caption" ] || fail "Label3 did not change with the theme"
 
 if grep -q warning "$XS_LOG"; then fail "warnings: $(cat "$XS_LOG")"; fi
@@ -64,7 +63,7 @@ shows "$shots/back.png" "$jungle" 5000 || fail "no monkey photographs after the 
 # Ending while large photographs decode beside the window is prompt and clean.
 for n in 1 2 3; do convert -size 8000x6000 xc:'#208040' -quality 90 "$album/фото/тигры/$n.jpg"; done
 xdotool key Up Up
-xs_click 96 408
+xs_click_on Button 'Выход'
 for _ in $(seq 1 20); do xs_running || break; sleep 0.1; done
 xs_running && fail "Выход did not end the program while its photographs decoded"
 wait "$XS_PROGRAM" || fail "the program ended with status $? while its photographs decoded: $(cat "$XS_LOG")"

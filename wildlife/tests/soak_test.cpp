@@ -16,7 +16,7 @@ void WildlifeSoakTest::tenThousandChoices()
 {
     fr::test::ScratchFolder dir;
     QVERIFY(dir.isValid());
-    for (std::size_t row = 0; row < ThemePictures.size(); ++row) {
+    for (std::size_t row = 0; row < Themes.size(); ++row) {
         const QString folder = QString::fromUtf8(themeFolder(row));
         QVERIFY(QDir(dir.path()).mkpath(QString("фото/") + folder));
         for (int n = 1; n <= 3; ++n) {
@@ -25,14 +25,14 @@ void WildlifeSoakTest::tenThousandChoices()
             QVERIFY(photo.save(dir.filePath(QString("фото/%1/%2.jpg").arg(folder).arg(n)), "JPEG"));
         }
     }
-    fr::test::resetEvents();
+    fr::test::resetRuntime();
     {
         Form1 form;
         form.show();
         fr::ListBox& list = form.listBox("List1");
         const long growth = fr::test::soak(10'000, [&](int i) { list.setListIndex(i % 4); });
         QVERIFY(fr::test::lastHandlerError().empty());
-        QCOMPARE(form.label("Label3").caption(), std::string("Собаки"));
+        QCOMPARE(form.label("Label3").caption(), std::string(Themes[3].name));
         if (!fr::test::underSanitizer())
             QVERIFY2(growth < 1024, qPrintable(QString::number(growth)));
     }

@@ -1,10 +1,12 @@
 #pragma once
 #include "formruntime/control.h"
+#include "formruntime/layout.h"
 
 namespace fr {
 
 class CommandButton : public Control {
 public:
+    static constexpr Kind kKind = Kind::CommandButton;
     using Control::Control;
     std::function<void()> onClick;
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace fr {
@@ -10,7 +11,7 @@ class Internals;
 // What every control has: its name from the layout table and its visibility.
 class Control {
 public:
-    explicit Control(ControlPrivate* d);
+    explicit Control(std::unique_ptr<ControlPrivate> d);
     virtual ~Control();
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
@@ -21,7 +22,9 @@ public:
 
 protected:
     friend class Internals; // the runtime's way to the private side
-    ControlPrivate* m_d; // owned by the form's window
+    // The control's own: the form owns its controls (FormPrivate::controls), each control its
+    // private part, and the form's window the widget that part points to.
+    std::unique_ptr<ControlPrivate> m_d;
 };
 
 } // namespace fr

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,18 +41,22 @@ public:
     void show();
     std::string caption() const;
 
-    CommandButton& button(std::string_view name) const;
-    Label& label(std::string_view name) const;
-    TextBox& textBox(std::string_view name) const;
-    Image& image(std::string_view name) const;
-    ListBox& listBox(std::string_view name) const;
-    PictureBox& pictureBox(std::string_view name) const;
-    OptionButton& optionButton(std::string_view name) const;
-    Control& control(std::string_view name) const;
+    CommandButton& button(std::string_view name) const { return find<CommandButton>(name); }
+    Label& label(std::string_view name) const { return find<Label>(name); }
+    TextBox& textBox(std::string_view name) const { return find<TextBox>(name); }
+    Image& image(std::string_view name) const { return find<Image>(name); }
+    ListBox& listBox(std::string_view name) const { return find<ListBox>(name); }
+    PictureBox& pictureBox(std::string_view name) const { return find<PictureBox>(name); }
+    OptionButton& optionButton(std::string_view name) const { return find<OptionButton>(name); }
+    Control& control(std::string_view name) const { return find(name, std::nullopt); } // of any kind
     ControlArray<Image> imageArray(std::string_view name) const;
 
 private:
     friend class Internals; // the runtime's way to the private side
+    // The control of that name, of the kind its class names.
+    template <class T>
+    T& find(std::string_view name) const { return static_cast<T&>(find(name, T::kKind)); }
+    Control& find(std::string_view name, std::optional<Kind> kind) const;
     std::unique_ptr<FormPrivate> m_d;
 };
 

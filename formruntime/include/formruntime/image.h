@@ -1,5 +1,6 @@
 #pragma once
 #include "formruntime/control.h"
+#include "formruntime/layout.h"
 #include "formruntime/picture.h"
 
 namespace fr {
@@ -12,6 +13,7 @@ namespace fr {
 // takes more is decoded beside the window like a stretched one.
 class Image : public Control {
 public:
+    static constexpr Kind kKind = Kind::Image;
     using Control::Control;
     const Picture& picture() const;
     void setPicture(const Picture& picture);

@@ -1,6 +1,6 @@
 #pragma once
 // A window as data: one Row per control, in the layout table's own column order.
-// Units are twips (15 to a pixel at 96 dpi), fonts are in points, colours are &HnnBBGGRR&.
+// Units are twips (15 to a pixel at 96 dpi), fonts are in points, colors are &HnnBBGGRR&.
 
 #include <cstdint>
 #include <optional>
@@ -8,15 +8,16 @@
 
 namespace fr {
 
-using Color = std::uint32_t; // &HnnBBGGRR&: nn = 00 an RGB colour, nn = 80 a system colour number
+using Color = std::uint32_t; // &HnnBBGGRR&: nn = 00 an RGB color, nn = 80 a system color number
 
+// A kind is a row of the runtime's table of kinds (its name, maker and default border), in this
+// order, and a class of its own that names it (CommandButton::kKind).
 enum class Kind { Form, CommandButton, Label, TextBox, Image, ListBox, PictureBox, OptionButton, Frame };
 
 // The table's numbers for these properties, kept as the table writes them.
 enum class Alignment { Left = 0, Right = 1, Center = 2 };
 enum class BackStyle { Transparent = 0, Opaque = 1 };
-// KindDefault is no table number: a row that leaves the border out gets its kind's (text boxes
-// and picture boxes a fixed single border, labels and images none).
+// KindDefault is no table number: a row that leaves the border out gets its kind's.
 enum class BorderStyle { KindDefault = -1, None = 0, FixedSingle = 1 };
 
 enum FontStyle { Regular = 0, Bold = 1, Italic = 2, BoldItalic = Bold | Italic };

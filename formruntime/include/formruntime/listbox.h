@@ -1,11 +1,13 @@
 #pragma once
 #include "formruntime/control.h"
+#include "formruntime/layout.h"
 
 namespace fr {
 
 // Click comes whenever the chosen row changes, and when the user clicks the chosen row again.
 class ListBox : public Control {
 public:
+    static constexpr Kind kKind = Kind::ListBox;
     using Control::Control;
     std::function<void()> onClick;
 

@@ -8,7 +8,7 @@ namespace fr {
 // Where a decoder's rows go: straight into the image at full size, or through one row that is
 // summed into blocks of k × k for a picture reduced by k, so that memory stays the reduced image
 // plus a row and its sums whatever the picture's size. Pixels are premultiplied, so block means
-// weigh each colour by its opacity; an opaque picture's alpha stays 255.
+// weigh each color by its opacity; an opaque picture's alpha stays 255.
 class BlockRows {
 public:
     // The factor a decode for atLeast reduces a picture of size by: the largest whole k >= 1

@@ -24,16 +24,16 @@ QString truncated() { return QStringLiteral("damaged or truncated picture data")
 QString unwritten() { return QStringLiteral("run-length data leaves pixels unwritten"); }
 QString overflows() { return QStringLiteral("run-length data runs past the end of a row"); }
 
-bool fail(QString* why, const QString& reason)
+// The steps below are false with the reason in *failure.
+bool fail(Failure* failure, const QString& reason)
 {
-    if (why)
-        *why = reason;
+    failure->why = reason;
     return false;
 }
 
 enum class Compression { None, Rle8, Rle4, BitFields };
 
-// A colour channel of a 16- or 32-bit pixel, scaled from its own width to 8 bits with rounding.
+// A color channel of a 16- or 32-bit pixel, scaled from its own width to 8 bits with rounding.
 class Channel {
 public:
     Channel() = default;
@@ -79,7 +79,7 @@ struct Header {
     int depth = 0;
     Compression compression = Compression::None;
     std::array<quint32, 4> masks{}; // red, green, blue, alpha, for 16 and 32 bits; no alpha mask, opaque
-    qint64 paletteAt = 0;           // where the colour table starts in the file
+    qint64 paletteAt = 0;           // where the color table starts in the file
     int paletteEntries = 0;         // entries used; entries past them read as black
     int entryBytes = 4;
     qint64 dataAt = 0;
@@ -100,7 +100,7 @@ bool knownHeaderSize(quint32 size)
 
 // The compression field as this decoder reads it, or false with the reason it is not read.
 // OS/2 2.x headers (16 and 64 bytes) give 3 and 4 other meanings than Windows headers do.
-bool readCompression(quint32 value, bool os2, int depth, Compression* out, QString* why)
+bool readCompression(quint32 value, bool os2, int depth, Compression* out, Failure* failure)
 {
     if (value == 0)
         *out = Compression::None;
@@ -109,42 +109,57 @@ bool readCompression(quint32 value, bool os2, int depth, Compression* out, QStri
     else if (value == 2)
         *out = Compression::Rle4;
     else if (os2 && value == 3)
-        return fail(why, QStringLiteral("OS/2 Huffman-coded BMP is not read"));
+        return fail(failure, QStringLiteral("OS/2 Huffman-coded BMP is not read"));
     else if (os2 && value == 4)
-        return fail(why, QStringLiteral("OS/2 RLE24 BMP is not read"));
+        return fail(failure, QStringLiteral("OS/2 RLE24 BMP is not read"));
     else if (!os2 && (value == 3 || value == 6))
         *out = Compression::BitFields; // 6 adds an alpha mask to a 40-byte header
     else if (!os2 && value == 4)
-        return fail(why, QStringLiteral("BMP with embedded JPEG is not read"));
+        return fail(failure, QStringLiteral("BMP with embedded JPEG is not read"));
     else if (!os2 && value == 5)
-        return fail(why, QStringLiteral("BMP with embedded PNG is not read"));
+        return fail(failure, QStringLiteral("BMP with embedded PNG is not read"));
     else
-        return fail(why, QStringLiteral("BMP compression %1 is not read").arg(value));
+        return fail(failure, QStringLiteral("BMP compression %1 is not read").arg(value));
     if ((*out == Compression::Rle8 && depth != 8) || (*out == Compression::Rle4 && depth != 4))
-        return fail(why, QStringLiteral("run-length compression %1 with depth %2 is not read").arg(value).arg(depth));
+        return fail(failure, QStringLiteral("run-length compression %1 with depth %2 is not read").arg(value).arg(depth));
     if (*out == Compression::BitFields && depth != 16 && depth != 32)
-        return fail(why, QStringLiteral("bit fields with depth %1 are not read").arg(depth));
+        return fail(failure, QStringLiteral("bit fields with depth %1 are not read").arg(depth));
     return true;
 }
 
-// Reads and checks everything before the pixel data; readHeader and decode both go through
-// here, so they agree on what a file is.
-bool parse(const PictureFile& file, Header* h, QString* why)
+// The file header and the info header as stored, up to the largest header with its masks.
+struct Stored {
+    std::array<uchar, kFileHeaderBytes + kLargestHeader + kLargestMaskBlock> bytes{};
+    qint64 got = 0;          // of those, the bytes the file holds
+    qint64 dataAt = 0;       // the pixel data's offset, as the file header gives it
+    quint32 headerSize = 0;  // of the info header, which tells its version
+    quint32 compression = 0; // the raw fields, 0 where the version has none
+    quint32 colors = 0;
+    const uchar* info() const { return &bytes[kFileHeaderBytes]; }
+    bool os2() const { return headerSize == 16 || headerSize == 64; }
+};
+
+// The signature, and an info header of a known version that the file holds whole.
+bool readSignature(const PictureFile& file, Stored* s, Failure* failure)
 {
-    std::array<uchar, kFileHeaderBytes + kLargestHeader + kLargestMaskBlock> b{};
-    const qint64 got = file.read(0, b.data(), qint64(b.size()));
-    if (got < 0)
-        return fail(why, QStringLiteral("read error"));
-    if (got < kFileHeaderBytes + 4 || b[0] != 'B' || b[1] != 'M')
-        return fail(why, unreadableHeader());
-    const qint64 dataAt = qFromLittleEndian<quint32>(&b[10]);
-    const quint32 size = qFromLittleEndian<quint32>(&b[14]);
-    if (!knownHeaderSize(size) || got < kFileHeaderBytes + qint64(size))
-        return fail(why, unreadableHeader());
-    const uchar* info = &b[kFileHeaderBytes];
-    const bool os2 = size == 16 || size == 64;
-    quint32 compression = 0, colours = 0;
-    if (size == 12) {
+    s->got = file.read(0, s->bytes.data(), qint64(s->bytes.size()));
+    if (s->got < 0)
+        return fail(failure, QStringLiteral("read error"));
+    if (s->got < kFileHeaderBytes + 4 || s->bytes[0] != 'B' || s->bytes[1] != 'M')
+        return fail(failure, unreadableHeader());
+    s->dataAt = qFromLittleEndian<quint32>(&s->bytes[10]);
+    s->headerSize = qFromLittleEndian<quint32>(&s->bytes[14]);
+    if (!knownHeaderSize(s->headerSize) || s->got < kFileHeaderBytes + qint64(s->headerSize))
+        return fail(failure, unreadableHeader());
+    return true;
+}
+
+// Size and depth where the header's version keeps them: 16-bit fields in the 12-byte core
+// header, 32-bit ones (a negative height for top-down rows) in every later one.
+bool readDimensions(Stored* s, Header* h, Failure* failure)
+{
+    const uchar* info = s->info();
+    if (s->headerSize == 12) {
         h->width = qFromLittleEndian<quint16>(info + 4);
         h->height = qFromLittleEndian<quint16>(info + 6);
         h->depth = qFromLittleEndian<quint16>(info + 10);
@@ -153,90 +168,125 @@ bool parse(const PictureFile& file, Header* h, QString* why)
         h->width = qFromLittleEndian<qint32>(info + 4);
         h->height = qFromLittleEndian<qint32>(info + 8);
         h->depth = qFromLittleEndian<quint16>(info + 14);
-        if (size >= 40) {
-            compression = qFromLittleEndian<quint32>(info + 16);
-            colours = qFromLittleEndian<quint32>(info + 32);
+        if (s->headerSize >= 40) {
+            s->compression = qFromLittleEndian<quint32>(info + 16);
+            s->colors = qFromLittleEndian<quint32>(info + 32);
         }
     }
     if (h->width < 0)
-        return fail(why, unreadableHeader());
+        return fail(failure, unreadableHeader());
     h->topDown = h->height < 0;
     h->height = h->topDown ? -h->height : h->height; // 2^31 at most, held in 64 bits
     if (h->width == 0 || h->height == 0)
-        return fail(why, QStringLiteral("picture of no size"));
+        return fail(failure, QStringLiteral("picture of no size"));
     if (h->width * h->height > kMaxPixels)
-        return fail(why, QStringLiteral("picture too large (%1 x %2)").arg(h->width).arg(h->height));
+        return fail(failure, QStringLiteral("picture too large (%1 x %2)").arg(h->width).arg(h->height));
+    return true;
+}
+
+// A depth and a compression that are read, together.
+bool readEncoding(const Stored& s, Header* h, Failure* failure)
+{
     switch (h->depth) {
     case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
-    default: return fail(why, QStringLiteral("BMP depth %1 is not read").arg(h->depth));
+    default: return fail(failure, QStringLiteral("BMP depth %1 is not read").arg(h->depth));
     }
-    if (!readCompression(compression, os2, h->depth, &h->compression, why))
+    if (!readCompression(s.compression, s.os2(), h->depth, &h->compression, failure))
         return false;
     if (h->runLength() && h->topDown)
-        return fail(why, QStringLiteral("run-length picture stored top-down (not allowed)"));
+        return fail(failure, QStringLiteral("run-length picture stored top-down (not allowed)"));
+    return true;
+}
 
-    qint64 tableAt = kFileHeaderBytes + size;
+// The channel masks of 16 and 32 bits, and where the color table starts after them.
+bool readMasks(const Stored& s, Header* h, Failure* failure)
+{
+    h->paletteAt = kFileHeaderBytes + s.headerSize;
     if (h->depth == 16)
         h->masks = {0x7C00, 0x03E0, 0x001F, 0};
     else if (h->depth == 32)
         h->masks = {0xFF0000, 0x00FF00, 0x0000FF, 0};
-    if (h->compression == Compression::BitFields) {
-        // A 40-byte header is followed by its masks, the larger ones hold them: at the same place.
-        // The alpha mask comes with compression 6 after a 40-byte header, and in headers of 56
-        // bytes and more; without bit fields, as other readers do, no mask is read at all.
-        const uchar* masks = info + 40;
-        if (size == 40) {
-            tableAt += compression == 6 ? 16 : 12;
-            if (got < tableAt)
-                return fail(why, truncated());
-        }
-        const int count = (size == 40 && compression == 6) || size >= 56 ? 4 : 3;
-        for (int i = 0; i < count; ++i) {
-            h->masks[size_t(i)] = qFromLittleEndian<quint32>(masks + 4 * i);
-            if (!Channel::usable(h->masks[size_t(i)], h->depth))
-                return fail(why, QStringLiteral("unusable bit-field mask 0x%1").arg(h->masks[size_t(i)], 8, 16, QLatin1Char('0')));
-        }
+    if (h->compression != Compression::BitFields)
+        return true;
+    // A 40-byte header is followed by its masks, the larger ones hold them: at the same place.
+    // The alpha mask comes with compression 6 after a 40-byte header, and in headers of 56
+    // bytes and more; without bit fields, as other readers do, no mask is read at all.
+    const uchar* masks = s.info() + 40;
+    if (s.headerSize == 40) {
+        h->paletteAt += s.compression == 6 ? 16 : 12;
+        if (s.got < h->paletteAt)
+            return fail(failure, truncated());
     }
-    h->paletteAt = tableAt;
-    qint64 tableEnd = tableAt;
+    const int count = (s.headerSize == 40 && s.compression == 6) || s.headerSize >= 56 ? 4 : 3;
+    for (int i = 0; i < count; ++i) {
+        h->masks[size_t(i)] = qFromLittleEndian<quint32>(masks + 4 * i);
+        if (!Channel::usable(h->masks[size_t(i)], h->depth))
+            return fail(failure, QStringLiteral("unusable bit-field mask 0x%1").arg(h->masks[size_t(i)], 8, 16, QLatin1Char('0')));
+    }
+    return true;
+}
+
+// The color table of depths up to 8, which the file must hold, with the pixel data after it.
+bool readPalette(const PictureFile& file, const Stored& s, Header* h, Failure* failure)
+{
+    qint64 tableEnd = h->paletteAt;
     if (h->depth <= 8) {
-        const qint64 entries = colours == 0 || size == 12 ? qint64(1) << h->depth : qint64(colours);
+        const qint64 entries = s.colors == 0 || s.headerSize == 12 ? qint64(1) << h->depth : qint64(s.colors);
         if (entries > 256)
-            return fail(why, QStringLiteral("palette too large (%1 entries)").arg(entries));
+            return fail(failure, QStringLiteral("palette too large (%1 entries)").arg(entries));
         h->paletteEntries = int(std::min(entries, qint64(1) << h->depth)); // the rest can never be used
         tableEnd += entries * h->entryBytes;
     }
     if (file.size() < tableEnd)
-        return fail(why, truncated());
-    if (dataAt < tableEnd)
-        return fail(why, QStringLiteral("pixel data offset inside the header or palette"));
-    h->dataAt = dataAt;
-    const qint64 bits = h->width * h->depth; // 2^33 at most
-    h->rowBytes = (bits + 7) / 8;
-    h->stride = (bits + 31) / 32 * 4;
-    if (!h->runLength()) {
-        // The last row may go without its padding.
-        if (file.size() - dataAt < h->stride * (h->height - 1) + h->rowBytes)
-            return fail(why, truncated());
-        return true;
-    }
-    h->paddedWidth = h->stride * 8 / h->depth;
-    // Every run-length command takes at least two bytes and writes at most 255 pixels: an
-    // encoded run writes 1..255 pixels with two bytes, an absolute run of n pixels takes 2 + n
-    // (RLE8) or 2 + n/2 (RLE4) bytes, rounded up to even, and end-of-line, end-of-bitmap and deltas
-    // write none (a delta leaves pixels unwritten, which is damage). So data of D bytes writes at
-    // most 255 × floor(D / 2) pixels, and a picture of more is refused here.
-    const qint64 data = file.size() - dataAt;
-    const qint64 commands = h->width * h->height / 255 + (h->width * h->height % 255 != 0);
-    if (data / 2 < commands)
-        return fail(why, QStringLiteral("run-length data too short for %1 x %2 pixels").arg(h->width).arg(h->height));
+        return fail(failure, truncated());
+    if (s.dataAt < tableEnd)
+        return fail(failure, QStringLiteral("pixel data offset inside the header or palette"));
+    h->dataAt = s.dataAt;
     return true;
 }
 
-QImage refused(QString* why, const QString& reason)
+// Every run-length command takes at least two bytes and writes at most 255 pixels: an encoded
+// run writes 1..255 pixels with two bytes, an absolute run of n pixels takes 2 + n (RLE8) or
+// 2 + n/2 (RLE4) bytes, rounded up to even, and end-of-line, end-of-bitmap and deltas write none
+// (a delta leaves pixels unwritten, which is damage). So data of D bytes writes at most
+// 255 × floor(D / 2) pixels, and a picture of more is refused here.
+bool checkRunLengthBound(qint64 data, const Header& h, Failure* failure)
 {
-    fail(why, reason);
-    return {};
+    const qint64 commands = h.width * h.height / 255 + (h.width * h.height % 255 != 0);
+    if (data / 2 < commands)
+        return fail(failure, QStringLiteral("run-length data too short for %1 x %2 pixels").arg(h.width).arg(h.height));
+    return true;
+}
+
+// The rows' layout, and data enough for them: uncompressed rows whole, run-length ones within
+// the bound above.
+bool readDataBounds(const PictureFile& file, Header* h, Failure* failure)
+{
+    const qint64 bits = h->width * h->depth; // 2^33 at most
+    h->rowBytes = (bits + 7) / 8;
+    h->stride = (bits + 31) / 32 * 4;
+    const qint64 data = file.size() - h->dataAt;
+    if (h->runLength()) {
+        h->paddedWidth = h->stride * 8 / h->depth;
+        return checkRunLengthBound(data, *h, failure);
+    }
+    // The last row may go without its padding.
+    if (data < h->stride * (h->height - 1) + h->rowBytes)
+        return fail(failure, truncated());
+    return true;
+}
+
+// Reads and checks everything before the pixel data; readHeader and decode both go through
+// here, so they agree on what a file is.
+Result<Header> parse(const PictureFile& file)
+{
+    Stored s;
+    Header h;
+    Failure failure;
+    if (readSignature(file, &s, &failure) && readDimensions(&s, &h, &failure) && readEncoding(s, &h, &failure)
+        && readMasks(s, &h, &failure) && readPalette(file, s, &h, &failure) && readDataBounds(file, &h, &failure))
+        return h;
+    return failure;
 }
 
 using Palette = std::array<QRgb, 256>;
@@ -315,25 +365,26 @@ bool opaque(const QImage& image)
     return true;
 }
 
-bool cancelled(const CancelFlag* cancel, QString* why)
+bool cancelled(const CancelFlag* cancel, Failure* failure)
 {
-    if (cancel && cancel->load(std::memory_order_relaxed))
-        return !fail(why, QStringLiteral("cancelled"));
-    return false;
+    if (!cancel || !cancel->load(std::memory_order_relaxed))
+        return false;
+    *failure = {QStringLiteral("cancelled"), DecodeStop::Cancelled};
+    return true;
 }
 
 QString shortRead(const FileStream& in) { return in.failed() ? QStringLiteral("read error") : truncated(); }
 
-bool decodeRows(FileStream& in, const Header& h, const Palette& palette, BlockRows& rows, const CancelFlag* cancel, QString* why)
+bool decodeRows(FileStream& in, const Header& h, const Palette& palette, BlockRows& rows, const CancelFlag* cancel, Failure* failure)
 {
     std::vector<uchar> raw(size_t(h.stride));
     const Converter convert(h, palette);
     for (qint64 r = 0; r < h.height; ++r) {
-        if (cancelled(cancel, why))
+        if (cancelled(cancel, failure))
             return false;
         const qint64 bytes = r == h.height - 1 ? h.rowBytes : h.stride;
         if (!in.readExactly(raw.data(), bytes))
-            return fail(why, shortRead(in));
+            return fail(failure, shortRead(in));
         const qint64 y = h.topDown ? r : h.height - 1 - r;
         convert(raw.data(), rows.row(y));
         rows.done(y);
@@ -345,7 +396,7 @@ bool decodeRows(FileStream& in, const Header& h, const Palette& palette, BlockRo
 // every pixel of it, so nothing unwritten is ever shown. Some writers code each row out to its
 // padded width; what a run puts past the width is dropped, and only a run past the padding is
 // damage.
-bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, BlockRows& rows, const CancelFlag* cancel, QString* why)
+bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, BlockRows& rows, const CancelFlag* cancel, Failure* failure)
 {
     const bool four = h.compression == Compression::Rle4;
     std::vector<uchar> index(size_t(h.width));
@@ -365,10 +416,10 @@ bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Bl
         const int first = in.getByte();
         const int second = in.getByte();
         if (second < 0)
-            return fail(why, shortRead(in));
+            return fail(failure, shortRead(in));
         if (first > 0) { // a run of one index, or of two alternating ones for RLE4
             if (x + first > h.paddedWidth)
-                return fail(why, overflows());
+                return fail(failure, overflows());
             uchar* at = index.data() + x;
             const int n = kept(first);
             if (four)
@@ -379,25 +430,25 @@ bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Bl
             x += first;
         } else if (second == 0) { // end of line
             if (x < h.width)
-                return fail(why, unwritten());
+                return fail(failure, unwritten());
             finishRow();
-            if (cancelled(cancel, why))
+            if (cancelled(cancel, failure))
                 return false;
         } else if (second == 1) { // end of bitmap, before the last pixel
-            return fail(why, unwritten());
+            return fail(failure, unwritten());
         } else if (second == 2) { // delta: skips pixels unless it moves by nothing
             const int dx = in.getByte();
             const int dy = in.getByte();
             if (dy < 0)
-                return fail(why, shortRead(in));
+                return fail(failure, shortRead(in));
             if (dx != 0 || dy != 0)
-                return fail(why, unwritten());
+                return fail(failure, unwritten());
         } else { // absolute: second indices follow, padded to an even count of bytes
             if (x + second > h.paddedWidth)
-                return fail(why, overflows());
+                return fail(failure, overflows());
             const int bytes = four ? (second + 1) / 2 : second;
             if (!in.readExactly(four ? packed.data() : absolute.data(), bytes))
-                return fail(why, shortRead(in));
+                return fail(failure, shortRead(in));
             uchar* at = index.data() + x;
             const int n = kept(second);
             if (four)
@@ -421,28 +472,30 @@ bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Bl
 
 bool looksLikeBmp(const QByteArray& head) { return head.startsWith("BM"); }
 
-std::optional<QSize> readHeader(const PictureFile& file, QString* why)
+Result<QSize> readHeader(const PictureFile& file)
 {
-    Header h;
-    if (!parse(file, &h, why))
-        return std::nullopt;
-    return QSize(int(h.width), int(h.height));
+    const Result<Header> h = parse(file);
+    if (!h)
+        return h.failure();
+    return QSize(int(h->width), int(h->height));
 }
 
-QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const CancelFlag* cancel, QString* why)
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, const CancelFlag* cancel)
 {
-    Header h;
-    if (!parse(file, &h, why))
-        return {};
+    const Result<Header> parsed = parse(file);
+    if (!parsed)
+        return parsed.failure();
+    const Header& h = *parsed;
     const qint64 k = BlockRows::factor(QSize(int(h.width), int(h.height)), atLeast);
     const qint64 outWidth = (h.width + k - 1) / k, outHeight = (h.height + k - 1) / k;
     // The image, the stored row (or the row of indices), and for a reduced picture the decoded
     // row and the block sums.
     const qint64 needed = outWidth * outHeight * 4 + std::max(h.stride, h.width) + BlockRows::bytesBeside(h.width, k);
     if (needed > budget)
-        return refused(why, QStringLiteral("decoding takes %1 bytes, beyond the budget of %2").arg(needed).arg(budget));
-    if (cancelled(cancel, why))
-        return {};
+        return Failure{QStringLiteral("decoding takes %1 bytes, beyond the budget of %2").arg(needed).arg(budget)};
+    Failure failure;
+    if (cancelled(cancel, &failure))
+        return failure;
 
     FileStream in(file, h.paletteAt);
     Palette palette;
@@ -450,19 +503,19 @@ QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, const Cance
     for (int i = 0; i < h.paletteEntries; ++i) {
         std::array<uchar, 4> entry{};
         if (!in.readExactly(entry.data(), h.entryBytes))
-            return refused(why, shortRead(in));
+            return Failure{shortRead(in)};
         palette[size_t(i)] = qRgb(entry[2], entry[1], entry[0]);
     }
     in.seek(h.dataAt);
 
     QImage image(int(outWidth), int(outHeight), h.alpha() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (image.isNull())
-        return refused(why, QStringLiteral("out of memory for a %1 x %2 picture").arg(outWidth).arg(outHeight));
+        return Failure{QStringLiteral("out of memory for a %1 x %2 picture").arg(outWidth).arg(outHeight), DecodeStop::NoMemory};
     BlockRows rows(image, h.width, h.height, k);
-    const bool done = h.runLength() ? decodeRunLength(in, h, palette, rows, cancel, why)
-                                    : decodeRows(in, h, palette, rows, cancel, why);
+    const bool done = h.runLength() ? decodeRunLength(in, h, palette, rows, cancel, &failure)
+                                    : decodeRows(in, h, palette, rows, cancel, &failure);
     if (!done)
-        return {};
+        return failure;
     if (h.alpha() && opaque(image))
         image.reinterpretAsFormat(QImage::Format_RGB32); // drawn faster, and the same pixels
     return image;

@@ -45,13 +45,13 @@ constexpr qint64 kInlineWork = kDecodeWork / 32;
 // its next check.
 using CancelFlag = std::atomic<bool>;
 
-// Why a decode stopped short, as a meter saw it.
+// Why a decode stopped short: as a meter saw it, or (NoMemory) as the decode's failure says.
 enum class DecodeStop {
     None,
     Cancelled,
     TooMuchWork, // beyond kDecodeWork: the picture is refused wherever it is decoded
     NotHere,     // beyond what this place allows, within kDecodeWork: beside the window it may go on
-    NoMemory,    // the memory was not there, which may change once other decodes end
+    NoMemory,    // the memory was not there, which may change once other decodes end; never a meter's
 };
 
 // One decode's count of work against what it may do where it runs, and its stop flag. Decoders
@@ -97,13 +97,6 @@ public:
             m_stop = DecodeStop::Cancelled;
         return m_stop == DecodeStop::Cancelled;
     }
-    // The decode failed because an allocation did.
-    void runOutOfMemory()
-    {
-        if (m_stop == DecodeStop::None)
-            m_stop = DecodeStop::NoMemory;
-    }
-
     DecodeStop stop() const { return m_stop; }
     qint64 spent() const { return m_spent; }
     qint64 allowed() const { return m_allowed; }
@@ -118,15 +111,11 @@ public:
             return QStringLiteral("too much work to decode (more than %1 million blocks' worth, the most one picture may take)")
                 .arg(kDecodeWork / 1000000);
         case DecodeStop::NotHere: return QStringLiteral("more work than a decode on the UI thread may take");
-        case DecodeStop::NoMemory: return QStringLiteral("not enough memory");
+        case DecodeStop::NoMemory: break;
         }
         return {};
     }
-    // Stopped by the meter's own count or flag, rather than by the decoder.
-    bool stoppedByMeter() const
-    {
-        return m_stop == DecodeStop::Cancelled || m_stop == DecodeStop::TooMuchWork || m_stop == DecodeStop::NotHere;
-    }
+    bool stopped() const { return m_stop != DecodeStop::None; }
 
 private:
     const CancelFlag* m_cancel;

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "runtimestate.h"
+
 namespace fr {
 
 // A window has a few frames and each has one decode that matters; more threads than that only
@@ -46,20 +48,16 @@ const QEvent::Type kRefillInlineWork = static_cast<QEvent::Type>(QEvent::registe
 
 DecodeResult runJob(DecodeTask& task, WorkMeter& meter)
 {
-    DecodeResult result;
     try {
-        result.image = task.job(meter, &result.why);
+        DecodeResult result = task.job(meter);
+        if (!result && result.why().isEmpty())
+            return Failure{QStringLiteral("cannot be decoded"), result.stop()};
+        return result;
     } catch (const std::bad_alloc&) {
-        meter.runOutOfMemory();
-        result.image = QImage();
-        result.why = QStringLiteral("not enough memory");
+        return Failure::noMemory();
     } catch (const std::exception& e) {
-        result.image = QImage();
-        result.why = QString::fromLocal8Bit(e.what());
+        return Failure{QString::fromLocal8Bit(e.what())};
     }
-    if (result.image.isNull() && result.why.isEmpty())
-        result.why = QStringLiteral("cannot be decoded");
-    return result;
 }
 
 void endTask(DecodeTask& task)
@@ -107,7 +105,7 @@ public:
     void spendInline(qint64 units);
 
 private:
-    struct Result {
+    struct Delivery {
         std::shared_ptr<DecodeTask> task;
         DecodeResult result;
     };
@@ -142,7 +140,7 @@ private:
     TaskQueue m_queue;     // in the order submitted
     TaskQueue m_forThread; // too much work for the UI thread
     TaskQueue m_alone;     // failed for memory beside other jobs: each runs again with none beside
-    std::deque<Result> m_results;
+    std::deque<Delivery> m_results;
     std::size_t m_idle = 0;
     int m_active = 0;            // jobs running now, anywhere
     bool m_aloneRunning = false; // and that one runs alone
@@ -164,10 +162,21 @@ private:
     bool m_refillPosted = false;
 };
 
+} // namespace
+
+// The runtime's state owns the pool (runtimestate.h), by this name.
+class DecodePool : public Pool {};
+
+namespace {
+
+void deleteDecodePool(DecodePool* pool) { delete pool; }
+
 Pool& pool()
 {
-    static Pool p;
-    return p;
+    auto& owned = runtimeState().decodePool;
+    if (!owned)
+        owned = {new DecodePool, deleteDecodePool};
+    return *owned;
 }
 
 // Lives on the UI thread as a child of the application, so it goes with it.
@@ -317,14 +326,14 @@ qint64 Pool::run(std::unique_lock<std::mutex>& lock, std::shared_ptr<DecodeTask>
         m_aloneRunning = false;
     if (m_active == 0 && (!m_alone.empty() || alone))
         m_wake.notify_all();
-    if (result.image.isNull() && !task->cancelled && !m_stopping) {
-        if (meter.stop() == DecodeStop::NotHere) {
+    if (!result && !task->cancelled && !m_stopping) {
+        if (result.stop() == DecodeStop::NotHere) {
             task->waitingSince = std::max<qint64>(1, m_clock.elapsed());
             m_forThread.push_back(std::move(task));
             m_wake.notify_one();
             return meter.spent();
         }
-        if (meter.stop() == DecodeStop::NoMemory && task->othersRan && !alone) {
+        if (result.stop() == DecodeStop::NoMemory && task->othersRan && !alone) {
             m_alone.push_back(std::move(task));
             if (m_active == 0)
                 m_wake.notify_all();
@@ -386,7 +395,7 @@ void Pool::deliver()
             m_wakePosted = false;
             return;
         }
-        Result r = std::move(m_results.front());
+        Delivery r = std::move(m_results.front());
         m_results.pop_front();
         --m_inFlight;
         const bool wanted = !r.task->cancelled && r.task->context && r.task->done;
@@ -460,8 +469,8 @@ void Pool::waitForThread()
         std::shared_ptr<DecodeTask> task = std::move(m_forThread.front());
         m_forThread.pop_front();
         task->job = nullptr;
-        hand(std::move(task), {QImage(), QStringLiteral("too much work to decode on the UI thread, and no decode thread "
-                                                        "could be started for %1 s").arg(kThreadWaitMs / 1000)});
+        hand(std::move(task), Failure{QStringLiteral("too much work to decode on the UI thread, and no decode thread "
+                                                     "could be started for %1 s").arg(kThreadWaitMs / 1000)});
     }
 }
 
@@ -511,7 +520,7 @@ std::vector<std::shared_ptr<DecodeTask>> Pool::stopThreads()
 void Pool::shutdown()
 {
     std::vector<std::shared_ptr<DecodeTask>> tasks = stopThreads();
-    std::deque<Result> results;
+    std::deque<Delivery> results;
     {
         std::lock_guard lock(m_mutex);
         results.swap(m_results);

@@ -6,22 +6,18 @@
 #include <memory>
 
 #include "budget.h"
+#include "pictureresult.h"
 
 namespace fr {
 
-struct DecodeResult {
-    QImage image; // null when the job failed or was cancelled
-    QString why;  // the reason of a failure
-};
-
 // Runs on a worker thread with the whole work budget or, while no thread can be started, on the
 // UI thread from the event loop, one job an event, with kInlineWork. It counts its work on the
-// meter and gives up once the meter says stop (also when the job is cancelled). A job stopped
-// with DecodeStop::NotHere runs again on a thread, once one can start, and fails when none can
-// for kThreadWaitMs; one that failed for memory (DecodeStop::NoMemory, or std::bad_alloc) while
-// other jobs ran runs again with none beside it once they have ended. An exception it throws
-// becomes a failure with the exception's message.
-using DecodeJob = std::function<QImage(WorkMeter& meter, QString* why)>;
+// meter and gives up once the meter says stop (also when the job is cancelled). Its failure's
+// stop tells the pool what to do: a job stopped with DecodeStop::NotHere runs again on a thread,
+// once one can start, and fails when none can for kThreadWaitMs; one that failed for memory
+// (DecodeStop::NoMemory, or std::bad_alloc) while other jobs ran runs again with none beside it
+// once they have ended. An exception it throws becomes a failure with the exception's message.
+using DecodeJob = std::function<DecodeResult(WorkMeter& meter)>;
 // Runs on the UI thread with the job's result, unless the job was cancelled or its context died.
 using DecodeCallback = std::function<void(DecodeResult)>;
 

@@ -541,7 +541,7 @@ struct EighthScaleSource::State {
     Hook hook{};
     std::vector<quint8> header;
     BitWriter out;
-    bool headerGiven = false, started = false, failed = false;
+    bool headerGiven = false, started = false, failed = false, noMemory = false;
     int nextRow = 0;
     std::vector<ScanDecoder> decoders;
     std::vector<Plane> planes;
@@ -551,7 +551,7 @@ struct EighthScaleSource::State {
 
     // --- Reading the markers ---
 
-    Opened walk(QSize atLeast, QString* why);
+    Result<Opened> walk(QSize atLeast);
     void makeHeader();
 
     // --- Making the rows ---
@@ -658,16 +658,14 @@ class LayoutReader {
 public:
     LayoutReader(const PictureFile& file, WorkMeter& meter, Layout& layout) : m_in(file, meter), m_meter(meter), m_f(layout) {}
 
-    EighthScaleSource::Opened read(QSize atLeast, QString* why)
+    Result<EighthScaleSource::Opened> read(QSize atLeast)
     {
         using Opened = EighthScaleSource::Opened;
         if (m_in.byte() != 0xFF || m_in.byte() != 0xD8)
             return Opened::Whole;
         for (int m = m_in.marker(); m != 0xD9; m = m_in.marker()) { // to the end of the picture
-            if (m_f.scans.size() >= size_t(kMaxScans) && m == 0xDA) {
-                *why = QStringLiteral("more scans than any encoder writes");
-                return Opened::Refused;
-            }
+            if (m_f.scans.size() >= size_t(kMaxScans) && m == 0xDA)
+                return Failure{QStringLiteral("more scans than any encoder writes")};
             if (!segment(m, atLeast))
                 return Opened::Whole;
             if (m_meter.cancelled())
@@ -714,7 +712,7 @@ private:
             return scan();
         case 0xE0:
         case 0xEE:
-            return colourMarker(m);
+            return colorMarker(m);
         default:
             break;
         }
@@ -813,8 +811,8 @@ private:
         return left == 0;
     }
 
-    // libjpeg reads the colour space from these: a JFIF segment, an Adobe one and its transform.
-    bool colourMarker(int m)
+    // libjpeg reads the color space from these: a JFIF segment, an Adobe one and its transform.
+    bool colorMarker(int m)
     {
         const int length = m_in.word();
         if (length < 2)
@@ -913,9 +911,9 @@ private:
 
 } // namespace
 
-EighthScaleSource::Opened EighthScaleSource::State::walk(QSize atLeast, QString* why)
+Result<EighthScaleSource::Opened> EighthScaleSource::State::walk(QSize atLeast)
 {
-    return LayoutReader(file, meter, layout).read(atLeast, why);
+    return LayoutReader(file, meter, layout).read(atLeast);
 }
 
 void EighthScaleSource::State::makeHeader()
@@ -1134,8 +1132,7 @@ void EighthScaleSource::State::giveNext(j_decompress_ptr info)
     } catch (const Stopped&) {
         failed = true;
     } catch (const std::bad_alloc&) {
-        meter.runOutOfMemory();
-        failed = true;
+        noMemory = failed = true;
     }
     // libjpeg meets the end marker where data should be, and stops.
     if (failed)
@@ -1180,22 +1177,19 @@ EighthScaleSource::EighthScaleSource(const PictureFile& file, WorkMeter& meter) 
 
 EighthScaleSource::~EighthScaleSource() = default;
 
-EighthScaleSource::Opened EighthScaleSource::open(QSize atLeast, QString* why)
+Result<EighthScaleSource::Opened> EighthScaleSource::open(QSize atLeast)
 {
     try {
-        const Opened opened = d->walk(atLeast, why);
-        if (opened == Opened::Serves)
+        Result<Opened> opened = d->walk(atLeast);
+        if (opened && *opened == Opened::Serves)
             d->makeHeader();
         return opened;
     } catch (const Unreadable&) {
         return Opened::Whole;
     } catch (const Stopped&) {
-        *why = d->meter.reason();
-        return Opened::Refused;
+        return Failure::of(d->meter);
     } catch (const std::bad_alloc&) {
-        d->meter.runOutOfMemory();
-        *why = d->meter.reason();
-        return Opened::Refused;
+        return Failure::noMemory();
     }
 }
 
@@ -1213,5 +1207,6 @@ qint64 EighthScaleSource::workingBytes() const
 }
 
 bool EighthScaleSource::failed() const { return d->failed; }
+bool EighthScaleSource::outOfMemory() const { return d->noMemory; }
 
 } // namespace fr::jpeg

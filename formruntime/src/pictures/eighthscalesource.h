@@ -5,13 +5,14 @@
 
 #include "budget.h"
 #include "picturefile.h"
+#include "pictureresult.h"
 
 struct jpeg_source_mgr;
 
 namespace fr::jpeg {
 
 // At an eighth of its size libjpeg makes each 8 x 8 block one pixel from its DC term, and the
-// colour of a 4:2:0 picture two by two pixels from a few more of its terms. Of a baseline file it
+// color of a 4:2:0 picture two by two pixels from a few more of its terms. Of a baseline file it
 // skips the rest as it goes; of a progressive file it first decodes every scan into a buffer of
 // the whole picture's coefficients, since scans may come in any order.
 //
@@ -30,21 +31,23 @@ public:
     EighthScaleSource& operator=(const EighthScaleSource&) = delete;
 
     enum class Opened {
-        Serves,  // source() holds the picture
-        Whole,   // a file to decode as ever: not progressive, arithmetic-coded, needed beyond an
-                 // eighth, damaged, or holding anything else this does not read as libjpeg does
-        Refused, // a file to refuse, why says why: more than kMaxScans scans, or the meter stopped it
+        Serves, // source() holds the picture
+        Whole,  // a file to decode as ever: not progressive, arithmetic-coded, needed beyond an
+                // eighth, damaged, or holding anything else this does not read as libjpeg does
     };
     // Reads the file's markers, to its end marker when it serves. An invalid atLeast is the
-    // picture's own size.
-    Opened open(QSize atLeast, QString* why);
+    // picture's own size. A failure for a file to refuse: more than kMaxScans scans, the meter
+    // stopped it, or the memory was not there.
+    Result<Opened> open(QSize atLeast);
 
     jpeg_source_mgr* source(); // for libjpeg, once open() serves
     qint64 workingBytes() const; // the most it holds while libjpeg reads
-    // Set when the scans held what open() could not see (damaged data, say), or the meter stopped
-    // the reading: the picture libjpeg made from the source, if any, is not the file's. Unless the
-    // meter stopped it, the file is to be decoded as ever.
+    // Set when the scans held what open() could not see (damaged data, say), the meter stopped
+    // the reading, or the memory was not there (outOfMemory): the picture libjpeg made from the
+    // source, if any, is not the file's. Unless the meter or the memory stopped it, the file is to
+    // be decoded as ever.
     bool failed() const;
+    bool outOfMemory() const;
 
 private:
     struct State;

@@ -15,7 +15,7 @@
 namespace fr::jpeg {
 namespace {
 
-// Markers ahead of the frame header (Exif, colour profiles) take a few megabytes at most, in a
+// Markers ahead of the frame header (Exif, color profiles) take a few megabytes at most, in a
 // few dozen segments; a file whose first scan does not start within these bounds is refused.
 constexpr qint64 kMaxHeaderBytes = qint64(64) << 20;
 constexpr int kMaxHeaderSegments = 1024;
@@ -398,25 +398,19 @@ bool allScansWhole(jpeg_decompress_struct& info)
     return true;
 }
 
-struct Decoded {
+// What decodeInto leaves, in its caller's frame: the image, or null with the failure.
+struct Decoding {
     QImage image;
-    QString why;
+    Failure failure;
 };
 
-// Kept apart from C++ objects with destructors, which a longjmp must not skip.
-void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
+// The steps of decodeInto. Those that call libjpeg may longjmp out of themselves, so they too
+// hold no C++ object with a destructor while they do.
+
+// BGRA pixels (CMYK ones for a CMYK file, converted afterwards) at the smallest M/8 whose
+// output covers atLeast; true for CMYK.
+bool chooseOutput(jpeg_decompress_struct& info, QSize atLeast)
 {
-    jpeg_decompress_struct& info = d.info;
-    WorkMeter& meter = *d.progress.meter;
-    if (setjmp(d.err.jump)) {
-        out->image = QImage();
-        if (d.err.pub.msg_code == JERR_OUT_OF_MEMORY)
-            meter.runOutOfMemory();
-        out->why = meter.stoppedByMeter() ? meter.reason() : QString::fromLocal8Bit(d.err.message);
-        return;
-    }
-    jpeg_read_header(&info, TRUE);
-    const bool headerEnded = d.err.ended;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB);
     info.scale_denom = 8;
@@ -430,17 +424,26 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
         }
     }
     jpeg_calc_output_dimensions(&info);
-    const qint64 outputBytes = qint64(info.output_width) * info.output_height * 4;
-    const qint64 needed = outputBytes + workingBytes(info);
-    if (needed > budget) {
-        out->why = QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
-                       .arg((needed + (1 << 20) - 1) >> 20)
-                       .arg(budget >> 20);
-        return;
-    }
-    // The output pass and the first scan are known now, the later scans from a walk over the
-    // file: a picture of too much work is refused before any of it is done. Each scan still
-    // counts as it starts, whatever the walk found.
+    return cmyk;
+}
+
+bool withinBudget(qint64 needed, qint64 budget, Failure* failure)
+{
+    if (needed <= budget)
+        return true;
+    failure->why = QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
+               .arg((needed + (1 << 20) - 1) >> 20)
+               .arg(budget >> 20);
+    return false;
+}
+
+// The output pass and the first scan are known now, the later scans from a walk over the
+// file: a picture of too much work is refused before any of it is done. Each scan still
+// counts as it starts, whatever the walk found. Longjmps when the meter says stop.
+void countWorkAhead(Decompressor& d)
+{
+    jpeg_decompress_struct& info = d.info;
+    WorkMeter& meter = *d.progress.meter;
     if (multiScan(info)) {
         const qint64 walkFrom = d.stream.position() - qint64(d.source.pub.bytes_in_buffer);
         const ScanPlan plan = planScans(d.file, walkFrom, info, meter);
@@ -454,47 +457,90 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoded* out)
     if (!meter.spend(outputWork(info)))
         stopFor(reinterpret_cast<j_common_ptr>(&info));
     countScans(&info);
+}
+
+// The rows into image, eight at a call, until they are all there or the data shows damage.
+void readRows(Decompressor& d, QImage& image)
+{
+    jpeg_decompress_struct& info = d.info;
+    while (info.output_scanline < info.output_height && !d.err.damaged) {
+        JSAMPROW rows[8];
+        const unsigned want = std::min(8u, info.output_height - info.output_scanline);
+        for (unsigned i = 0; i < want; ++i)
+            rows[i] = image.scanLine(int(info.output_scanline + i));
+        jpeg_read_scanlines(&info, rows, want);
+    }
+}
+
+// CMYK pixels into RGB, in place; false when the meter says stop first. Adobe writes CMYK
+// inverted, as every JPEG of this kind met in practice is.
+bool cmykToRgb(QImage& image, WorkMeter& meter)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        if (meter.cancelled())
+            return false;
+        auto* px = image.scanLine(y);
+        auto* rgb = reinterpret_cast<QRgb*>(px);
+        for (int x = 0; x < image.width(); ++x, px += 4) {
+            const int k = px[3];
+            rgb[x] = qRgb(px[0] * k / 255, px[1] * k / 255, px[2] * k / 255);
+        }
+    }
+    return true;
+}
+
+// Kept apart from C++ objects with destructors, which a longjmp must not skip.
+void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
+{
+    jpeg_decompress_struct& info = d.info;
+    WorkMeter& meter = *d.progress.meter;
+    if (setjmp(d.err.jump)) {
+        out->image = QImage();
+        out->failure = meter.stopped() ? Failure::of(meter)
+                                       : Failure{QString::fromLocal8Bit(d.err.message),
+                                                 d.err.pub.msg_code == JERR_OUT_OF_MEMORY ? DecodeStop::NoMemory : DecodeStop::None};
+        return;
+    }
+    jpeg_read_header(&info, TRUE);
+    const bool headerEnded = d.err.ended;
+    const bool cmyk = chooseOutput(info, atLeast);
+    const qint64 outputBytes = qint64(info.output_width) * info.output_height * 4;
+    if (!withinBudget(outputBytes + workingBytes(info), budget, &out->failure))
+        return;
+    countWorkAhead(d);
     // Whatever libjpeg asks for beyond the estimate fails instead of growing.
     info.mem->max_memory_to_use = long(std::max<qint64>(budget - outputBytes, 1 << 20));
     jpeg_start_decompress(&info);
     out->image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
     if (out->image.isNull()) {
-        meter.runOutOfMemory();
-        out->why = QStringLiteral("not enough memory for %1 x %2").arg(info.output_width).arg(info.output_height);
+        out->failure = {QStringLiteral("not enough memory for %1 x %2").arg(info.output_width).arg(info.output_height),
+                        DecodeStop::NoMemory};
         return;
     }
-    while (info.output_scanline < info.output_height && !d.err.damaged) {
-        JSAMPROW rows[8];
-        const unsigned want = std::min(8u, info.output_height - info.output_scanline);
-        for (unsigned i = 0; i < want; ++i)
-            rows[i] = out->image.scanLine(int(info.output_scanline + i));
-        jpeg_read_scanlines(&info, rows, want);
-    }
+    readRows(d, out->image);
     if (d.err.ended && (headerEnded || !allScansWhole(info)))
         d.err.damaged = true;
     if (d.err.damaged) {
         out->image = QImage();
-        out->why = QStringLiteral("damaged or truncated picture data (%1)").arg(QString::fromLocal8Bit(d.err.message));
+        out->failure.why = QStringLiteral("damaged or truncated picture data (%1)").arg(QString::fromLocal8Bit(d.err.message));
         return;
     }
-    if (cmyk) {
-        // Adobe writes CMYK inverted, as every JPEG of this kind met in practice is.
-        for (int y = 0; y < out->image.height(); ++y) {
-            if (meter.cancelled()) {
-                out->image = QImage();
-                out->why = meter.reason();
-                return;
-            }
-            auto* px = out->image.scanLine(y);
-            auto* rgb = reinterpret_cast<QRgb*>(px);
-            for (int x = 0; x < out->image.width(); ++x, px += 4) {
-                const int k = px[3];
-                rgb[x] = qRgb(px[0] * k / 255, px[1] * k / 255, px[2] * k / 255);
-            }
-        }
+    if (cmyk && !cmykToRgb(out->image, meter)) {
+        out->image = QImage();
+        out->failure = Failure::of(meter);
+        return;
     }
     // Anything after the last row (the end marker, padding) is never read.
     jpeg_abort_decompress(&info);
+}
+
+DecodeResult decodeWith(Decompressor& d, QSize atLeast, qint64 budget)
+{
+    Decoding out;
+    decodeInto(d, atLeast, budget, &out);
+    if (out.image.isNull())
+        return std::move(out.failure);
+    return std::move(out.image);
 }
 
 // The file's bytes where the header walk lands, a small window at a time: a segment hopped
@@ -520,9 +566,8 @@ private:
 };
 
 struct Walk {
-    qint64 end = 0;      // just past the first scan's header
+    qint64 end = 0; // just past the first scan's header
     int orientation = 1;
-    QString why;         // when end is 0
 };
 
 bool isFrameMarker(int marker)
@@ -531,48 +576,38 @@ bool isFrameMarker(int marker)
 }
 
 // From the start marker to the first scan's header, segment by segment.
-Walk walkHeader(const PictureFile& file)
+Result<Walk> walkHeader(const PictureFile& file)
 {
     Window bytes(file);
     Walk walk;
     qint64 at = 2, stray = 0, exifRead = 0;
     bool frame = false;
     for (int segments = 0;; ++segments) {
-        if (segments > kMaxHeaderSegments || at > kMaxHeaderBytes) {
-            walk.why = QStringLiteral("no picture data within %1 segments or %2 MiB").arg(kMaxHeaderSegments).arg(kMaxHeaderBytes >> 20);
-            return walk;
-        }
+        if (segments > kMaxHeaderSegments || at > kMaxHeaderBytes) 
+            return Failure{QStringLiteral("no picture data within %1 segments or %2 MiB").arg(kMaxHeaderSegments).arg(kMaxHeaderBytes >> 20)};
         // A marker is 0xFF and a code; further 0xFF before it are fill, anything else stray.
         int marker = -1;
         while (marker < 0) {
             const int b = bytes.byteAt(at);
-            if (b < 0) {
-                walk.why = QStringLiteral("the file ends before its picture data");
-                return walk;
-            }
+            if (b < 0) 
+                return Failure{QStringLiteral("the file ends before its picture data")};
             const int next = b == 0xFF ? bytes.byteAt(at + 1) : -1;
             if (b == 0xFF && next > 0 && next != 0xFF) {
                 marker = next;
                 at += 2;
-            } else if (++stray > kMaxStrayBytes) {
-                walk.why = QStringLiteral("more than %1 bytes of fill where its markers should be").arg(kMaxStrayBytes);
-                return walk;
-            } else {
+            } else if (++stray > kMaxStrayBytes) 
+                return Failure{QStringLiteral("more than %1 bytes of fill where its markers should be").arg(kMaxStrayBytes)}; else {
                 ++at;
             }
         }
         if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
             continue; // no length
-        if (marker == 0xD8 || marker == 0xD9) {
-            walk.why = QStringLiteral("no picture data before its end marker");
-            return walk;
-        }
+        if (marker == 0xD8 || marker == 0xD9) 
+            return Failure{QStringLiteral("no picture data before its end marker")};
         const int high = bytes.byteAt(at), low = bytes.byteAt(at + 1);
         const qint64 length = high < 0 || low < 0 ? -1 : (high << 8) | low;
-        if (length < 2) {
-            walk.why = QStringLiteral("a marker segment of no length");
-            return walk;
-        }
+        if (length < 2) 
+            return Failure{QStringLiteral("a marker segment of no length")};
         if (marker == 0xE1 && walk.orientation == 1 && exifRead < kMaxExifBytes) {
             QByteArray body(qsizetype(length - 2), Qt::Uninitialized);
             const qint64 got = file.read(at + 2, body.data(), body.size());
@@ -583,18 +618,17 @@ Walk walkHeader(const PictureFile& file)
         frame = frame || isFrameMarker(marker);
         at += length;
         if (marker == 0xDA) {
-            if (!frame) {
-                walk.why = QStringLiteral("a scan before the frame header");
-                return walk;
-            }
+            if (!frame) 
+                return Failure{QStringLiteral("a scan before the frame header")};
             walk.end = at;
             return walk;
         }
     }
 }
 
+// What readHeaderInto leaves, in its caller's frame: the size when ok, the reason otherwise.
 struct HeaderRead {
-    Header header;
+    QSize stored;
     QString why;
     bool ok = false;
 };
@@ -610,7 +644,7 @@ void readHeaderInto(Decompressor& d, HeaderRead* out)
         out->why = QString::fromLocal8Bit(d.err.message);
         return;
     }
-    out->header.stored = QSize(int(d.info.image_width), int(d.info.image_height));
+    out->stored = QSize(int(d.info.image_width), int(d.info.image_height));
     out->ok = true;
 }
 
@@ -621,27 +655,23 @@ bool looksLikeJpeg(const QByteArray& head)
     return head.size() >= 3 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8 && uchar(head[2]) == 0xFF;
 }
 
-std::optional<Header> readHeader(const PictureFile& file, QString* why)
+Result<Header> readHeader(const PictureFile& file)
 {
+    const auto unreadable = [](const QString& why) { return Failure{QStringLiteral("unreadable JPEG header (%1)").arg(why)}; };
     // Walked first, so that libjpeg, which reads on through any fill, reads only up to the end
     // the walk found.
-    const Walk walk = walkHeader(file);
-    if (walk.end == 0) {
-        *why = QStringLiteral("unreadable JPEG header (%1)").arg(walk.why);
-        return std::nullopt;
-    }
-    Decompressor d(file, walk.end, nullptr);
+    const Result<Walk> walk = walkHeader(file);
+    if (!walk)
+        return unreadable(walk.why());
+    Decompressor d(file, walk->end, nullptr);
     HeaderRead read;
     readHeaderInto(d, &read);
-    if (!read.ok) {
-        *why = QStringLiteral("unreadable JPEG header (%1)").arg(read.why);
-        return std::nullopt;
-    }
-    read.header.orientation = walk.orientation;
-    return read.header;
+    if (!read.ok)
+        return unreadable(read.why);
+    return Header{read.stored, walk->orientation};
 }
 
-QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, QString* why, Read* read)
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Read* read)
 {
     if (read)
         *read = Read::Whole;
@@ -649,31 +679,28 @@ QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& 
         // A progressive picture shown at an eighth, read for just the terms that decode uses:
         // as cheap as a baseline one. Whatever that way does not show is decoded as ever.
         EighthScaleSource eighth(file, meter);
-        const EighthScaleSource::Opened opened = eighth.open(atLeast, why);
-        if (opened == EighthScaleSource::Opened::Refused)
-            return {};
-        if (opened == EighthScaleSource::Opened::Serves) {
+        const Result<EighthScaleSource::Opened> opened = eighth.open(atLeast);
+        if (!opened)
+            return opened.failure();
+        if (*opened == EighthScaleSource::Opened::Serves) {
             Decompressor d(file, file.size(), &meter);
             d.info.src = eighth.source();
-            Decoded out;
-            decodeInto(d, atLeast, budget - eighth.workingBytes(), &out);
-            // libjpeg finds nothing to warn of in what the source makes of a file it reads; a
-            // decode the meter stopped is not begun again.
-            if (meter.stop() != DecodeStop::None || (!eighth.failed() && d.err.pub.num_warnings == 0 && !out.image.isNull())) {
-                if (out.image.isNull())
-                    *why = meter.stop() != DecodeStop::None ? meter.reason() : out.why;
-                else if (read)
+            DecodeResult out = decodeWith(d, atLeast, budget - eighth.workingBytes());
+            // A decode the meter stopped, or that ran out of memory, is not begun again.
+            if (meter.stopped())
+                return Failure::of(meter);
+            if (eighth.outOfMemory() || out.stop() == DecodeStop::NoMemory)
+                return Failure::noMemory();
+            // libjpeg finds nothing to warn of in what the source makes of a file it reads.
+            if (!eighth.failed() && d.err.pub.num_warnings == 0 && out) {
+                if (read)
                     *read = Read::ForAnEighth;
-                return out.image;
+                return out;
             }
         }
     }
     Decompressor d(file, file.size(), &meter);
-    Decoded out;
-    decodeInto(d, atLeast, budget, &out);
-    if (out.image.isNull())
-        *why = out.why;
-    return out.image;
+    return decodeWith(d, atLeast, budget);
 }
 
 } // namespace fr::jpeg

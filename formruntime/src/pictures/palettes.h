@@ -22,7 +22,7 @@ struct Splice {
 // Reads up to n bytes of the file from offset into buffer; fewer at its end, -1 on an error.
 using ReadAt = std::function<qint64(qint64 offset, char* buffer, qint64 n)>;
 
-// A GIF's global colour table and the first image's local one, to 256 entries. A GIF with no
+// A GIF's global color table and the first image's local one, to 256 entries. A GIF with no
 // table at all is left alone: Qt shows its indices as transparent black.
 std::vector<Splice> fillOutGif(const ReadAt& read, qint64 size);
 

@@ -3,8 +3,8 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <new>
-#include <optional>
 #include <string_view>
 
 #include "bmpcodec.h"
@@ -114,7 +114,7 @@ private:
 };
 
 // What Qt's reader for format is to read in place of the file as it stands: a GIF's short
-// colour tables filled out (the runtime's own PNG decoder keeps the rule itself).
+// color tables filled out (the runtime's own PNG decoder keeps the rule itself).
 std::vector<palettes::Splice> filledOut(const PictureFile& file, const QByteArray& format)
 {
     const palettes::ReadAt read = [&file](qint64 at, char* data, qint64 n) { return file.read(at, data, n); };
@@ -123,17 +123,33 @@ std::vector<palettes::Splice> filledOut(const PictureFile& file, const QByteArra
     return {};
 }
 
-QSize qtHeaderSize(const PictureFile& file, const Signature& s, QString* why)
+// The size a Qt reader's header gives, for a format whose reader is installed, of a file it
+// may hold whole.
+Result<QSize> qtHeaderSize(const PictureFile& file, const Signature& s)
 {
+    if (!QImageReader::supportedImageFormats().contains(s.format))
+        return Failure{QStringLiteral("a %1 picture, and no reader for %1 is installed").arg(QLatin1String(s.name))};
+    if (file.size() > kMaxWholeFileBytes)
+        return Failure{QStringLiteral("file too large for a %1 picture (%2 bytes, at most %3)")
+                           .arg(QLatin1String(s.name)).arg(file.size()).arg(kMaxWholeFileBytes)};
     FileDevice device(file);
     const ReaderMessages messages(s.format);
     QImageReader reader(&device, s.format);
     const QSize size = reader.size();
     if (!size.isValid())
-        *why = messages.explained(QStringLiteral("unreadable %1 header").arg(QLatin1String(s.name)));
+        return Failure{messages.explained(QStringLiteral("unreadable %1 header").arg(QLatin1String(s.name)))};
     return size;
 }
 
+// Whatever the format: a picture of some size, and of no more pixels than any frame could need.
+Result<QSize> allowedSize(QSize size)
+{
+    if (size.isEmpty())
+        return Failure{QStringLiteral("picture of no size")};
+    if (qint64(size.width()) * size.height() > kMaxPixels)
+        return Failure{QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height())};
+    return size;
+}
 
 // What Qt's reader and the conversion after it take: the image in the format the reader
 // names from the header (4 bytes a pixel where it names none), and a copy in 32 bits unless
@@ -149,140 +165,118 @@ qint64 qtDecodeBytes(QSize size, QImage::Format format)
 
 } // namespace
 
-std::optional<PictureData> PictureData::read(const QString& file, std::string_view asWritten, QString* why)
+Result<PictureData> PictureData::read(const QString& file, std::string_view asWritten)
 {
+    Result<std::shared_ptr<const PictureFile>> open = PictureFile::open(file);
+    if (!open)
+        return std::move(open).failure();
+    const Result<Stored> stored = readStored(**open);
+    if (!stored)
+        return stored.failure();
+    if (const Result<QSize> size = allowedSize(stored->size); !size)
+        return size.failure();
     PictureData data;
-    data.m_open = PictureFile::open(file, why);
-    if (!data.m_open)
-        return std::nullopt;
+    data.m_open = std::move(*open);
     data.m_path = file;
     data.m_asWritten = std::string(asWritten);
-    const PictureFile& f = *data.m_open;
-    const QByteArray head = f.head(64);
-    if (jpeg::looksLikeJpeg(head)) {
-        const std::optional<jpeg::Header> header = jpeg::readHeader(f, why);
-        if (!header)
-            return std::nullopt;
-        data.m_format = Format::Jpeg;
-        data.m_stored = header->stored;
-        data.m_orientation = header->orientation;
-    } else if (bmp::looksLikeBmp(head)) {
-        const std::optional<QSize> size = bmp::readHeader(f, why);
-        if (!size)
-            return std::nullopt;
-        data.m_format = Format::Bmp;
-        data.m_stored = *size;
-    } else if (png::looksLikePng(head)) {
-        const std::optional<QSize> size = png::readHeader(f, why);
-        if (!size)
-            return std::nullopt;
-        data.m_format = Format::Png;
-        data.m_stored = *size;
-    } else if (const Signature* s = signatureOf(head)) {
-        if (!QImageReader::supportedImageFormats().contains(s->format)) {
-            *why = QStringLiteral("a %1 picture, and no reader for %1 is installed").arg(QLatin1String(s->name));
-            return std::nullopt;
-        }
-        if (f.size() > kMaxWholeFileBytes) {
-            *why = QStringLiteral("file too large for a %1 picture (%2 bytes, at most %3)")
-                       .arg(QLatin1String(s->name)).arg(f.size()).arg(kMaxWholeFileBytes);
-            return std::nullopt;
-        }
-        data.m_format = Format::Qt;
-        data.m_qtFormat = s->format;
-        data.m_stored = qtHeaderSize(f, *s, why);
-        if (!data.m_stored.isValid())
-            return std::nullopt;
-    } else {
-        *why = head.isEmpty() ? QStringLiteral("empty file") : QStringLiteral("not a picture of a format that is read");
-        return std::nullopt;
-    }
-    const QSize size = data.m_stored;
-    if (size.isEmpty()) {
-        *why = QStringLiteral("picture of no size");
-        return std::nullopt;
-    }
-    if (qint64(size.width()) * size.height() > kMaxPixels) {
-        *why = QStringLiteral("picture too large (%1 x %2)").arg(size.width()).arg(size.height());
-        return std::nullopt;
-    }
-    data.m_size = pixels::turnsSideways(data.m_orientation) ? size.transposed() : size;
+    data.m_stored = *stored;
+    data.m_size = pixels::turnsSideways(stored->orientation) ? stored->size.transposed() : stored->size;
     return data;
 }
 
-QImage PictureData::decodeWithQt(QString* why, WorkMeter& meter) const
+Result<PictureData::Stored> PictureData::readStored(const PictureFile& file)
 {
-    // Qt's readers count no work as they go: theirs is counted from the header.
-    if (!meter.spend(qint64(m_stored.width()) * m_stored.height() / kQtPixelsPerUnit + m_open->size() / kFileBytesPerUnit)) {
-        *why = meter.reason();
-        return {};
+    const QByteArray head = file.head(64);
+    if (jpeg::looksLikeJpeg(head)) {
+        const Result<jpeg::Header> header = jpeg::readHeader(file);
+        if (!header)
+            return header.failure();
+        return Stored{Format::Jpeg, {}, header->stored, header->orientation};
     }
-    FileDevice device(*m_open, filledOut(*m_open, m_qtFormat), &meter);
-    const ReaderMessages messages(m_qtFormat);
-    QImageReader reader(&device, m_qtFormat);
+    if (bmp::looksLikeBmp(head)) {
+        const Result<QSize> size = bmp::readHeader(file);
+        if (!size)
+            return size.failure();
+        return Stored{Format::Bmp, {}, *size};
+    }
+    if (png::looksLikePng(head)) {
+        const Result<QSize> size = png::readHeader(file);
+        if (!size)
+            return size.failure();
+        return Stored{Format::Png, {}, *size};
+    }
+    if (const Signature* s = signatureOf(head)) {
+        const Result<QSize> size = qtHeaderSize(file, *s);
+        if (!size)
+            return size.failure();
+        return Stored{Format::Qt, s->format, *size};
+    }
+    return Failure{head.isEmpty() ? QStringLiteral("empty file") : QStringLiteral("not a picture of a format that is read")};
+}
+
+DecodeResult PictureData::decodeWithQt(WorkMeter& meter) const
+{
+    const QSize size = m_stored.size;
+    // Qt's readers count no work as they go: theirs is counted from the header.
+    if (!meter.spend(qint64(size.width()) * size.height() / kQtPixelsPerUnit + m_open->size() / kFileBytesPerUnit))
+        return Failure::of(meter);
+    FileDevice device(*m_open, filledOut(*m_open, m_stored.qtFormat), &meter);
+    const ReaderMessages messages(m_stored.qtFormat);
+    QImageReader reader(&device, m_stored.qtFormat);
     reader.setAllocationLimit(int(kDecodeBudgetBytes >> 20));
-    const auto tooLarge = [&](qint64 needed) {
-        *why = QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
-                   .arg((needed + (1 << 20) - 1) >> 20)
-                   .arg(kDecodeBudgetBytes >> 20);
-        return QImage();
+    const auto tooLarge = [](qint64 needed) {
+        return Failure{QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
+                           .arg((needed + (1 << 20) - 1) >> 20)
+                           .arg(kDecodeBudgetBytes >> 20)};
     };
     // Refused before anything is decoded where the header tells enough.
-    if (const qint64 needed = qtDecodeBytes(m_stored, reader.imageFormat()); needed > kDecodeBudgetBytes)
+    if (const qint64 needed = qtDecodeBytes(size, reader.imageFormat()); needed > kDecodeBudgetBytes)
         return tooLarge(needed);
     QImage image;
     // A failed read can leave a half-made image; it is never shown.
-    if (!reader.read(&image) || image.size() != m_stored) {
-        *why = meter.cancelled() ? meter.reason() : messages.explained(reader.errorString());
-        return {};
-    }
+    if (!reader.read(&image) || image.size() != size)
+        return meter.cancelled() ? Failure::of(meter) : Failure{messages.explained(reader.errorString())};
     if (const qint64 needed = qtDecodeBytes(image.size(), image.format()); needed > kDecodeBudgetBytes)
         return tooLarge(needed);
     QImage shown = pixels::showable(std::move(image));
-    if (shown.isNull()) {
-        meter.runOutOfMemory();
-        *why = QStringLiteral("not enough memory");
-    }
+    if (shown.isNull())
+        return Failure::noMemory();
     return shown;
 }
 
-QImage PictureData::decode(QSize atLeast, QString* why, WorkMeter& meter) const
+DecodeResult PictureData::decode(QSize atLeast, WorkMeter& meter) const
 {
     // The decoder scales the stored picture, which lies on its side when the tag turns it.
-    const QSize stored = atLeast.isValid() && pixels::turnsSideways(m_orientation) ? atLeast.transposed() : atLeast;
+    const int orientation = m_stored.orientation;
+    const QSize stored = atLeast.isValid() && pixels::turnsSideways(orientation) ? atLeast.transposed() : atLeast;
     try {
-        switch (m_format) {
+        switch (m_stored.format) {
         case Format::Jpeg: {
-            const QImage image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, meter, why);
+            DecodeResult image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, meter);
+            if (!image || orientation == 1)
+                return image;
             // Turning upright takes a second copy, which the budget must hold too.
-            if (m_orientation != 1 && !image.isNull() && 2 * image.sizeInBytes() > kDecodeBudgetBytes) {
-                *why = QStringLiteral("picture too large to turn upright (%1 x %2)").arg(image.width()).arg(image.height());
-                return {};
-            }
-            const QImage turned = pixels::upright(image, m_orientation);
-            if (!image.isNull() && turned.isNull()) {
-                meter.runOutOfMemory();
-                *why = QStringLiteral("not enough memory");
-            }
+            if (2 * image->sizeInBytes() > kDecodeBudgetBytes)
+                return Failure{QStringLiteral("picture too large to turn upright (%1 x %2)").arg(image->width()).arg(image->height())};
+            QImage turned = pixels::upright(*image, orientation);
+            if (turned.isNull())
+                return Failure::noMemory();
             return turned;
         }
         case Format::Bmp:
             // Every pixel of the file is read, also for a reduced picture; nothing else costs.
-            if (!meter.spend(qint64(m_stored.width()) * m_stored.height() / kBmpPixelsPerUnit)) {
-                *why = meter.reason();
-                return {};
-            }
-            return bmp::decode(*m_open, stored, kDecodeBudgetBytes, meter.flag(), why);
+            if (!meter.spend(qint64(m_stored.size.width()) * m_stored.size.height() / kBmpPixelsPerUnit))
+                return Failure::of(meter);
+            return bmp::decode(*m_open, stored, kDecodeBudgetBytes, meter.flag());
         case Format::Png:
-            return png::decode(*m_open, stored, kDecodeBudgetBytes, meter, why);
+            return png::decode(*m_open, stored, kDecodeBudgetBytes, meter);
         case Format::Qt:
-            return decodeWithQt(why, meter);
+            return decodeWithQt(meter);
         }
     } catch (const std::bad_alloc&) {
-        meter.runOutOfMemory();
-        *why = QStringLiteral("not enough memory");
+        return Failure::noMemory();
     }
-    return {};
+    return Failure{QStringLiteral("cannot be decoded")}; // no format is left out above
 }
 
 namespace {
@@ -296,29 +290,25 @@ struct MeterOrOwn {
 
 } // namespace
 
-QImage PictureData::decodeFull(QString* why, WorkMeter* meter) const { return decode(QSize(), why, MeterOrOwn(meter).meter); }
+DecodeResult PictureData::decodeFull(WorkMeter* meter) const { return decode(QSize(), MeterOrOwn(meter).meter); }
 
-QImage PictureData::decodeCovering(QSize target, QString* why, WorkMeter* meter) const
+DecodeResult PictureData::decodeFitting(QSize target, WorkMeter* meter) const
 {
-    return decode(target, why, MeterOrOwn(meter).meter);
-}
-
-QImage PictureData::decodeFitting(QSize target, QString* why, WorkMeter* given) const
-{
-    MeterOrOwn meter(given);
-    QImage image = decode(target, why, meter.meter);
-    if (image.isNull() || image.size() == target)
+    DecodeResult image = decode(target, MeterOrOwn(meter).meter);
+    if (!image || image->size() == target)
         return image;
     try {
-        image = pixels::scaled(image, target);
+        QImage fitted = pixels::scaled(*image, target);
+        if (!fitted.isNull())
+            return fitted;
     } catch (const std::bad_alloc&) {
-        image = QImage();
     }
-    if (image.isNull()) {
-        meter.meter.runOutOfMemory();
-        *why = QStringLiteral("not enough memory");
-    }
-    return image;
+    return Failure::noMemory();
+}
+
+void warnPicture(std::string_view path, const QString& why)
+{
+    std::cerr << "warning: cannot load picture \"" << path << "\": " << why.toStdString() << std::endl;
 }
 
 } // namespace fr

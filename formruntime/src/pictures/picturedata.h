@@ -4,50 +4,61 @@
 #include <QSize>
 #include <QString>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "budget.h"
 #include "picturefile.h"
+#include "pictureresult.h"
 
 namespace fr {
+
+namespace test {
+struct PictureDataProbe;
+}
 
 // A picture file, open, with its header checked; its pixels are decoded only when a control
 // shows it, at full size or straight at the size of a stretched frame.
 class PictureData {
 public:
-    // Opens the file and reads its header; nullopt with a reason when it is no regular file, no
-    // picture of a format that is read, or its header claims more than a frame could ever need.
-    // asWritten is the path as the program wrote it, for warnings.
-    static std::optional<PictureData> read(const QString& file, std::string_view asWritten, QString* why);
+    // Opens the file and reads its header; a failure when it is no regular file, no picture of
+    // a format that is read, or its header claims more than a frame could ever need. asWritten
+    // is the path as the program wrote it, for warnings.
+    static Result<PictureData> read(const QString& file, std::string_view asWritten);
 
     const QString& file() const { return m_path; }
     const std::string& asWritten() const { return m_asWritten; }
     QSize size() const { return m_size; } // upright, as shown
 
-    // Null with a reason when the data is damaged, cannot be held within the decode budget or
-    // the memory at hand, or the meter stopped it (cancelled, or more work than it allows; its
-    // stop() tells which). Without a meter, the whole work budget with no flag. Safe on any
+    // A failure when the data is damaged, cannot be held within the decode budget or the memory
+    // at hand (NoMemory), or the meter stopped it (cancelled, or more work than it allows: its
+    // stop, as the failure's). Without a meter, the whole work budget with no flag. Safe on any
     // thread.
-    QImage decodeFull(QString* why, WorkMeter* meter = nullptr) const;
-    QImage decodeFitting(QSize target, QString* why, WorkMeter* meter = nullptr) const; // upright, exactly target
-    // Upright and at least target in both directions where the picture is that large, through
-    // the decoder's own scaling.
-    QImage decodeCovering(QSize target, QString* why, WorkMeter* meter = nullptr) const;
+    DecodeResult decodeFull(WorkMeter* meter = nullptr) const;
+    DecodeResult decodeFitting(QSize target, WorkMeter* meter = nullptr) const; // upright, exactly target
 
 private:
+    friend struct test::PictureDataProbe; // which tests the decoders' own scaling through decode
     enum class Format { Bmp, Jpeg, Png, Qt };
-    QImage decode(QSize atLeast, QString* why, WorkMeter& meter) const;
-    QImage decodeWithQt(QString* why, WorkMeter& meter) const;
+    // What the file's first bytes and its header tell.
+    struct Stored {
+        Format format = Format::Jpeg;
+        QByteArray qtFormat; // the Qt reader's name, for Format::Qt
+        QSize size;          // as the file stores it
+        int orientation = 1; // Exif orientation, 1 to 8
+    };
+    static Result<Stored> readStored(const PictureFile& file);
+    // Upright and at least atLeast in both directions where the picture is that large, through
+    // the decoder's own scaling; an invalid atLeast is the picture's own size.
+    DecodeResult decode(QSize atLeast, WorkMeter& meter) const;
+    DecodeResult decodeWithQt(WorkMeter& meter) const;
+
+    PictureData() = default;
 
     std::shared_ptr<const PictureFile> m_open;
     QString m_path;
     std::string m_asWritten;
-    Format m_format = Format::Jpeg;
-    QByteArray m_qtFormat; // the Qt reader's name, for Format::Qt
-    QSize m_stored;        // as the file stores it
-    int m_orientation = 1; // Exif orientation, 1 to 8
+    Stored m_stored;
     QSize m_size;
 };
 

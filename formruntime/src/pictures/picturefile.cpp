@@ -27,37 +27,29 @@ QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error
 
 } // namespace
 
-std::shared_ptr<const PictureFile> PictureFile::open(const QString& path, QString* why)
+Result<std::shared_ptr<const PictureFile>> PictureFile::open(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat seen {};
     // stat, not open, tells what the path is: opening a FIFO or a device can block or act.
     if (::stat(name.constData(), &seen) != 0) {
         struct stat link {};
-        *why = errno == ENOENT && ::lstat(name.constData(), &link) == 0 ? QStringLiteral("broken link")
-               : errno == ENOENT                                       ? QStringLiteral("no such file")
-                                                                       : errorText(errno);
-        return nullptr;
+        return Failure{errno == ENOENT && ::lstat(name.constData(), &link) == 0 ? QStringLiteral("broken link")
+                       : errno == ENOENT                                       ? QStringLiteral("no such file")
+                                                                               : errorText(errno)};
     }
-    if (S_ISDIR(seen.st_mode)) {
-        *why = QStringLiteral("is a folder");
-        return nullptr;
-    }
-    if (!S_ISREG(seen.st_mode)) {
-        *why = kindOf(seen.st_mode);
-        return nullptr;
-    }
+    if (S_ISDIR(seen.st_mode))
+        return Failure{QStringLiteral("is a folder")};
+    if (!S_ISREG(seen.st_mode))
+        return Failure{kindOf(seen.st_mode)};
     // Non-blocking, in case the path is swapped for a FIFO between the look and the open.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        *why = errorText(errno);
-        return nullptr;
-    }
+    if (fd < 0)
+        return Failure{errorText(errno)};
     struct stat opened {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        *why = kindOf(opened.st_mode);
         ::close(fd);
-        return nullptr;
+        return Failure{kindOf(opened.st_mode)};
     }
     return std::shared_ptr<const PictureFile>(new PictureFile(fd, qint64(opened.st_size)));
 }

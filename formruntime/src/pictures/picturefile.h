@@ -3,6 +3,8 @@
 #include <QString>
 #include <memory>
 
+#include "pictureresult.h"
+
 namespace fr {
 
 // A picture file open for reading. Only a regular file is opened, and so that nothing can
@@ -10,8 +12,8 @@ namespace fr {
 // Reads go by position, so several threads may read one file at once.
 class PictureFile {
 public:
-    // Null with the reason when the path names no regular file that can be read.
-    static std::shared_ptr<const PictureFile> open(const QString& path, QString* why);
+    // A failure when the path names no regular file that can be read; never null.
+    static Result<std::shared_ptr<const PictureFile>> open(const QString& path);
     ~PictureFile();
     PictureFile(const PictureFile&) = delete;
     PictureFile& operator=(const PictureFile&) = delete;

@@ -40,14 +40,16 @@ std::vector<Contribution> contributions(int from, int to)
 
 uchar channel(float v) { return uchar(std::clamp(int(v + 0.5f), 0, 255)); }
 
-// One row of src scaled across into out (tw pixels, four float channels each).
-void scaleAcross(const uchar* in, const std::vector<Contribution>& across, float* out)
+// One row scaled across into out (tw pixels, four float channels each), from four channels a
+// pixel of bytes or of floats.
+template <typename Channel>
+void scaleAcross(const Channel* in, const std::vector<Contribution>& across, float* out)
 {
     for (size_t x = 0; x < across.size(); ++x) {
         const Contribution& c = across[x];
         float acc[4] = {0, 0, 0, 0};
         for (size_t k = 0; k < c.weights.size(); ++k) {
-            const uchar* p = in + size_t(c.first + int(k)) * 4;
+            const Channel* p = in + size_t(c.first + int(k)) * 4;
             for (int ch = 0; ch < 4; ++ch)
                 acc[ch] += p[ch] * c.weights[k];
         }
@@ -61,53 +63,38 @@ void store(const float* in, size_t pixels, uchar* out)
         out[i] = channel(in[i]);
 }
 
-} // namespace
-
-QImage scaled(const QImage& src, QSize target)
+size_t weightCount(const std::vector<Contribution>& axis)
 {
-    if (src.isNull() || target.isEmpty())
-        return {};
-    if (src.size() == target)
-        return src;
-    const size_t sw = size_t(src.width()), sh = size_t(src.height()), tw = size_t(target.width()), th = size_t(target.height());
-    const std::vector<Contribution> across = contributions(int(sw), int(tw)), down = contributions(int(sh), int(th));
-    QImage result(target, src.format());
-    if (result.isNull())
-        return {};
-    // Both orders keep a row or the output in floats, never a whole intermediate picture; the
-    // cheaper one is taken, so a picture far taller or wider than its frame costs no more than
-    // its pixels.
-    size_t downWeights = 0, acrossWeights = 0;
-    for (const Contribution& c : down)
-        downWeights += c.weights.size();
-    for (const Contribution& c : across)
-        acrossWeights += c.weights.size();
-    const double downFirst = double(downWeights) * double(sw) + double(th) * double(acrossWeights);
-    const double acrossFirst = double(sh) * double(acrossWeights) + double(downWeights) * double(tw);
-    if (downFirst <= acrossFirst) {
-        // Each output row: its source rows summed, then scaled across.
-        std::vector<float> row(sw * 4), scaledRow(tw * 4);
-        for (size_t y = 0; y < th; ++y) {
-            const Contribution& c = down[y];
-            std::fill(row.begin(), row.end(), 0.0f);
-            for (size_t k = 0; k < c.weights.size(); ++k) {
-                const uchar* in = src.constScanLine(c.first + int(k));
-                for (size_t i = 0; i < sw * 4; ++i)
-                    row[i] += in[i] * c.weights[k];
-            }
-            for (size_t x = 0; x < tw; ++x) {
-                const Contribution& a = across[x];
-                float acc[4] = {0, 0, 0, 0};
-                for (size_t k = 0; k < a.weights.size(); ++k)
-                    for (int ch = 0; ch < 4; ++ch)
-                        acc[ch] += row[size_t(a.first + int(k)) * 4 + size_t(ch)] * a.weights[k];
-                std::copy(acc, acc + 4, scaledRow.begin() + std::ptrdiff_t(x * 4));
-            }
-            store(scaledRow.data(), tw, result.scanLine(int(y)));
+    size_t n = 0;
+    for (const Contribution& c : axis)
+        n += c.weights.size();
+    return n;
+}
+
+// Each output row: its source rows summed, then scaled across.
+void downThenAcross(const QImage& src, const std::vector<Contribution>& across, const std::vector<Contribution>& down,
+                    QImage& result)
+{
+    const size_t sw = size_t(src.width()), tw = across.size();
+    std::vector<float> row(sw * 4), scaledRow(tw * 4);
+    for (size_t y = 0; y < down.size(); ++y) {
+        const Contribution& c = down[y];
+        std::fill(row.begin(), row.end(), 0.0f);
+        for (size_t k = 0; k < c.weights.size(); ++k) {
+            const uchar* in = src.constScanLine(c.first + int(k));
+            for (size_t i = 0; i < sw * 4; ++i)
+                row[i] += in[i] * c.weights[k];
         }
-        return result;
+        scaleAcross(row.data(), across, scaledRow.data());
+        store(scaledRow.data(), tw, result.scanLine(int(y)));
     }
-    // Each source row scaled across once, then added into the output rows it reaches.
+}
+
+// Each source row scaled across once, then added into the output rows it reaches.
+void acrossThenDown(const QImage& src, const std::vector<Contribution>& across, const std::vector<Contribution>& down,
+                    QImage& result)
+{
+    const size_t sh = size_t(src.height()), tw = across.size(), th = down.size();
     std::vector<float> output(th * tw * 4, 0.0f), scaledRow(tw * 4);
     std::vector<std::vector<std::pair<size_t, float>>> reaches(sh);
     for (size_t y = 0; y < th; ++y)
@@ -125,6 +112,35 @@ QImage scaled(const QImage& src, QSize target)
     }
     for (size_t y = 0; y < th; ++y)
         store(output.data() + y * tw * 4, tw, result.scanLine(int(y)));
+}
+
+} // namespace
+
+QImage scaled(const QImage& src, QSize target)
+{
+    if (src.isNull() || target.isEmpty())
+        return {};
+    if (src.size() == target)
+        return src;
+    // The loops read four bytes a pixel.
+    if (src.format() != QImage::Format_RGB32 && src.format() != QImage::Format_ARGB32_Premultiplied) {
+        const QImage four = showable(src);
+        return four.isNull() ? QImage() : scaled(four, target);
+    }
+    const std::vector<Contribution> across = contributions(src.width(), target.width());
+    const std::vector<Contribution> down = contributions(src.height(), target.height());
+    QImage result(target, src.format());
+    if (result.isNull())
+        return {};
+    // Both orders keep a row or the output in floats, never a whole intermediate picture; the
+    // cheaper one is taken, so a picture far taller or wider than its frame costs no more than
+    // its pixels.
+    const double sw = src.width(), sh = src.height(), tw = target.width(), th = target.height();
+    const double downWeights = double(weightCount(down)), acrossWeights = double(weightCount(across));
+    if (downWeights * sw + th * acrossWeights <= sh * acrossWeights + downWeights * tw)
+        downThenAcross(src, across, down, result);
+    else
+        acrossThenDown(src, across, down, result);
     return result;
 }
 

@@ -8,9 +8,9 @@ namespace fr::pixels {
 // hand large images to worker threads and wait for them, which never returns when a thread
 // cannot be started; these never wait on anything.
 
-// src (Format_RGB32 or Format_ARGB32_Premultiplied) at exactly target: each pixel the mean of
-// the area it covers when shrinking, interpolated between neighbours when growing. Null when the
-// memory is not there.
+// src at exactly target: each pixel the mean of the area it covers when shrinking, interpolated
+// between neighbours when growing. Format_RGB32 and Format_ARGB32_Premultiplied keep their
+// format; any other is first made showable. Null when the memory is not there.
 QImage scaled(const QImage& src, QSize target);
 
 // Turned and mirrored from the way the file stores it to upright, by the Exif orientation 1..8.

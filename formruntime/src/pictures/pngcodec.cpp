@@ -122,7 +122,7 @@ struct Reader {
     Reader& operator=(const Reader&) = delete;
 };
 
-// Called within the caller's setjmp. Chunks that cannot change what is shown (text, colour
+// Called within the caller's setjmp. Chunks that cannot change what is shown (text, color
 // profiles, gamma, Exif) are passed over unread but for their CRC, so that none costs work.
 void start(Reader& r)
 {
@@ -168,7 +168,7 @@ struct Layout {
     std::array<QRgb, 256> table{}; // for Rows::Indexed, premultiplied; black past the palette
 };
 
-// The table of an indexed picture: Qt's reader's colours, with every entry past the palette
+// The table of an indexed picture: Qt's reader's colors, with every entry past the palette
 // opaque black. Grey of depth d shows level i as i * 255 / (2^d - 1), and its transparent level,
 // if any, as transparent.
 void indexTable(png_structp png, png_infop info, int depth, Layout* l)
@@ -176,8 +176,8 @@ void indexTable(png_structp png, png_infop info, int depth, Layout* l)
     l->table.fill(qRgb(0, 0, 0));
     png_bytep alphas = nullptr;
     int transparent = 0;
-    png_color_16p colour = nullptr;
-    const bool trns = png_get_tRNS(png, info, &alphas, &transparent, &colour) != 0;
+    png_color_16p color = nullptr;
+    const bool trns = png_get_tRNS(png, info, &alphas, &transparent, &color) != 0;
     if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
         png_colorp palette = nullptr;
         int entries = 0;
@@ -194,8 +194,8 @@ void indexTable(png_structp png, png_infop info, int depth, Layout* l)
             const int c = i * 255 / (levels - 1);
             l->table[size_t(i)] = qRgb(c, c, c);
         }
-        if (trns && colour && colour->gray < levels) {
-            l->table[colour->gray] = 0;
+        if (trns && color && color->gray < levels) {
+            l->table[color->gray] = 0;
             l->alpha = true;
         }
     }
@@ -209,20 +209,20 @@ Layout setUp(png_structp png, png_infop info)
 {
     Layout l;
     const int depth = png_get_bit_depth(png, info);
-    const int colour = png_get_color_type(png, info);
+    const int color = png_get_color_type(png, info);
     const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    if (colour == PNG_COLOR_TYPE_PALETTE || (colour == PNG_COLOR_TYPE_GRAY && depth <= 8)) {
+    if (color == PNG_COLOR_TYPE_PALETTE || (color == PNG_COLOR_TYPE_GRAY && depth <= 8)) {
         if (depth < 8)
             png_set_packing(png);
         indexTable(png, info, depth, &l);
     } else if (depth == 16) {
         l.rows = Rows::Rgba16;
         l.pixelBytes = 8;
-        l.alpha = (colour & PNG_COLOR_MASK_ALPHA) || trns;
-        if (!(colour & PNG_COLOR_MASK_COLOR))
+        l.alpha = (color & PNG_COLOR_MASK_ALPHA) || trns;
+        if (!(color & PNG_COLOR_MASK_COLOR))
             png_set_gray_to_rgb(png);
         if (trns)
-            png_set_expand(png); // the transparent colour into an alpha channel
+            png_set_expand(png); // the transparent color into an alpha channel
         else if (!l.alpha)
             png_set_filler(png, 0xFFFF, PNG_FILLER_AFTER);
         if (kLittleEndian)
@@ -230,9 +230,9 @@ Layout setUp(png_structp png, png_infop info)
     } else {
         l.rows = Rows::Rgba8;
         l.pixelBytes = 4;
-        l.alpha = (colour & PNG_COLOR_MASK_ALPHA) || trns;
+        l.alpha = (color & PNG_COLOR_MASK_ALPHA) || trns;
         png_set_expand(png);
-        if (colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+        if (color == PNG_COLOR_TYPE_GRAY_ALPHA)
             png_set_gray_to_rgb(png);
         if (!l.alpha)
             png_set_filler(png, 0xFF, kLittleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
@@ -270,9 +270,10 @@ void showRow(const Layout& l, const uchar* src, QRgb* dst, qint64 width)
     }
 }
 
+// What decodeInto leaves, in its caller's frame: the image, or null with the failure.
 struct Decoded {
     QImage image;
-    QString why;
+    Failure failure;
     Layout layout;
     qint64 width = 0, height = 0, rowBytes = 0;
     bool interlaced = false;
@@ -291,7 +292,7 @@ bool showRows(Decoded* out, WorkMeter& meter, qint64 upTo)
         const qint64 y = out->shown;
         if (out->showWork > 0 && !meter.spend(out->showWork)) {
             out->image = QImage();
-            out->why = meter.reason();
+            out->failure = Failure::of(meter);
             return false;
         }
         const uchar* row = out->straight ? out->image.constScanLine(int(y)) : out->held.data() + (out->interlaced ? y * out->rowBytes : 0);
@@ -313,11 +314,9 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
             return;
         }
         out->image = QImage();
-        if (r.session.outOfMemory)
-            meter.runOutOfMemory();
-        out->why = r.session.stopped       ? meter.reason()
-                   : r.session.outOfMemory ? QStringLiteral("not enough memory")
-                                           : QStringLiteral("damaged or truncated picture data (%1)").arg(QString::fromLatin1(r.session.message));
+        out->failure = r.session.stopped       ? Failure::of(meter)
+                       : r.session.outOfMemory ? Failure::noMemory()
+                                               : Failure{QStringLiteral("damaged or truncated picture data (%1)").arg(QString::fromLatin1(r.session.message))};
         return;
     }
     start(r);
@@ -338,9 +337,9 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
     // The image, the rows held, libpng's two rows and its inflate window, the block sums.
     const qint64 needed = outWidth * outHeight * 4 + held + 2 * rowBytes + (qint64(1) << 16) + BlockRows::bytesBeside(width, k);
     if (needed > budget) {
-        out->why = QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
-                       .arg((needed + (1 << 20) - 1) >> 20)
-                       .arg(budget >> 20);
+        out->failure = Failure{QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
+                                   .arg((needed + (1 << 20) - 1) >> 20)
+                                   .arg(budget >> 20)};
         return;
     }
     // A row's bytes as the file codes them, and its pixels; libpng's interlaced passes go over
@@ -353,7 +352,7 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
     // What is read can be no more than the rest of the file, nor much more than the rows hold.
     const qint64 reading = std::min(r.session.fileSize - r.stream.position(), height * (rowBytes + 1) + 4096);
     if (!meter.allows(height * (passes * callWork + out->showWork) + reading / kFileBytesPerUnit)) {
-        out->why = meter.reason();
+        out->failure = Failure::of(meter);
         return;
     }
     png_read_update_info(png, info);
@@ -361,8 +360,7 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
         png_error(png, "rows of an unexpected length");
     out->image = QImage(int(outWidth), int(outHeight), l.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (out->image.isNull()) {
-        meter.runOutOfMemory();
-        out->why = QStringLiteral("not enough memory for %1 x %2").arg(outWidth).arg(outHeight);
+        out->failure = Failure{QStringLiteral("not enough memory for %1 x %2").arg(outWidth).arg(outHeight), DecodeStop::NoMemory};
         return;
     }
     out->held.resize(size_t(held));
@@ -373,7 +371,7 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
         for (qint64 y = 0; y < height; ++y) {
             if (!meter.spend(callWork)) {
                 out->image = QImage();
-                out->why = meter.reason();
+                out->failure = Failure::of(meter);
                 return;
             }
             r.session.lastRow = pass == passes - 1 && y == height - 1;
@@ -390,35 +388,28 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
 
 bool looksLikePng(const QByteArray& head) { return head.startsWith("\x89PNG\r\n\x1a\n"); }
 
-std::optional<QSize> readHeader(const PictureFile& file, QString* why)
+Result<QSize> readHeader(const PictureFile& file)
 {
     Reader r(file, std::min(file.size(), kMaxHeaderBytes), nullptr);
-    if (!r.png || !r.info) {
-        *why = QStringLiteral("not enough memory");
-        return std::nullopt;
-    }
+    if (!r.png || !r.info)
+        return Failure::noMemory();
     HeaderRead read;
     readHeaderInto(r, &read);
-    if (!read.size.isValid()) {
-        *why = QStringLiteral("unreadable PNG header (%1)").arg(read.why);
-        return std::nullopt;
-    }
+    if (!read.size.isValid())
+        return Failure{QStringLiteral("unreadable PNG header (%1)").arg(read.why)};
     return read.size;
 }
 
-QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, QString* why)
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter)
 {
     Reader r(file, file.size(), &meter);
-    if (!r.png || !r.info) {
-        meter.runOutOfMemory();
-        *why = QStringLiteral("not enough memory");
-        return {};
-    }
+    if (!r.png || !r.info)
+        return Failure::noMemory();
     Decoded out;
     decodeInto(r, atLeast, budget, &out);
     if (out.image.isNull())
-        *why = out.why;
-    return out.image;
+        return std::move(out.failure);
+    return std::move(out.image);
 }
 
 } // namespace fr::png

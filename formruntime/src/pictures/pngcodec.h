@@ -3,35 +3,35 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <optional>
 
 #include "budget.h"
 #include "picturefile.h"
+#include "pictureresult.h"
 
 namespace fr::png {
 
-// Chunks before the picture data (colour profiles, text, Exif) take a few megabytes at most; a
+// Chunks before the picture data (color profiles, text, Exif) take a few megabytes at most; a
 // file whose data does not start within this many bytes is refused.
 constexpr qint64 kMaxHeaderBytes = qint64(16) << 20;
 
 bool looksLikePng(const QByteArray& head);
 
-// The picture's size from its header, or nullopt with the reason: a damaged or cut header, one
-// that libpng refuses (a size of none, an unknown depth, colour type or interlace method, a
+// The picture's size from its header, or the failure: a damaged or cut header, one
+// that libpng refuses (a size of none, an unknown depth, color type or interlace method, a
 // palette picture with no palette), or no picture data within kMaxHeaderBytes.
-std::optional<QSize> readHeader(const PictureFile& file, QString* why);
+Result<QSize> readHeader(const PictureFile& file);
 
 // Decodes every kind of PNG (depths 1 to 16, grey, grey with alpha, RGB, RGBA, palette with its
 // transparency, interlaced or not) into Format_RGB32, or into Format_ARGB32_Premultiplied where
-// the file can hold transparency: an alpha channel, a transparent colour, or a palette entry
-// that is not opaque. Gamma and colour profiles are not applied. An index past the palette
+// the file can hold transparency: an alpha channel, a transparent color, or a palette entry
+// that is not opaque. Gamma and color profiles are not applied. An index past the palette
 // shows opaque black. Sixteen-bit samples are premultiplied at sixteen bits and then rounded
 // to eight. With atLeast valid the picture is reduced as BlockRows::factor says, each pixel
-// the mean of its block. The file is read only to the end of its picture data. Null with the
-// reason when the data is damaged or ends early, when the image and the decoder's rows would
-// take more than budget bytes (refused before anything is decoded), or when the meter stops it:
-// every row is counted before it is decoded, and reading a unit for every 64 bytes. libpng's
-// messages never reach the terminal.
-QImage decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, QString* why);
+// the mean of its block. The file is read only to the end of its picture data. A failure when
+// the data is damaged or ends early, when the image and the decoder's rows would take more than
+// budget bytes (refused before anything is decoded), when the memory is not there (NoMemory), or
+// when the meter stops it: every row is counted before it is decoded, and reading a unit for
+// every 64 bytes. libpng's messages never reach the terminal.
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter);
 
 } // namespace fr::png

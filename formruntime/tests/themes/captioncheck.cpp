@@ -95,6 +95,7 @@ int main(int argc, char** argv)
 {
     fr::test::useOffscreenPlatform();
     QApplication app(argc, argv);
+    fr::test::startRuntime();
     const QStringList args = QApplication::arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: captioncheck LIGHT.png THEMED.png [--dark]\n");

@@ -79,7 +79,7 @@ void ProgramThemesTest::initTestCase()
         if (!hasText(row.kind))
             continue;
         const fr::test::TextOnGround design = measure(row);
-        // A form may print in the colour of its ground, and show nothing (wildlife's does).
+        // A form may print in the color of its ground, and show nothing (wildlife's does).
         QVERIFY2(design.pixels > 0 || row.kind == fr::Kind::Form, row.name);
         m_design.emplace(row.name, design);
     }
@@ -101,7 +101,7 @@ void ProgramThemesTest::textsAreReadable()
     setPalette(palette);
     QWidget* window = fr::test::windowOf(*m_form);
     // Another window takes the keyboard, as when the user looks at the program while working in
-    // another one; the program's window is then drawn in the palette's inactive colours.
+    // another one; the program's window is then drawn in the palette's inactive colors.
     QWidget other;
     if (inactive) {
         other.setGeometry(window->geometry().right() + 10, 0, 50, 50);
@@ -117,7 +117,7 @@ void ProgramThemesTest::textsAreReadable()
             QVERIFY(QTest::qWaitForWindowActive(window));
         }
     });
-    // The window's ground, the colour most of its pixels take, is the palette's.
+    // The window's ground, the color most of its pixels take, is the palette's.
     QHash<QRgb, int> counts;
     const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < shown.height(); ++y)

@@ -10,7 +10,6 @@ binary=$1 rundir=$2 xsession=$3 check=$4
 source "$xsession"
 # In the session's scratch folder, which goes with the script.
 shots=$(mktemp -d)
-fail() { echo "FAIL: $*"; exit 1; }
 
 # shot NAME [VARIABLE=VALUE...]: the program started with those variables, and its window.
 shot() {

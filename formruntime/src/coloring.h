@@ -6,13 +6,13 @@
 
 namespace fr {
 
-// A window and its controls take the table's colours, and the desktop's palette where the table
+// A window and its controls take the table's colors, and the desktop's palette where the table
 // gives none, by the rule of readable(). Each is called once the widgets are built and again at
 // every change of the desktop's palette, the window first and a frame before what stands in it.
 
 // Returns the ground the form's controls stand on.
-Shade colourWindow(CanvasWidget& window, const Props& props);
+Shade colorWindow(CanvasWidget& window, const Props& props);
 // Returns the ground of the controls that stand in it, for a frame.
-Shade colourControl(ControlPrivate& d, const Shade& containerGround);
+Shade colorControl(ControlPrivate& d, const Shade& containerGround);
 
 } // namespace fr

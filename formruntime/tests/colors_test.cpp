@@ -13,7 +13,7 @@ namespace {
 
 const fr::Font kBold = {"Arial", 14.25, fr::Bold, 204};
 
-// A window of desktop colours with a control of each kind whose table fixes one side only, and
+// A window of desktop colors with a control of each kind whose table fixes one side only, and
 // a window whose ground the table fixes.
 const fr::Layout kDesktopWindow = {
     {"Form1", fr::Kind::Form, "Form1", 60, 345, 9000, 6000, {}, {}, -1},
@@ -56,7 +56,7 @@ fr::test::TextOnGround shownText(fr::Form& form, const QString& name, fr::Kind k
 Q_DECLARE_METATYPE(const fr::Layout*)
 Q_DECLARE_METATYPE(fr::Kind)
 
-class ColoursTest : public QObject {
+class ColorsTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { m_startPalette = QGuiApplication::palette(); }
@@ -73,7 +73,7 @@ private:
 };
 
 // The palette a desktop without a theme gives is the light one, so there the rule changes nothing.
-void ColoursTest::lightPaletteIsQtsStandard()
+void ColorsTest::lightPaletteIsQtsStandard()
 {
     for (int group = 0; group < QPalette::NColorGroups; ++group) {
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
@@ -85,19 +85,19 @@ void ColoursTest::lightPaletteIsQtsStandard()
     }
 }
 
-void ColoursTest::contrastRatios_data()
+void ColorsTest::contrastRatios_data()
 {
     QTest::addColumn<QColor>("a");
     QTest::addColumn<QColor>("b");
     QTest::addColumn<double>("ratio");
     QTest::newRow("black on white") << QColor(Qt::black) << QColor(Qt::white) << 21.0;
-    QTest::newRow("the same colour") << QColor(0x80ff80) << QColor(0x80ff80) << 1.0;
+    QTest::newRow("the same color") << QColor(0x80ff80) << QColor(0x80ff80) << 1.0;
     QTest::newRow("either way round") << QColor(Qt::white) << QColor(0x767676) << 4.54;
     QTest::newRow("blue on light grey") << QColor(Qt::blue) << QColor(0xefefef) << 7.47;
     QTest::newRow("red on dark grey") << QColor(Qt::red) << QColor(0x323232) << 3.21;
 }
 
-void ColoursTest::contrastRatios()
+void ColorsTest::contrastRatios()
 {
     QFETCH(QColor, a);
     QFETCH(QColor, b);
@@ -105,7 +105,7 @@ void ColoursTest::contrastRatios()
     QCOMPARE(std::round(fr::contrastRatio(a, b) * 100) / 100, ratio);
 }
 
-void ColoursTest::oneFixedSideUnderADarkPalette_data()
+void ColorsTest::oneFixedSideUnderADarkPalette_data()
 {
     QTest::addColumn<const fr::Layout*>("layout");
     QTest::addColumn<QString>("name");
@@ -120,7 +120,7 @@ void ColoursTest::oneFixedSideUnderADarkPalette_data()
                                                           << dark.color(QPalette::WindowText) << dark.color(QPalette::Window);
     QTest::newRow("a transparent label's own ground is never shown") << &kDesktopWindow << "SeeThrough" << fr::Kind::Label
                                                                     << dark.color(QPalette::WindowText) << dark.color(QPalette::Window);
-    QTest::newRow("system colours follow it") << &kDesktopWindow << "SystemLabel" << fr::Kind::Label
+    QTest::newRow("system colors follow it") << &kDesktopWindow << "SystemLabel" << fr::Kind::Label
                                              << dark.color(QPalette::Text) << dark.color(QPalette::Base);
     QTest::newRow("a button's fixed text takes a light face") << &kDesktopWindow << "NavyButton" << fr::Kind::CommandButton
                                                               << QColor(0x000080) << any;
@@ -144,7 +144,7 @@ void ColoursTest::oneFixedSideUnderADarkPalette_data()
 
 // Measured from the pixels: what each text shows once the desktop turns dark, and that it reads
 // at least as well as its design, up to 4.5:1.
-void ColoursTest::oneFixedSideUnderADarkPalette()
+void ColorsTest::oneFixedSideUnderADarkPalette()
 {
     QFETCH(const fr::Layout*, layout);
     QFETCH(QString, name);
@@ -168,13 +168,13 @@ void ColoursTest::oneFixedSideUnderADarkPalette()
         QCOMPARE(now.ground, ground);
 }
 
-// What was drawn in the default colours takes the new ones; what the program drew in colours of
-// its own keeps them, and so does the colour it chose for what comes.
-void ColoursTest::drawingFollowsAPaletteChange()
+// What was drawn in the default colors takes the new ones; what the program drew in colors of
+// its own keeps them, and so does the color it chose for what comes.
+void ColorsTest::drawingFollowsAPaletteChange()
 {
     fr::Form form(kDesktopWindow);
     form.Scale(0, 0, 10, 10);
-    form.Line(0, 1, 10, 1);       // the default text colour
+    form.Line(0, 1, 10, 1);       // the default text color
     form.PSet(5, 5, 0x000000FF);  // red
     form.setForeColor(0x00008000); // green from now on
     form.Line(0, 8, 10, 8);
@@ -194,5 +194,5 @@ void ColoursTest::drawingFollowsAPaletteChange()
     QCOMPARE(form.foreColor(), fr::Color(0x00008000));
 }
 
-FR_TEST_MAIN(ColoursTest)
-#include "colours_test.moc"
+FR_TEST_MAIN(ColorsTest)
+#include "colors_test.moc"

@@ -1,4 +1,4 @@
-#include "colouring.h"
+#include "coloring.h"
 
 #include <QGroupBox>
 
@@ -26,14 +26,14 @@ QPalette::ColorRole groundRole(Kind kind)
     }
 }
 
-// Without a colour of its own these show what they stand on; the others take their kind's.
+// Without a color of its own these show what they stand on; the others take their kind's.
 bool standsOnContainer(Kind kind)
 {
     return kind == Kind::Label || kind == Kind::OptionButton || kind == Kind::Frame || kind == Kind::Image;
 }
 
-// A colour the table gives goes to every role of its side, as the table sets it for whatever the
-// widget draws; a colour worked out for a side the table leaves open goes to the kind's role alone.
+// A color the table gives goes to every role of its side, as the table sets it for whatever the
+// widget draws; a color worked out for a side the table leaves open goes to the kind's role alone.
 void setSide(QPalette& pal, const Shade& shade, bool fromTable, QPalette::ColorRole kindRole,
              std::initializer_list<QPalette::ColorRole> allRoles)
 {
@@ -47,26 +47,26 @@ void setSide(QPalette& pal, const Shade& shade, bool fromTable, QPalette::ColorR
 
 } // namespace
 
-Shade colourWindow(CanvasWidget& window, const Props& props)
+Shade colorWindow(CanvasWidget& window, const Props& props)
 {
-    const TextColours shown = readable(Shade::ofTable(props.fore, QPalette::WindowText), Shade::ofTable(props.back, QPalette::Window));
-    // The retained drawing is one colour in every state of the window, and so is what it lies on.
+    const TextColors shown = readable(Shade::ofTable(props.fore, QPalette::WindowText), Shade::ofTable(props.back, QPalette::Window));
+    // The retained drawing is one color in every state of the window, and so is what it lies on.
     QPalette pal;
     pal.setColor(QPalette::Window, shown.ground.now());
     window.setPalette(pal);
-    window.canvas().setDefaultColours(shown.ground.now(), shown.text.now());
+    window.canvas().setDefaultColors(shown.ground.now(), shown.text.now());
     return shown.ground;
 }
 
-Shade colourControl(ControlPrivate& d, const Shade& containerGround)
+Shade colorControl(ControlPrivate& d, const Shade& containerGround)
 {
     const Props& props = d.props;
     const Shade text = Shade::ofTable(props.fore, textRole(d.kind));
-    // A transparent label shows what it stands on, whatever colour the table gives it.
+    // A transparent label shows what it stands on, whatever color the table gives it.
     const bool showsBack = props.back && !(d.kind == Kind::Label && props.backStyle == BackStyle::Transparent);
     const bool ownGround = showsBack || !standsOnContainer(d.kind);
     const Shade ground = ownGround ? Shade::ofTable(props.back, groundRole(d.kind)) : containerGround;
-    const TextColours shown = readable(text, ground);
+    const TextColors shown = readable(text, ground);
     const bool groundChanged = !(shown.ground == ground);
 
     QPalette pal; // what is not set here comes from the container, as Qt resolves it
@@ -88,8 +88,8 @@ Shade colourControl(ControlPrivate& d, const Shade& containerGround)
         break;
     case Kind::PictureBox: {
         auto* box = static_cast<CanvasWidget*>(d.widget.data());
-        pal.setColor(QPalette::Window, shown.ground.now()); // as the window's, one colour in every state
-        box->canvas().setDefaultColours(shown.ground.now(), shown.text.now());
+        pal.setColor(QPalette::Window, shown.ground.now()); // as the window's, one color in every state
+        box->canvas().setDefaultColors(shown.ground.now(), shown.text.now());
         break;
     }
     default:

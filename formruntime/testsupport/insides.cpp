@@ -1,0 +1,23 @@
+#include "insides.h"
+
+#include <QAccessible>
+
+#include "controlprivate.h"
+#include "imagewidget.h"
+#include "internals.h"
+
+namespace fr::test {
+
+QWidget* widgetOf(const Control& control) { return Internals::of(control).widget; }
+QWidget* windowOf(const Form& form) { return Internals::of(form).window.get(); }
+const PictureData* pictureDataOf(const Picture& picture) { return Internals::dataOf(picture).get(); }
+
+QString accessibleNameOf(const Control& control)
+{
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widgetOf(control));
+    return a ? a->text(QAccessible::Name) : QString();
+}
+QImage imageOf(const Surface& surface) { return Internals::canvasOf(surface).image(); }
+QImage shownImage(const Image& image) { return Internals::of(image).widgetAs<ImageWidget>()->shown(); }
+
+} // namespace fr::test
