@@ -82,11 +82,20 @@ EOF
     SR_ORCA=$!
     disown "$SR_ORCA" # it ends by SIGKILL, and the shell need not say so
     # It greets when it is ready; on a busy machine that may take long.
-    if ! xs_until 900 0.1 test -s "$SR_SPOKEN"; then
+    xs_until 900 0.1 sr_greeted_or_gone
+    if [ ! -s "$SR_SPOKEN" ]; then
+        # Another Orca of this user may have started since the check above.
+        if grep -q "already running" "$SR_DIR/orca.out"; then
+            echo "SKIP: an Orca of this user started beside this one, and Orca runs only once a user"
+            exit 77
+        fi
         echo "Orca said nothing: $(tail -n 5 "$SR_DIR/orca.out")" >&2
         return 1
     fi
 }
+
+# sr_greeted_or_gone: Orca has said something, or has ended.
+sr_greeted_or_gone() { [ -s "$SR_SPOKEN" ] || ! kill -0 "$SR_ORCA" 2>/dev/null; }
 
 # sr_mark: what is said from now on is what sr_since, sr_wait_for and sr_count look at.
 sr_mark() { SR_MARK=$(wc -c <"$SR_SPOKEN"); }
