@@ -24,6 +24,7 @@
 #include "formruntime/picture.h"
 #include "frtest.h"
 #include "jpegfiles.h"
+#include "pictures/decodepool.h"
 #include "pngfiles.h"
 
 namespace {
@@ -757,9 +758,11 @@ void HostilePicturesTest::cappedAddressSpace()
     runAgainCapped("cappedAddressSpace");
 }
 
-// Three progressive 48-megapixel photographs, each needing 137 MiB of coefficients, under an
+// Three progressive 48-megapixel pictures, each needing 137 MiB of coefficients, under an
 // address-space cap that holds one such decode and not two: each that failed for memory runs
-// again once the others have ended, and all three show, the window answering throughout.
+// again once the others have ended, and all three show, the window answering throughout. They
+// are 1200 x 40000, so that an eighth of their width no longer covers the frame and libjpeg
+// needs its whole coefficient buffer (a 4:3 photograph shown at an eighth needs none).
 void HostilePicturesTest::threeDecodesUnderACapThatFitsOne()
 {
     if (fr::test::underSanitizer())
@@ -772,6 +775,7 @@ void HostilePicturesTest::threeDecodesUnderACapThatFitsOne()
             frame(form, i).setPicture(fr::LoadPicture(asWritten("good.jpg")));
         QVERIFY(fr::test::waitForPictures());
         QVERIFY(capAddressSpace(220 * kMiB));
+        const qint64 againBefore = fr::decodePoolStats().ranAgain;
         std::string warnings;
         double gapMs = 0;
         {
@@ -786,10 +790,12 @@ void HostilePicturesTest::threeDecodesUnderACapThatFitsOne()
         QCOMPARE(warnings, std::string());
         for (int i = 0; i < 3; ++i)
             QVERIFY(!frame(form, i).picture().isNone());
+        // At least one failed beside another and was run again alone.
+        QVERIFY(fr::decodePoolStats().ranAgain - againBefore >= 1);
         QVERIFY2(gapMs < promptMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
         return;
     }
-    const QByteArray photo = fr::test::jpegFile({.width = 8000, .height = 6000, .progressive = true});
+    const QByteArray photo = fr::test::jpegFile({.width = 1200, .height = 40000, .progressive = true});
     for (int i = 1; i <= 3; ++i)
         write(QStringLiteral("progressive%1.jpg").arg(i), photo);
     runAgainCapped("threeDecodesUnderACapThatFitsOne");
