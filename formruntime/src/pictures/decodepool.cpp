@@ -22,7 +22,7 @@
 namespace fr {
 
 // A window has a few frames and each has one decode that matters; more threads than that only
-// cost their stacks and memory arenas.
+// cost their stacks.
 constexpr int kMaxDecodeThreads = 4;
 
 // glibc gives each thread that allocates an arena of its own, 64 MiB of address space held for
