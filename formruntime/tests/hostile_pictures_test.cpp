@@ -24,6 +24,7 @@
 #include "formruntime/picture.h"
 #include "frtest.h"
 #include "jpegfiles.h"
+#include "pictures/decodepool.h"
 #include "pngfiles.h"
 
 namespace {
@@ -192,6 +193,7 @@ private slots:
     void cancelRunningDecode();
     void unreadableFile();
     void cappedAddressSpace();
+    void threeDecodesUnderACapThatFitsOne_data();
     void threeDecodesUnderACapThatFitsOne();
 
 private:
@@ -704,7 +706,9 @@ void HostilePicturesTest::runAgainCapped(const char* test)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FR_CAPPED_CHILD", m_dir.path());
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {test});
+    // Of a data-driven test, the row that runs here.
+    const char* row = QTest::currentDataTag();
+    child.start(QCoreApplication::applicationFilePath(), {row ? QStringLiteral("%1:%2").arg(test, row) : QString(test)});
     QVERIFY(child.waitForStarted());
     const bool ended = child.waitForFinished(120000);
     if (!ended)
@@ -757,21 +761,41 @@ void HostilePicturesTest::cappedAddressSpace()
     runAgainCapped("cappedAddressSpace");
 }
 
-// Three progressive 48-megapixel photographs, each needing 137 MiB of coefficients, under an
+// Three progressive 48-megapixel pictures, each needing 137 MiB of coefficients, under an
 // address-space cap that holds one such decode and not two: each that failed for memory runs
-// again once the others have ended, and all three show, the window answering throughout.
+// again once the others have ended, and all three show, the window answering throughout. They
+// are 1200 x 40000, so that an eighth of their width no longer covers the frame and libjpeg
+// needs its whole coefficient buffer (a 4:3 photograph shown at an eighth needs none).
+void HostilePicturesTest::threeDecodesUnderACapThatFitsOne_data()
+{
+    QTest::addColumn<bool>("threadsFirst");
+    QTest::addColumn<qint64>("headroom");
+    // A program that has shown pictures before the cap: its decode threads are there.
+    QTest::newRow("threads started before the cap") << true << 220 * kMiB;
+    // A program started under the cap: its decode threads start with the decodes, and the cap
+    // holds their stacks and all else a thread costs besides one decode.
+    QTest::newRow("threads started under the cap") << false << 250 * kMiB;
+}
+
 void HostilePicturesTest::threeDecodesUnderACapThatFitsOne()
 {
     if (fr::test::underSanitizer())
         QSKIP("the sanitizers' shadow memory cannot live under a capped address space");
+    QFETCH(bool, threadsFirst);
+    QFETCH(qint64, headroom);
     if (qEnvironmentVariableIsSet("FR_CAPPED_CHILD")) {
+        // The three at once, as on any machine of three cores or more.
+        fr::setDecodeThreadLimit(3);
         fr::Form form(kAlbum);
         form.show();
-        // The decode threads and their memory arenas start before the cap, on small pictures.
-        for (int i = 0; i < 3; ++i)
-            frame(form, i).setPicture(fr::LoadPicture(asWritten("good.jpg")));
-        QVERIFY(fr::test::waitForPictures());
-        QVERIFY(capAddressSpace(220 * kMiB));
+        if (threadsFirst) {
+            for (int i = 0; i < 3; ++i)
+                frame(form, i).setPicture(fr::LoadPicture(asWritten("good.jpg")));
+            QVERIFY(fr::test::waitForPictures());
+            QVERIFY(fr::decodePoolStats().threads > 0);
+        }
+        QVERIFY(capAddressSpace(headroom));
+        const qint64 againBefore = fr::decodePoolStats().ranAgain;
         std::string warnings;
         double gapMs = 0;
         {
@@ -786,12 +810,16 @@ void HostilePicturesTest::threeDecodesUnderACapThatFitsOne()
         QCOMPARE(warnings, std::string());
         for (int i = 0; i < 3; ++i)
             QVERIFY(!frame(form, i).picture().isNone());
+        // At least one failed beside another and was run again alone.
+        QVERIFY(fr::decodePoolStats().ranAgain - againBefore >= 1);
         QVERIFY2(gapMs < promptMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
         return;
     }
-    const QByteArray photo = fr::test::jpegFile({.width = 8000, .height = 6000, .progressive = true});
-    for (int i = 1; i <= 3; ++i)
-        write(QStringLiteral("progressive%1.jpg").arg(i), photo);
+    if (!QFile::exists(QDir(kFolder).filePath("progressive1.jpg"))) {
+        const QByteArray photo = fr::test::jpegFile({.width = 1200, .height = 40000, .progressive = true});
+        for (int i = 1; i <= 3; ++i)
+            write(QStringLiteral("progressive%1.jpg").arg(i), photo);
+    }
     runAgainCapped("threeDecodesUnderACapThatFitsOne");
 }
 

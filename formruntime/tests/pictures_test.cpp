@@ -522,6 +522,16 @@ private slots:
         // scan and output pass, a million blocks each, and the reading of the file.
         QTest::newRow("scans that are not read") << test::jpegOfScans(8000, 8000, 30) << kDecodeWork << false << DecodeStop::None
                                                  << qint64(2'100'000);
+        // 16384 x 16384 in CMYK: the eighth's own scan and output pass are beyond the budget
+        // by themselves. On the UI thread's share it is refused for that, not left to wait for
+        // a thread that could never decode it either.
+        QFile cmyk(QFINDTESTDATA("pictures/hurt/prog_cmyk_16384.jpg"));
+        QVERIFY(cmyk.open(QIODevice::ReadOnly));
+        const QByteArray beyond = cmyk.readAll();
+        QTest::newRow("beyond the budget, on the UI thread's share") << beyond << kInlineWork << false << DecodeStop::TooMuchWork
+                                                                     << qint64(0);
+        QTest::newRow("beyond the budget, beside the window") << beyond << kDecodeWork << false << DecodeStop::TooMuchWork
+                                                              << qint64(0);
     }
     void progressiveAtAnEighthOnTheMeter()
     {

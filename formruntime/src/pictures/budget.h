@@ -19,7 +19,7 @@ constexpr qint64 kMaxPixels = qint64(1) << 28;
 // pass: each scan of a JPEG passes every block of the components it codes, and the output pass
 // every block once more, plus a unit for every 64 pixels written. The slowest unit measured
 // (a refinement scan, or real photographic data, on the AMD EPYC core the project is built
-// on) takes about 50 ns, so 2^25 units cost at most about 1.7 s of one core. A camera's
+// on) takes 50 to 60 ns, so 2^25 units cost at most about 2 s of one core. A camera's
 // 48-megapixel progressive photograph (ten scans) takes about 8 million; the largest
 // coefficient buffer the memory budget admits (3 million blocks) may be passed ten times, where
 // libjpeg's own progressive script passes a block at most seven times, the output included.

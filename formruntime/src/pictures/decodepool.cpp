@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <new>
 #include <pthread.h>
@@ -21,8 +22,19 @@
 namespace fr {
 
 // A window has a few frames and each has one decode that matters; more threads than that only
-// cost their stacks and memory arenas.
+// cost their stacks.
 constexpr int kMaxDecodeThreads = 4;
+
+// glibc gives each thread that allocates an arena of its own, 64 MiB of address space held for
+// the life of the process, and a block freed there serves only that arena's threads. Under a
+// capped address space the decode threads' arenas would take the room of a decode: one that
+// failed for memory beside others, run again alone on another thread, could find the memory the
+// others gave back still held in their arenas and fail again. So every thread shares one arena,
+// set before the first thread starts: what one decode gives back serves the next, whichever
+// thread runs it.
+#ifdef M_ARENA_MAX
+[[maybe_unused]] const int kOneMallocArena = mallopt(M_ARENA_MAX, 1);
+#endif
 
 // After a thread could not start, the next try waits this long: a process or memory limit
 // seldom lifts sooner, and each try costs a failed stack mapping.

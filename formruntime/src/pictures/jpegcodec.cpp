@@ -438,12 +438,15 @@ bool withinBudget(qint64 needed, qint64 budget, Failure* failure)
 }
 
 // The output pass and the first scan are known now, the later scans from a walk over the
-// file: a picture of too much work is refused before any of it is done. Each scan still
-// counts as it starts, whatever the walk found. Longjmps when the meter says stop.
+// file: a picture of too much work is refused before any of it is done, also by a decode on
+// the UI thread's small share, which would otherwise stop it as merely more than that share
+// and have it wait for a thread. Each scan still counts as it starts, whatever the walk found.
+// Longjmps when the meter says stop.
 void countWorkAhead(Decompressor& d)
 {
     jpeg_decompress_struct& info = d.info;
     WorkMeter& meter = *d.progress.meter;
+    qint64 ahead = outputWork(info) + scanBlocks(info);
     if (multiScan(info)) {
         const qint64 walkFrom = d.stream.position() - qint64(d.source.pub.bytes_in_buffer);
         const ScanPlan plan = planScans(d.file, walkFrom, info, meter);
@@ -451,9 +454,10 @@ void countWorkAhead(Decompressor& d)
             stopFor(reinterpret_cast<j_common_ptr>(&info));
         if (1 + plan.scans > kMaxScans)
             fail(reinterpret_cast<j_common_ptr>(&info), "more scans than any encoder writes");
-        if (!meter.allows(outputWork(info) + scanBlocks(info) + plan.blocks + plan.bytes / kFileBytesPerUnit))
-            stopFor(reinterpret_cast<j_common_ptr>(&info));
+        ahead += plan.blocks + plan.bytes / kFileBytesPerUnit;
     }
+    if (!meter.allows(ahead))
+        stopFor(reinterpret_cast<j_common_ptr>(&info));
     if (!meter.spend(outputWork(info)))
         stopFor(reinterpret_cast<j_common_ptr>(&info));
     countScans(&info);
