@@ -129,8 +129,9 @@ sr_settle() {
     done
 }
 
-# sr_count REGEX: how many times it was said since the mark.
-sr_count() { sr_since | grep -Eo -- "$1" | wc -l; }
+# sr_count REGEX: how many times it was said since the mark. Each place where a match begins
+# counts, so that a pattern taking the space on each side of a word still counts "9 9" twice.
+sr_count() { sr_since | SR_RE=$1 perl -ne '$n++ while /(?=$ENV{SR_RE})/g; END { print $n + 0, "\n" }'; }
 
 # sr_said_once REGEX: it was said since the mark, and once only.
 sr_said_once() {
