@@ -16,11 +16,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "controlmakers.h"
-#include "fonts.h"
+#include "controls/controlmakers.h"
+#include "drawing/fonts.h"
 #include "form1.h"
 #include "form1_layout.h"
-#include "units.h"
+#include "core/units.h"
 #include "benchsupport.h"
 
 namespace {

@@ -13,7 +13,7 @@ FR_BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libjpeg62-turbo-dev libpng-dev
 )
 # What the programs use beyond the libraries they link; the package depends on or recommends
-# the same (install/CMakeLists.txt). The fonts are those formruntime/src/fonts.cpp maps the
+# the same (install/CMakeLists.txt). The fonts are those formruntime/src/drawing/fonts.cpp maps the
 # tables' fonts to.
 FR_RUN_PACKAGES=(qt6-wayland qt6-image-formats-plugins)
 mapfile -t -O ${#FR_RUN_PACKAGES[@]} FR_RUN_PACKAGES <"$FR_ROOT/install/font-packages"

@@ -2,7 +2,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "colors.h"
+#include "drawing/colors.h"
 #include "formruntime/form.h"
 #include "formruntime/listbox.h"
 #include "formruntime/picturebox.h"

@@ -19,7 +19,7 @@
 #include <jpegfiles.h>
 #include <pngfiles.h>
 
-#include "imagewidget.h"
+#include "controls/imagewidget.h"
 #include "pictures/jpegcodec.h"
 #include "pictures/picturedata.h"
 #include "pictures/picturefile.h"

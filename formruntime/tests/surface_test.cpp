@@ -2,7 +2,7 @@
 
 #include "formruntime/form.h"
 #include "frtest.h"
-#include "units.h"
+#include "core/units.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "form1.h"
 #include "form1_layout.h"
 #include "frtest.h"
-#include "units.h"
+#include "core/units.h"
 
 namespace {
 

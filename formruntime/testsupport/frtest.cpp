@@ -1,8 +1,8 @@
 #include "frtest.h"
 
-#include "events.h"
-#include "randomsource.h"
-#include "runtime.h"
+#include "core/events.h"
+#include "values/randomsource.h"
+#include "startup/runtime.h"
 
 namespace fr::test {
 

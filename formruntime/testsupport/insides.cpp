@@ -2,9 +2,10 @@
 
 #include <QAccessible>
 
-#include "controlprivate.h"
-#include "imagewidget.h"
-#include "internals.h"
+#include "controls/controlprivate.h"
+#include "controls/imagewidget.h"
+#include "controls/internals.h"
+#include "form/formprivate.h"
 
 namespace fr::test {
 

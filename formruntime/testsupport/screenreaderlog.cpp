@@ -4,8 +4,8 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
-#include "accessibility.h"
-#include "runtime.h"
+#include "accessibility/accessibility.h"
+#include "startup/runtime.h"
 
 namespace fr::test {
 

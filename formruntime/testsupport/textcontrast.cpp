@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "colors.h"
+#include "drawing/colors.h"
 #include "frtest.h"
 
 namespace fr::test {

@@ -1,8 +1,8 @@
-#include "blockrows.h"
+#include "pictures/blockrows.h"
 
 #include <algorithm>
 
-#include "budget.h"
+#include "pictures/budget.h"
 
 namespace fr {
 namespace {

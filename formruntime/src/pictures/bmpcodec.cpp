@@ -1,4 +1,4 @@
-#include "bmpcodec.h"
+#include "pictures/bmpcodec.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "blockrows.h"
-#include "filestream.h"
+#include "pictures/blockrows.h"
+#include "pictures/filestream.h"
 
 namespace fr::bmp {
 namespace {

@@ -1,4 +1,4 @@
-#include "decodepool.h"
+#include "pictures/decodepool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "runtimestate.h"
+#include "core/runtimestate.h"
 
 namespace fr {
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <memory>
 
-#include "budget.h"
-#include "pictureresult.h"
+#include "pictures/budget.h"
+#include "pictures/pictureresult.h"
 
 namespace fr {
 

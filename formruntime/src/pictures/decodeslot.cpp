@@ -1,4 +1,4 @@
-#include "decodeslot.h"
+#include "pictures/decodeslot.h"
 
 namespace fr {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QObject>
 
-#include "decodepool.h"
+#include "pictures/decodepool.h"
 
 namespace fr {
 

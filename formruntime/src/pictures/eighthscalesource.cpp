@@ -1,4 +1,4 @@
-#include "eighthscalesource.h"
+#include "pictures/eighthscalesource.h"
 
 #include <algorithm>
 #include <array>
@@ -12,8 +12,8 @@
 
 #include <jpeglib.h>
 
-#include "filestream.h"
-#include "jpegcodec.h"
+#include "pictures/filestream.h"
+#include "pictures/jpegcodec.h"
 
 // Throughout, the scans are decoded as libjpeg decodes them (jdphuff.c), down to the 16-bit
 // wrap of a coefficient, so that the terms handed on are the ones libjpeg would hold. Whatever

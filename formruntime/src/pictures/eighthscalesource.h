@@ -3,9 +3,9 @@
 #include <QString>
 #include <memory>
 
-#include "budget.h"
-#include "picturefile.h"
-#include "pictureresult.h"
+#include "pictures/budget.h"
+#include "pictures/picturefile.h"
+#include "pictures/pictureresult.h"
 
 struct jpeg_source_mgr;
 

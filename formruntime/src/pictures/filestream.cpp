@@ -1,4 +1,4 @@
-#include "filestream.h"
+#include "pictures/filestream.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 #include <QtGlobal>
 #include <array>
 
-#include "picturefile.h"
+#include "pictures/picturefile.h"
 
 namespace fr {
 

@@ -1,4 +1,4 @@
-#include "jpegcodec.h"
+#include "pictures/jpegcodec.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -9,8 +9,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "eighthscalesource.h"
-#include "filestream.h"
+#include "pictures/eighthscalesource.h"
+#include "pictures/filestream.h"
 
 namespace fr::jpeg {
 namespace {

@@ -1,4 +1,4 @@
-#include "palettes.h"
+#include "pictures/palettes.h"
 
 namespace fr::palettes {
 

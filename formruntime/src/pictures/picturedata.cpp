@@ -1,4 +1,4 @@
-#include "picturedata.h"
+#include "pictures/picturedata.h"
 
 #include <QImageReader>
 #include <algorithm>
@@ -7,12 +7,12 @@
 #include <new>
 #include <string_view>
 
-#include "bmpcodec.h"
-#include "jpegcodec.h"
-#include "palettes.h"
-#include "pixels.h"
-#include "pngcodec.h"
-#include "readermessages.h"
+#include "pictures/bmpcodec.h"
+#include "pictures/jpegcodec.h"
+#include "pictures/palettes.h"
+#include "pictures/pixels.h"
+#include "pictures/pngcodec.h"
+#include "pictures/readermessages.h"
 
 namespace fr {
 namespace {

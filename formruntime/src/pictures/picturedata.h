@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "budget.h"
-#include "picturefile.h"
-#include "pictureresult.h"
+#include "pictures/budget.h"
+#include "pictures/picturefile.h"
+#include "pictures/pictureresult.h"
 
 namespace fr {
 

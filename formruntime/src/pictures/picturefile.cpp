@@ -1,4 +1,4 @@
-#include "picturefile.h"
+#include "pictures/picturefile.h"
 
 #include <QFile>
 #include <cerrno>

@@ -3,7 +3,7 @@
 #include <QString>
 #include <memory>
 
-#include "pictureresult.h"
+#include "pictures/pictureresult.h"
 
 namespace fr {
 

@@ -1,4 +1,4 @@
-#include "picturepath.h"
+#include "pictures/picturepath.h"
 
 #include <QDir>
 #include <QFileInfo>

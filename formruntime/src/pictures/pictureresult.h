@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "budget.h"
+#include "pictures/budget.h"
 
 namespace fr {
 

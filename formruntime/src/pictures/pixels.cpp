@@ -1,4 +1,4 @@
-#include "pixels.h"
+#include "pictures/pixels.h"
 
 #include <QList>
 #include <algorithm>

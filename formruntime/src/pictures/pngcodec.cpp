@@ -1,4 +1,4 @@
-#include "pngcodec.h"
+#include "pictures/pngcodec.h"
 
 #include <QRgba64>
 #include <QSysInfo>
@@ -13,8 +13,8 @@
 
 #include <png.h>
 
-#include "blockrows.h"
-#include "filestream.h"
+#include "pictures/blockrows.h"
+#include "pictures/filestream.h"
 
 namespace fr::png {
 namespace {

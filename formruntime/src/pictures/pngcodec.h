@@ -4,9 +4,9 @@
 #include <QSize>
 #include <QString>
 
-#include "budget.h"
-#include "picturefile.h"
-#include "pictureresult.h"
+#include "pictures/budget.h"
+#include "pictures/picturefile.h"
+#include "pictures/pictureresult.h"
 
 namespace fr::png {
 

@@ -1,4 +1,4 @@
-#include "readermessages.h"
+#include "pictures/readermessages.h"
 
 #include <QBuffer>
 #include <QImageReader>

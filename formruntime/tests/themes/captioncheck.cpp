@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include "colors.h"
+#include "drawing/colors.h"
 #include "form1.h"
 #include "form1_layout.h"
 #include "frtest.h"

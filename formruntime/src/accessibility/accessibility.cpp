@@ -1,0 +1,118 @@
+#include "accessibility/accessibility.h"
+
+#include <QAccessibleWidget>
+#include <QWidget>
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+#include "accessibility/accessiblecanvas.h"
+#include "accessibility/accessibletextbox.h"
+#include "accessibility/announcementbar.h"
+#include "drawing/canvaswidget.h"
+#include "controls/imagewidget.h"
+#include "controls/textboxwidget.h"
+
+namespace fr {
+namespace {
+
+QAccessible::UpdateHandler s_next = nullptr; // a handler installed before ours, if any
+QAccessible::UpdateHandler s_listener = nullptr;
+
+// The announcement bar: a status bar, so that Orca speaks its notes without a role name, but
+// never seen, so that flat review passes it by.
+class AccessibleAnnouncementBar : public QAccessibleWidget {
+public:
+    explicit AccessibleAnnouncementBar(QWidget* bar) : QAccessibleWidget(bar, QAccessible::StatusBar) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+};
+
+// A note of the announcement bar, named by its message.
+class AccessibleNote : public QAccessibleWidget {
+public:
+    explicit AccessibleNote(QWidget* note) : QAccessibleWidget(note, QAccessible::Notification) {}
+    QString text(QAccessible::Text t) const override
+    {
+        const auto* bar = static_cast<const AnnouncementBar*>(widget()->parentWidget());
+        return t == QAccessible::Name && bar ? bar->messageOf(widget()) : QString();
+    }
+};
+
+// Our widgets as a screen reader sees them: images and drawing areas, which have no standard
+// role in Qt, with their names and rectangles; the drawing areas' printed text; the text box's
+// text; the announcement bar and its notes.
+QAccessibleInterface* factory(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (className == QLatin1String("fr::ImageWidget"))
+        return new QAccessibleWidget(widget, QAccessible::Graphic);
+    if (className == QLatin1String("fr::CanvasWidget"))
+        return new AccessibleCanvas(static_cast<CanvasWidget*>(widget), widget->isWindow() ? QAccessible::Window : QAccessible::Canvas);
+    if (className == QLatin1String("fr::TextBoxWidget"))
+        return new AccessibleTextBox(static_cast<TextBoxWidget*>(widget));
+    if (className == QLatin1String("fr::AnnouncementBar"))
+        return new AccessibleAnnouncementBar(widget);
+    if (className == QLatin1String("QWidget") && AnnouncementBar::isNote(widget))
+        return new AccessibleNote(widget);
+    return nullptr;
+}
+
+// Every accessibility event Qt makes passes here on its way to the platform's bridge.
+void filter(QAccessibleEvent* event)
+{
+    const QAccessible::Event type = event->type();
+    if (type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged) {
+        const auto* box = qobject_cast<const TextBoxWidget*>(event->object());
+        if (box && box->focusMoving())
+            return;
+    }
+    if (s_listener) {
+        s_listener(event);
+        return;
+    }
+    if (s_next) {
+        s_next(event);
+        return;
+    }
+    if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration()) {
+        if (QPlatformAccessibility* bridge = platform->accessibility())
+            bridge->notifyAccessibilityUpdate(event);
+    }
+}
+
+} // namespace
+
+void installAccessibility()
+{
+    QAccessible::installFactory(factory);
+    s_next = QAccessible::installUpdateHandler(filter);
+}
+
+void listenBehindFilter(QAccessible::UpdateHandler listener) { s_listener = listener; }
+
+void announce(QWidget* window, const QString& message)
+{
+    if (!window || message.isEmpty() || !QAccessible::isActive())
+        return;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(window, message);
+    event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&event);
+#else
+    auto* bar = window->findChild<AnnouncementBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar) {
+        bar = new AnnouncementBar(window);
+        bar->show();
+    }
+    bar->post(message);
+#endif
+}
+
+} // namespace fr

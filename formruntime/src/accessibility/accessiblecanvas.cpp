@@ -1,0 +1,99 @@
+#include "accessibility/accessiblecanvas.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+
+#include "drawing/canvaswidget.h"
+
+namespace fr {
+
+AccessibleCanvas::AccessibleCanvas(CanvasWidget* canvas, QAccessible::Role role) : QAccessibleWidget(canvas, role) {}
+
+void* AccessibleCanvas::interface_cast(QAccessible::InterfaceType t)
+{
+    if (t == QAccessible::TextInterface)
+        return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+}
+
+const std::vector<PrintedLine>& AccessibleCanvas::lines() const
+{
+    return static_cast<CanvasWidget*>(widget())->canvas().printedLines();
+}
+
+QString AccessibleCanvas::allText() const
+{
+    QString all;
+    for (const PrintedLine& line : lines()) {
+        if (!all.isEmpty())
+            all += u'\n';
+        all += line.text;
+    }
+    return all;
+}
+
+QPoint AccessibleCanvas::origin() const { return widget()->mapToGlobal(widget()->contentsRect().topLeft()); }
+
+void AccessibleCanvas::selection(int, int* startOffset, int* endOffset) const { *startOffset = *endOffset = 0; }
+
+QString AccessibleCanvas::text(int startOffset, int endOffset) const
+{
+    const QString all = allText();
+    startOffset = std::clamp(startOffset, 0, int(all.size()));
+    endOffset = std::clamp(endOffset, startOffset, int(all.size()));
+    return all.mid(startOffset, endOffset - startOffset);
+}
+
+int AccessibleCanvas::characterCount() const { return int(allText().size()); }
+
+// The line breaks between printed lines are the width of nothing at their line's end.
+QRect AccessibleCanvas::characterRect(int offset) const
+{
+    const QFontMetrics metrics(static_cast<CanvasWidget*>(widget())->canvas().font());
+    int start = 0;
+    for (const PrintedLine& line : lines()) {
+        const int length = int(line.text.size());
+        if (offset <= start + length) {
+            const int i = offset - start;
+            const int x = metrics.horizontalAdvance(line.text.left(i));
+            const int width = i < length ? metrics.horizontalAdvance(line.text.at(i)) : 0;
+            return QRect(line.at + QPoint(x, 0), QSize(std::max(1, width), metrics.height())).translated(origin());
+        }
+        start += length + 1;
+    }
+    return {};
+}
+
+// The line printed last is the one on top where lines overlap.
+int AccessibleCanvas::offsetAtPoint(const QPoint& point) const
+{
+    const QFontMetrics metrics(static_cast<CanvasWidget*>(widget())->canvas().font());
+    const QPoint local = point - origin();
+    const auto& all = lines();
+    std::vector<int> starts;
+    int start = 0;
+    for (const PrintedLine& line : all) {
+        starts.push_back(start);
+        start += int(line.text.size()) + 1;
+    }
+    for (int n = int(all.size()) - 1; n >= 0; --n) {
+        const PrintedLine& line = all[n];
+        if (!QRect(line.at, QSize(metrics.horizontalAdvance(line.text), metrics.height())).contains(local))
+            continue;
+        for (int i = 0; i < line.text.size(); ++i) {
+            if (local.x() < line.at.x() + metrics.horizontalAdvance(line.text.left(i + 1)))
+                return starts[n] + i;
+        }
+        return starts[n] + int(line.text.size()) - 1;
+    }
+    return -1;
+}
+
+QString AccessibleCanvas::attributes(int, int* startOffset, int* endOffset) const
+{
+    *startOffset = 0;
+    *endOffset = characterCount();
+    return {};
+}
+
+} // namespace fr

@@ -1,0 +1,12 @@
+#include "formruntime/textbox.h"
+
+#include <QLineEdit>
+
+#include "controls/controlprivate.h"
+
+namespace fr {
+
+std::string TextBox::text() const { return m_d->widgetAs<QLineEdit>()->text().toStdString(); }
+void TextBox::setText(const std::string& text) { m_d->widgetAs<QLineEdit>()->setText(QString::fromStdString(text)); }
+
+} // namespace fr

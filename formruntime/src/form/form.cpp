@@ -1,0 +1,244 @@
+// A form from its layout table: the window, the controls by name (each kind's widget is made in
+// controlmakers.cpp), the tab order, the labels that name text boxes, and the lookups.
+
+#include "formruntime/form.h"
+
+#include <QLabel>
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+
+#include "controls/coloring.h"
+#include "controls/controlmakers.h"
+#include "core/events.h"
+#include "core/runtimestate.h"
+#include "drawing/fonts.h"
+#include "form/formprivate.h"
+#include "controls/internals.h"
+#include "core/units.h"
+
+namespace fr {
+namespace {
+
+using units::pixels;
+
+// What is wrong with a row of the layout table, named by the row.
+std::invalid_argument rowError(const Row& row, const std::string& what)
+{
+    return std::invalid_argument(std::string("layout row ") + row.name + ": " + what);
+}
+
+// "Image2(3)" is element 3 of the control array Image2; a name without brackets is no element.
+std::optional<std::pair<std::string, int>> arrayElementOf(const Row& row)
+{
+    const std::string_view name = row.name;
+    const auto open = name.find('(');
+    if (open == std::string_view::npos || name.back() != ')')
+        return std::nullopt;
+    if (open == 0)
+        throw rowError(row, "no array name before the brackets");
+    const std::string_view digits = name.substr(open + 1, name.size() - open - 2);
+    int index = -1;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (digits.empty() || digits.front() == '-' || error != std::errc() || end != digits.data() + digits.size())
+        throw rowError(row, "the index in brackets is no whole number from 0 to " + std::to_string(INT_MAX));
+    return std::pair(std::string(name.substr(0, open)), index);
+}
+
+const char* kindName(Kind kind) { return controlKind(kind).name; }
+
+bool sameContainer(const Row& a, const Row& b)
+{
+    return (a.props.in == nullptr) == (b.props.in == nullptr) && (!a.props.in || std::strcmp(a.props.in, b.props.in) == 0);
+}
+
+// The label that stands directly above a text box or list: of the controls in its container that span
+// the box's middle and lie above it (their own middle above its top), the nearest, no farther
+// off than the box is tall.
+const Row* labelAbove(const Layout& layout, const Row& box)
+{
+    const int middle = box.left + box.width / 2;
+    const Row* nearest = nullptr;
+    for (const Row& row : layout) {
+        if (&row == &box || row.kind == Kind::Form || !sameContainer(row, box))
+            continue;
+        const bool spans = row.left <= middle && middle < row.left + row.width;
+        const bool above = row.top + row.height / 2 < box.top;
+        if (spans && above && (!nearest || row.top + row.height > nearest->top + nearest->height))
+            nearest = &row;
+    }
+    if (!nearest || nearest->kind != Kind::Label || box.top - (nearest->top + nearest->height) > box.height)
+        return nullptr;
+    return nearest;
+}
+
+} // namespace
+
+FormPrivate::FormPrivate(const Layout& layout)
+{
+    // The first form sets the runtime up where no program's start did (tests build forms alone).
+    runtimeState();
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (!layout[i].name || !*layout[i].name)
+            throw std::invalid_argument("the layout table's row " + std::to_string(i) + " (the form's is 0) has no name");
+    }
+    if (layout.empty())
+        throw std::invalid_argument("a layout table starts with the row of its form");
+    if (layout.front().kind != Kind::Form)
+        throw rowError(layout.front(), "a layout table starts with the row of its form");
+    buildWindow(layout.front());
+    for (auto row = layout.begin() + 1; row != layout.end(); ++row)
+        addControl(*row);
+    setTabOrder(layout);
+    labelByCaptionAbove(layout);
+    color();
+    window->paletteChanged = [this] { color(); };
+    announcer = std::make_unique<Announcer>(layout, *window, byName);
+}
+
+void FormPrivate::color()
+{
+    const Shade formGround = colorWindow(*window, props);
+    std::map<const ControlPrivate*, Shade> frameGrounds;
+    for (const auto& control : controls) {
+        ControlPrivate& d = Internals::of(*control);
+        const Shade ground = colorControl(d, d.frame ? frameGrounds.at(d.frame) : formGround);
+        if (d.kind == Kind::Frame)
+            frameGrounds.emplace(&d, ground);
+    }
+}
+
+void FormPrivate::buildWindow(const Row& row)
+{
+    window = std::make_unique<CanvasWidget>(nullptr, makeFont(row.font), false);
+    props = row.props;
+    window->setObjectName(QString::fromUtf8(row.name));
+    window->setAccessibleName(QString::fromUtf8(row.caption));
+    caption = row.caption;
+    window->setWindowTitle(QString::fromUtf8(row.caption));
+    window->setFont(makeFont(row.font));
+    window->resize(pixels(row.width), pixels(row.height));
+    window->canvas().setClientSize(window->size());
+}
+
+void FormPrivate::addControl(const Row& row)
+{
+    if (row.kind == Kind::Form)
+        throw rowError(row, "a second form; only the first row is the form's");
+    if (byName.count(row.name))
+        throw rowError(row, "the name comes twice");
+    const std::optional<std::pair<std::string, int>> element = arrayElementOf(row);
+    QWidget* parent = window.get();
+    ControlPrivate* frame = nullptr;
+    if (row.props.in) {
+        const auto found = byName.find(std::string_view(row.props.in));
+        if (found == byName.end())
+            throw rowError(row, std::string("it is in ") + row.props.in + ", which comes later or not at all");
+        if (Internals::of(*found->second).kind != Kind::Frame)
+            throw rowError(row, std::string("it is in ") + row.props.in + ", which is no Frame");
+        frame = &Internals::of(*found->second);
+        parent = frame->widget;
+    }
+    auto d = std::make_unique<ControlPrivate>();
+    d->frame = frame;
+    d->name = row.name;
+    d->kind = row.kind;
+    d->baseFont = makeFont(row.font);
+    d->autoSize = row.props.autoSize;
+    std::unique_ptr<Control> control = makeControl(row, parent, std::move(d));
+
+    if (element)
+        arrays[element->first][element->second] = control.get();
+    byName.emplace(row.name, control.get());
+    controls.push_back(std::move(control));
+}
+
+void FormPrivate::setTabOrder(const Layout& layout)
+{
+    std::vector<std::pair<int, QWidget*>> order;
+    for (const Row& row : layout) {
+        const auto it = byName.find(std::string_view(row.name));
+        if (row.tab < 0 || it == byName.end())
+            continue;
+        QWidget* w = Internals::of(*it->second).widget;
+        if (w->focusPolicy() != Qt::NoFocus)
+            order.emplace_back(row.tab, w);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1].second, order[i].second);
+    for (const auto& [tab, w] : order) {
+        if (!w->isHidden() && w->isEnabled()) {
+            firstFocus = w;
+            break;
+        }
+    }
+}
+
+void FormPrivate::labelByCaptionAbove(const Layout& layout)
+{
+    for (const Row& row : layout) {
+        if (row.kind != Kind::TextBox && row.kind != Kind::ListBox)
+            continue;
+        const Row* label = labelAbove(layout, row);
+        if (!label)
+            continue;
+        // The buddy gives the box the label's caption as its name, as it reads now, and the
+        // labelled-by relation; the control name would shadow both.
+        QWidget* box = Internals::of(*byName.at(row.name)).widget;
+        auto* above = Internals::of(*byName.at(label->name)).widgetAs<QLabel>();
+        above->setBuddy(box);
+        // Qt names a list by its own name alone, never by a buddy or relation: the caption is
+        // copied, and the label keeps the copy current.
+        box->setAccessibleName(row.kind == Kind::ListBox ? above->text() : QString());
+    }
+}
+
+Form::Form(const Layout& layout) : Surface(nullptr), m_d(std::make_unique<FormPrivate>(layout))
+{
+    m_canvas = &m_d->window->canvas();
+}
+
+Form::~Form() = default;
+
+void Form::show()
+{
+    events::deliver(onLoad, "Load of " + m_d->caption);
+    if (events::endRequested())
+        return;
+    m_d->window->show();
+    if (m_d->firstFocus)
+        m_d->firstFocus->setFocus(Qt::TabFocusReason);
+}
+
+std::string Form::caption() const { return m_d->caption; }
+
+Control& Form::find(std::string_view name, std::optional<Kind> kind) const
+{
+    const auto it = m_d->byName.find(name);
+    if (it == m_d->byName.end())
+        throw std::invalid_argument(m_d->caption + " has no " + (kind ? kindName(*kind) : "control") + " named " + std::string(name));
+    const Kind found = Internals::of(*it->second).kind;
+    if (kind && found != *kind)
+        throw std::invalid_argument(m_d->caption + "'s " + std::string(name) + " is of kind " + kindName(found) + ", not " + kindName(*kind));
+    return *it->second;
+}
+
+ControlArray<Image> Form::imageArray(std::string_view name) const
+{
+    const auto it = m_d->arrays.find(name);
+    if (it == m_d->arrays.end())
+        throw std::invalid_argument(m_d->caption + " has no control array named " + std::string(name));
+    std::map<int, Image*> elements;
+    for (const auto& [index, control] : it->second) {
+        if (Internals::of(*control).kind != Image::kKind)
+            throw std::invalid_argument(m_d->caption + "'s " + std::string(name) + " is not an array of " + kindName(Image::kKind));
+        elements[index] = static_cast<Image*>(control);
+    }
+    return ControlArray<Image>(std::string(name), std::move(elements));
+}
+
+} // namespace fr

@@ -1,0 +1,40 @@
+#pragma once
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accessibility/announcer.h"
+#include "drawing/canvaswidget.h"
+#include "controls/controlprivate.h"
+#include "formruntime/control.h"
+#include "formruntime/layout.h"
+
+namespace fr {
+
+// A form's window and its controls, built once from the layout table.
+class FormPrivate {
+public:
+    explicit FormPrivate(const Layout& layout);
+
+    std::unique_ptr<CanvasWidget> window;
+    std::string caption;
+    Props props; // the form's row: its colors
+    // The form owns its controls, in the order of the table (a frame before what stands in it);
+    // each control owns its private part.
+    std::vector<std::unique_ptr<Control>> controls;
+    std::map<std::string, Control*, std::less<>> byName;
+    std::map<std::string, std::map<int, Control*>, std::less<>> arrays;
+    QWidget* firstFocus = nullptr;
+    std::unique_ptr<Announcer> announcer; // last: it goes first, while the controls it watches live
+
+private:
+    void buildWindow(const Row& row);
+    void addControl(const Row& row);
+    void setTabOrder(const Layout& layout);
+    void labelByCaptionAbove(const Layout& layout); // text boxes and lists are named by the label above
+    void color(); // the window and every control, from the table and the desktop's palette
+};
+
+} // namespace fr
