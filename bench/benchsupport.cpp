@@ -69,7 +69,7 @@ std::optional<std::vector<double>> runChild(const QStringList& arguments, int ti
 }
 
 int childProcessMain(int argc, char** argv, int runArguments, const std::function<int(const QStringList&)>& runOne,
-                     const std::function<int(const QStringList&)>& plan)
+    const std::function<int(const QStringList&)>& plan)
 {
     fr::test::useOffscreenPlatform();
     QApplication app(argc, argv);

@@ -25,7 +25,7 @@ std::optional<std::vector<double>> runChild(const QStringList& arguments, int ti
 // and its result is the exit status. Started otherwise, plan is given the command line's
 // arguments, and starts the runs (runChild, with "--run" first) and reports them.
 int childProcessMain(int argc, char** argv, int runArguments, const std::function<int(const QStringList&)>& runOne,
-                     const std::function<int(const QStringList&)>& plan);
+    const std::function<int(const QStringList&)>& plan);
 
 // The count of runs the command line's first argument asks for, at least one; otherwise when
 // it gives none.

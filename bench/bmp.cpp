@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         const double q = bench::median(qt), f = bench::median(full), r = bench::median(reduced);
         std::printf("%s 4000 x 3000, median of %d: Qt's reader %.1f ms; ours at full size %.1f ms (%.2f of Qt's), "
                     "reduced to 267 x 200 %.1f ms (%.2f of Qt's)\n",
-                    c.name, runs, q, f, f / q, r, r / q);
+            c.name, runs, q, f, f / q, r, r / q);
     }
     return 0;
 }

@@ -29,7 +29,7 @@ constexpr int kTwips = 15;
 const fr::Layout kLayout = {
     {"Form1", fr::Kind::Form, "Form1", 0, 0, 400 * kTwips, 300 * kTwips, {}, {}, -1},
     {"Frame", fr::Kind::Image, "", 8 * kTwips, 8 * kTwips, 161 * kTwips, 193 * kTwips, {},
-     {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
+        {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
     {"Own", fr::Kind::Image, "", 180 * kTwips, 8 * kTwips, 30 * kTwips, 30 * kTwips, {}, {}, -1},
 };
 
@@ -119,8 +119,8 @@ int plan(const QStringList& arguments)
                 continue;
             }
             const auto& n = *numbers;
-            std::printf("%-34s %-20s %10.1f %10.1f %14.1f  %s\n", qPrintable(QFileInfo(file).fileName()), variant, n[0], n[1],
-                        n[2], n[3] > 0 ? "shows" : "refused");
+            std::printf("%-34s %-20s %10.1f %10.1f %14.1f  %s\n", qPrintable(QFileInfo(file).fileName()), variant, n[0], n[1], n[2],
+                n[3] > 0 ? "shows" : "refused");
             std::fflush(stdout);
         }
     }
@@ -131,5 +131,6 @@ int plan(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
-    return bench::childProcessMain(argc, argv, 2, [](const QStringList& run) { return runOne(run[0].toStdString(), run[1]); }, plan);
+    return bench::childProcessMain(
+        argc, argv, 2, [](const QStringList& run) { return runOne(run[0].toStdString(), run[1]); }, plan);
 }

@@ -80,9 +80,9 @@ int plan(const QStringList& arguments)
         const QString name = QString(format) == "jpg" ? "JPEG 4000 x 3000" : "BMP 1600 x 1200";
         for (const char* variant : {"plain", "padded"})
             std::printf("  %-34s %10.2f %16.0f\n", qPrintable(name + (QString(variant) == "plain" ? "" : " + 300 MB padding")),
-                        bench::median(ms[variant]), bench::median(kib[variant]));
+                bench::median(ms[variant]), bench::median(kib[variant]));
         std::printf("  %-34s %10.2f %16.2f\n\n", "padded / plain", bench::median(ms["padded"]) / bench::median(ms["plain"]),
-                    bench::median(kib["padded"]) / std::max(1.0, bench::median(kib["plain"])));
+            bench::median(kib["padded"]) / std::max(1.0, bench::median(kib["plain"])));
     }
     return 0;
 }
@@ -91,5 +91,6 @@ int plan(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
-    return bench::childProcessMain(argc, argv, 2, [](const QStringList& run) { return runOne(run[0], run[1]); }, plan);
+    return bench::childProcessMain(
+        argc, argv, 2, [](const QStringList& run) { return runOne(run[0], run[1]); }, plan);
 }

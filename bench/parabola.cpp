@@ -14,21 +14,19 @@
 #include <frtest.h>
 #include <vector>
 
-#include "form1.h"
 #include "benchsupport.h"
+#include "form1.h"
 
 namespace {
 
 constexpr int kClicksPerRound = 50;
 constexpr int kRepaintsPerRound = 100;
 
-
 // One click's drawing written straight in QPainter: the scale (-4, 10)-(4, -10), both axes,
 // 30 marks with their numbers, 801 red points.
 class DirectPlot {
 public:
-    explicit DirectPlot(QSize size)
-        : m_image(size, QImage::Format_RGB32), m_font(QApplication::font())
+    explicit DirectPlot(QSize size) : m_image(size, QImage::Format_RGB32), m_font(QApplication::font())
     {
         m_image.fill(QApplication::palette().color(QPalette::Button));
         m_font.setStyleStrategy(QFont::NoAntialias);
@@ -128,11 +126,11 @@ int main(int argc, char** argv)
     const double boxRatio = repaintRatios([](Form1& f) { return fr::test::widgetOf(f.pictureBox("Picture1")); }, &boxOne, &boxMany);
 
     std::printf("parabola plot, medians of %d rounds (platform %s)\n", rounds, qPrintable(QGuiApplication::platformName()));
-    std::printf("  one click: Form1 %.1f us, direct QPainter %.1f us, ratio %.2f (target <= 2)\n",
-                bench::median(ours) / 1e3, bench::median(theirs) / 1e3, bench::median(ratios));
+    std::printf("  one click: Form1 %.1f us, direct QPainter %.1f us, ratio %.2f (target <= 2)\n", bench::median(ours) / 1e3,
+        bench::median(theirs) / 1e3, bench::median(ratios));
     std::printf("  window repaint: after 1 click %.1f us, after %d clicks %.1f us, ratio %.2f (target <= 1.2)\n",
-                bench::median(windowOne) / 1e3, clicks, bench::median(windowMany) / 1e3, windowRatio);
+        bench::median(windowOne) / 1e3, clicks, bench::median(windowMany) / 1e3, windowRatio);
     std::printf("  picture box repaint: after 1 click %.1f us, after %d clicks %.1f us, ratio %.2f (target <= 1.2)\n",
-                bench::median(boxOne) / 1e3, clicks, bench::median(boxMany) / 1e3, boxRatio);
+        bench::median(boxOne) / 1e3, clicks, bench::median(boxMany) / 1e3, boxRatio);
     return 0;
 }

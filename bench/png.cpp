@@ -68,7 +68,7 @@ int main(int argc, char** argv)
             const double q = bench::median(qt), b = bench::median(before), f = bench::median(full), r = bench::median(reduced);
             std::printf("%-7s %4d x %4d (%5.1f MB), median of %d: Qt's reader %7.1f ms; Qt's and the conversion %7.1f ms (%.2f); "
                         "ours %7.1f ms (%.2f of Qt's, %.2f of before), reduced for the frame %7.1f ms (%.2f of Qt's)\n",
-                        kind, size.width(), size.height(), double(QFile(path).size()) / 1e6, runs, q, b, b / q, f, f / q, f / b, r, r / q);
+                kind, size.width(), size.height(), double(QFile(path).size()) / 1e6, runs, q, b, b / q, f, f / q, f / b, r, r / q);
             std::fflush(stdout);
         }
     }

@@ -16,12 +16,12 @@
 #include <unistd.h>
 #include <vector>
 
+#include "benchsupport.h"
 #include "controls/controlmakers.h"
+#include "core/units.h"
 #include "drawing/fonts.h"
 #include "form1.h"
 #include "form1_layout.h"
-#include "core/units.h"
-#include "benchsupport.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ public:
         if (!m_painted.contains(window))
             return false;
         const auto children = window->findChildren<QWidget*>();
-        return std::all_of(children.begin(), children.end(),
-                           [&](QWidget* w) { return !w->isVisible() || m_painted.contains(w); });
+        return std::all_of(children.begin(), children.end(), [&](QWidget* w) { return !w->isVisible() || m_painted.contains(w); });
     }
 
 private:
@@ -130,7 +129,6 @@ Sample runChild(const char* self, const char* kind)
     return s;
 }
 
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -159,7 +157,7 @@ int main(int argc, char** argv)
     const double tOurs = bench::median(oursMs), tBare = bench::median(bareMs);
     const double mOurs = bench::median(oursKib), mBare = bench::median(bareKib);
     std::printf("%s start-up, median of %d runs each (platform %s)\n", PROGRAM_NAME, runs,
-                qgetenv("QT_QPA_PLATFORM").isEmpty() ? "xcb" : qgetenv("QT_QPA_PLATFORM").constData());
+        qgetenv("QT_QPA_PLATFORM").isEmpty() ? "xcb" : qgetenv("QT_QPA_PLATFORM").constData());
     std::printf("  first frame: Form1 %.2f ms, bare Qt window %.2f ms, ratio %.3f (target <= 1.15)\n", tOurs, tBare, tOurs / tBare);
     std::printf("  peak memory: Form1 %.0f KiB, bare Qt window %.0f KiB, ratio %.3f (target <= 1.15)\n", mOurs, mBare, mOurs / mBare);
     return 0;

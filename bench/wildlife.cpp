@@ -17,13 +17,13 @@
 #include <QImageReader>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <QThread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -199,8 +199,8 @@ bool drawPhotos(const QDir& at)
         at.mkpath(kProgressive + '/' + folderOf(row));
         for (int i = 1; i <= 3; ++i) {
             const QByteArray baseline = fr::test::encoded(photos::draw(row, i, kRowSizes[size_t(row)]), "JPEG", 90);
-            for (const auto& [name, bytes] : {std::pair{photo(row, i), baseline},
-                                              std::pair{kProgressive + '/' + photo(row, i), fr::test::progressiveCopy(baseline)}}) {
+            for (const auto& [name, bytes] :
+                {std::pair{photo(row, i), baseline}, std::pair{kProgressive + '/' + photo(row, i), fr::test::progressiveCopy(baseline)}}) {
                 QFile f(at.filePath(name));
                 if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
                     return false;
@@ -226,16 +226,13 @@ int plan(const QStringList& arguments)
         QString folder;
         int row;
     };
-    std::vector<Run> plan = {{"choice", "choice", dir.path(), kPhotoRow},
-                             {"serial", "serial", dir.path(), kPhotoRow},
-                             {"full", "full", dir.path(), kPhotoRow},
-                             {"eighth", "eighth", dir.path(), kPhotoRow},
-                             {"answer", "answer", dir.path(), kLargeRow}};
+    std::vector<Run> plan = {{"choice", "choice", dir.path(), kPhotoRow}, {"serial", "serial", dir.path(), kPhotoRow},
+        {"full", "full", dir.path(), kPhotoRow}, {"eighth", "eighth", dir.path(), kPhotoRow}, {"answer", "answer", dir.path(), kLargeRow}};
     for (int row : {kPhotoRow, kLargeRow, kHugeRow}) {
         for (const char* variant : {"choice", "serial"}) {
             for (bool progressive : {false, true}) {
                 plan.push_back({std::string(progressive ? "p-" : "b-") + variant + std::to_string(row), variant,
-                                progressive ? at.filePath(kProgressive) : dir.path(), row});
+                    progressive ? at.filePath(kProgressive) : dir.path(), row});
             }
         }
     }
@@ -258,10 +255,8 @@ int plan(const QStringList& arguments)
     const int cores = QThread::idealThreadCount(), threads = fr::test::decodeThreads();
     std::printf("\n%d cores, %d decode threads; median of %d runs   time (ms)   peak growth (KiB)\n", cores, threads, runs);
     const std::map<std::string, const char*> labels = {{"choice", "theme choice, 4000 x 3000"},
-                                                       {"serial", "(s) the same, one decode thread"},
-                                                       {"full", "(a) full decode + scale"},
-                                                       {"eighth", "(b) libjpeg 1/8, one core"},
-                                                       {"answer", "theme choice, 8000 x 6000"}};
+        {"serial", "(s) the same, one decode thread"}, {"full", "(a) full decode + scale"}, {"eighth", "(b) libjpeg 1/8, one core"},
+        {"answer", "theme choice, 8000 x 6000"}};
     for (const std::string& name : names)
         std::printf("  %-34s %10.2f %14.0f\n", labels.at(name), bench::median(ms[name]), bench::median(kib[name]));
     auto m = [&](const std::string& name) { return bench::median(ms[name]); };
@@ -273,15 +268,15 @@ int plan(const QStringList& arguments)
     // One frame-sized decode: the largest frame's 1/8-scale picture of 4000 x 3000, 4 bytes a pixel.
     const double frameDecodeKib = 500.0 * 375 * 4 / 1024;
     const double handlerMs = bench::median(handler["answer"]), gapMs = bench::median(gap["answer"]);
-    std::printf("\n  choice / (b)   = %5.2f x   target <= %.1f   %s\n", floorRatio, floorTarget,
-                floorRatio <= floorTarget ? "met" : "MISSED");
+    std::printf(
+        "\n  choice / (b)   = %5.2f x   target <= %.1f   %s\n", floorRatio, floorTarget, floorRatio <= floorTarget ? "met" : "MISSED");
     std::printf("  choice / (s)   = %5.2f x\n", m("choice") / m("serial"));
     std::printf("  (a) / choice   = %5.2f x   target >= 2    %s\n", speedup, speedup >= 2 ? "met" : "MISSED");
-    std::printf("  memory - (s)   = %5.0f KiB  target <= %d x %.0f KiB (a frame-sized decode a thread)  %s\n", memoryOver,
-                threads, frameDecodeKib, memoryOver <= threads * frameDecodeKib ? "met" : "MISSED");
+    std::printf("  memory - (s)   = %5.0f KiB  target <= %d x %.0f KiB (a frame-sized decode a thread)  %s\n", memoryOver, threads,
+        frameDecodeKib, memoryOver <= threads * frameDecodeKib ? "met" : "MISSED");
     std::printf("  8000 x 6000: the handler returns in %.2f ms; the longest the window goes without answering is "
                 "%.2f ms   target <= 50  %s\n",
-                handlerMs, gapMs, std::max(handlerMs, gapMs) <= 50 ? "met" : "MISSED");
+        handlerMs, gapMs, std::max(handlerMs, gapMs) <= 50 ? "met" : "MISSED");
 
     std::printf("\nProgressive against baseline, three photographs a choice   time (ms), peak growth (MiB)\n");
     std::printf("  %-22s %20s %20s %9s %12s\n", "photographs", "baseline", "progressive", "ratio", "peak over");
@@ -292,14 +287,14 @@ int plan(const QStringList& arguments)
         const double ratio = m(p) / m(b), over = mib(p) - mib(b);
         std::printf("  %3d MP, all cores       %9.1f ms %6.0f MiB %9.1f ms %6.0f MiB %7.2f x %8.0f MiB   "
                     "target <= 1.5 x, <= 64 MiB  %s\n",
-                    mp, m(b), mib(b), m(p), mib(p), ratio, over, ratio <= 1.5 && over <= 64 ? "met" : "MISSED");
+            mp, m(b), mib(b), m(p), mib(p), ratio, over, ratio <= 1.5 && over <= 64 ? "met" : "MISSED");
     }
     for (int row : {kPhotoRow, kLargeRow, kHugeRow}) {
         const QSize size = kRowSizes[size_t(row)];
         const double megapixels = 3.0 * size.width() * size.height() / 1e6;
         const std::string b = "b-serial" + std::to_string(row), p = "p-serial" + std::to_string(row);
-        std::printf("  %3d MP, one core        %9.2f ms/MP       %9.2f ms/MP       %7.2f x\n", int(megapixels / 3),
-                    m(b) / megapixels, m(p) / megapixels, m(p) / m(b));
+        std::printf("  %3d MP, one core        %9.2f ms/MP       %9.2f ms/MP       %7.2f x\n", int(megapixels / 3), m(b) / megapixels,
+            m(p) / megapixels, m(p) / m(b));
     }
     return 0;
 }

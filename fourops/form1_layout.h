@@ -3,6 +3,8 @@
 
 // The calculator. Twips, points and colors as the layout table writes them; the option
 // buttons count from the top-left corner of Frame1.
+// The table keeps its columns.
+// clang-format off
 inline const fr::Layout Form1Layout = {
 //   name         kind                     caption            left   top  width height  font                                           other properties                                                                tab
     {"Form1",     fr::Kind::Form,          "Form1",             60,  450, 9120, 5400, {},                                              {.fore = 0x0080FFFF},                                                            -1},
@@ -21,3 +23,4 @@ inline const fr::Layout Form1Layout = {
     {"Command1",  fr::Kind::CommandButton, "Вычислить!",      6240, 2640, 2175,  495, {"Arial Black", 12, fr::Bold, 204},              {},                                                                              11},
     {"Command2",  fr::Kind::CommandButton, "Выход!",          6120, 3840, 1215,  615, {},                                              {},                                                                              12},
 };
+// clang-format on

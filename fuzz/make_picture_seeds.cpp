@@ -3,9 +3,9 @@
 // The BMP seeds (bmp_*.bmp) come from the BMP tests' own writer, not from here.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QCoreApplication>
 #include <QImage>
 #include <cstdio>
 #include <tuple>
@@ -68,21 +68,32 @@ QByteArray gifFile()
 QByteArray tiffFile()
 {
     QByteArray b("II*\0", 4);
-    auto put16 = [&](int v) { b += char(v & 0xFF); b += char(v >> 8); };
-    auto put32 = [&](int v) { put16(v & 0xFFFF); put16(v >> 16); };
+    auto put16 = [&](int v) {
+        b += char(v & 0xFF);
+        b += char(v >> 8);
+    };
+    auto put32 = [&](int v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
     put32(8);
     const int entries = 8;
     const int pixels = 8 + 2 + entries * 12 + 4;
     put16(entries);
-    auto entry = [&](int tag, int type, int value) { put16(tag); put16(type); put32(1); put32(value); };
-    entry(256, 3, 4);       // width
-    entry(257, 3, 4);       // height
-    entry(258, 3, 8);       // bits per sample
-    entry(259, 3, 1);       // no compression
-    entry(262, 3, 1);       // black is zero
-    entry(273, 4, pixels);  // strip offset
-    entry(278, 3, 4);       // rows per strip
-    entry(279, 4, 16);      // strip byte count
+    auto entry = [&](int tag, int type, int value) {
+        put16(tag);
+        put16(type);
+        put32(1);
+        put32(value);
+    };
+    entry(256, 3, 4);      // width
+    entry(257, 3, 4);      // height
+    entry(258, 3, 8);      // bits per sample
+    entry(259, 3, 1);      // no compression
+    entry(262, 3, 1);      // black is zero
+    entry(273, 4, pixels); // strip offset
+    entry(278, 3, 4);      // rows per strip
+    entry(279, 4, 16);     // strip byte count
     put32(0);
     for (int i = 0; i < 16; ++i)
         b += char(i * 16);
@@ -151,8 +162,8 @@ int main(int argc, char** argv)
         {"ycck", {.colors = C::Ycck}},
     };
     for (const auto& e : eighths) {
-        for (const auto& [progression, name, restartRows] : {std::tuple{P::Libjpeg, "refined", 1}, std::tuple{P::DcWhole, "dc_whole", 0},
-                                                             std::tuple{P::DcPerComponent, "dc_apart", 2}}) {
+        for (const auto& [progression, name, restartRows] :
+            {std::tuple{P::Libjpeg, "refined", 1}, std::tuple{P::DcWhole, "dc_whole", 0}, std::tuple{P::DcPerComponent, "dc_apart", 2}}) {
             JpegOptions o = e.options;
             o.width = 76; // not whole MCUs, for the blocks past the edge
             o.height = 74;
@@ -163,14 +174,15 @@ int main(int argc, char** argv)
             write(QStringLiteral("jpeg_eighth_%1_%2.jpg").arg(e.name, name), fr::test::jpegFile(o));
         }
     }
-    const QByteArray unrefined = fr::test::jpegFile({.width = 76, .height = 74, .progressive = true, .progression = P::AcUnrefined, .quality = 20});
+    const QByteArray unrefined =
+        fr::test::jpegFile({.width = 76, .height = 74, .progressive = true, .progression = P::AcUnrefined, .quality = 20});
     write("jpeg_eighth_ac_unrefined.jpg", unrefined);
     const QByteArray eighth = fr::test::jpegFile({.width = 76, .height = 74, .progressive = true, .restartRows = 1, .quality = 20});
     write("jpeg_eighth_truncated.jpg", eighth.left(eighth.size() * 2 / 3));
     for (int orientation = 1; orientation <= 8; ++orientation)
         for (bool bigEndian : {false, true})
             write(QStringLiteral("jpeg_exif%1_%2.jpg").arg(orientation).arg(bigEndian ? "be" : "le"),
-                  fr::test::jpegFile({.width = 16, .height = 8, .orientation = orientation, .exifBigEndian = bigEndian}));
+                fr::test::jpegFile({.width = 16, .height = 8, .orientation = orientation, .exifBigEndian = bigEndian}));
 
     const QByteArray baseline = fr::test::jpegFile();
     const QByteArray progressive = fr::test::jpegFile({.progressive = true});

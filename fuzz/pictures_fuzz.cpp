@@ -41,10 +41,10 @@ constexpr int kSmallFramePicture = 1024;
 const fr::Layout kLayout = {
     {"Form1", fr::Kind::Form, "Form1", 0, 0, 400 * kTwips, 300 * kTwips, {}, {}, -1},
     {"Frame", fr::Kind::Image, "", 8 * kTwips, 8 * kTwips, kFrame.width() * kTwips, kFrame.height() * kTwips, {},
-     {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
+        {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
     {"Own", fr::Kind::Image, "", 180 * kTwips, 8 * kTwips, 30 * kTwips, 30 * kTwips, {}, {.borderStyle = fr::BorderStyle::None}, -1},
     {"Small", fr::Kind::Image, "", 220 * kTwips, 8 * kTwips, kSmallFrame.width() * kTwips, kSmallFrame.height() * kTwips, {},
-     {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
+        {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
 };
 
 struct Harness {
@@ -142,8 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     {
         QFile f(QString::fromStdString(g_harness->file));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
             std::abort();
     }
     fr::Form& form = *g_harness->form;
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QImage framed = fr::test::shownImage(*image);
         if (!framed.isNull() && framed.size() != outline - QSize(2, 2))
             broken("a stretched image shows exactly its frame's pixels", framed.width(), framed.height(), outline.width() - 2,
-                   outline.height() - 2);
+                outline.height() - 2);
         if (image->width() != outline.width() || image->height() != outline.height())
             broken("a stretched image keeps its frame's size", image->width(), image->height(), outline.width(), outline.height());
         checkIndices(framed);
@@ -181,8 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (own.width() != picture.width() || own.height() != picture.height())
             broken("an own-size image takes the picture's size", own.width(), own.height(), picture.width(), picture.height());
         if (shown.size() != QSize(picture.width(), picture.height()))
-            broken("an own-size image shows the picture's pixels", shown.width(), shown.height(), picture.width(),
-                   picture.height());
+            broken("an own-size image shows the picture's pixels", shown.width(), shown.height(), picture.width(), picture.height());
     }
     paint(fr::test::windowOf(form));
 

@@ -30,15 +30,9 @@ Form1::Form1()
     Command4.onClick = [this] { newGame(); };
 }
 
-float Form1::drawCard()
-{
-    return Int(Rnd() * 12.0f) + 2.0f;
-}
+float Form1::drawCard() { return Int(Rnd() * 12.0f) + 2.0f; }
 
-std::string Form1::cardPicturePath(float card)
-{
-    return join("карты\\1_", card, ".bmp");
-}
+std::string Form1::cardPicturePath(float card) { return join("карты\\1_", card, ".bmp"); }
 
 void Form1::playerDraw()
 {

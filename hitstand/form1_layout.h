@@ -2,6 +2,8 @@
 #include <formruntime/layout.h>
 
 // The card table. Twips, points and colors as the layout table writes them.
+// The table keeps its columns.
+// clang-format off
 inline const fr::Layout Form1Layout = {
 //   name         kind                     caption          left   top  width height  font                                          other properties                                               tab
     {"Form1",     fr::Kind::Form,          "Form1",           60,  345, 9165, 6915, {},                                             {},                                                             -1},
@@ -22,3 +24,4 @@ inline const fr::Layout Form1Layout = {
     {"Image2(2)", fr::Kind::Image,         "",              6360, 1920, 1215, 1815, {},                                             {.borderStyle = fr::BorderStyle::None},                         -1},
     {"Image2(3)", fr::Kind::Image,         "",              7680, 1920, 1215, 1815, {},                                             {.borderStyle = fr::BorderStyle::None},                         -1},
 };
+// clang-format on

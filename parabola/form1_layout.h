@@ -4,6 +4,8 @@
 // The quadratic equation window. Twips, points and colors as the layout table writes them.
 // Label3's indices follow no screen order: 0 left, 2 middle, 1 right. The last letters of the
 // coefficient captions and the Х of the root captions are Cyrillic.
+// The table keeps its columns.
+// clang-format off
 inline const fr::Layout Form1Layout = {
 //   name         kind                     caption           left   top  width height  font                                     other properties                                         tab
     {"Form1",     fr::Kind::Form,          "Form1",            60,  345, 8610, 9120, {},                                        {},                                                       -1},
@@ -21,3 +23,4 @@ inline const fr::Layout Form1Layout = {
     {"Picture1",  fr::Kind::PictureBox,    "",                360, 2640, 4695, 6015, {},                                        {},                                                       11},
     {"Command2",  fr::Kind::CommandButton, "график",         5760, 6120, 1575,  495, {},                                        {},                                                       12},
 };
+// clang-format on

@@ -2,7 +2,4 @@
 
 #include "form1.h"
 
-int main()
-{
-    return fr::run<Form1>("parabola");
-}
+int main() { return fr::run<Form1>("parabola"); }

@@ -189,7 +189,7 @@ void labels(QPainter& p, int theme, int number)
     p.setFont(font);
     p.setPen(Qt::white);
     p.drawText(QRectF(0, kPlanH - 230, kPlanW, 230), Qt::AlignCenter,
-               QStringLiteral("%1 %2").arg(QString::fromUtf8(Themes.at(std::size_t(theme)).name)).arg(number));
+        QStringLiteral("%1 %2").arg(QString::fromUtf8(Themes.at(std::size_t(theme)).name)).arg(number));
 }
 
 void addGrain(QImage& image, int amount, std::uint32_t seed)

@@ -2,6 +2,8 @@
 #include <formruntime/layout.h>
 
 // The nature album. Twips, points and colors as the layout table writes them.
+// The table keeps its columns.
+// clang-format off
 inline const fr::Layout Form1Layout = {
 //   name         kind                     caption           left   top  width height  font                                      other properties                                                                 tab
     {"Form1",     fr::Kind::Form,          "Form1",            60,  345, 10515, 6990, {},                                        {.fore = 0x80000000, .back = 0x80000000},                                         -1},
@@ -14,3 +16,4 @@ inline const fr::Layout Form1Layout = {
     {"Label2",    fr::Kind::Label,         "Выберите тему",   480, 2040,  2175,  375, {"MS Sans Serif", 13.5, fr::Regular, 204}, {.back = 0x00C0FFC0},                                                              1},
     {"Label1",    fr::Kind::Label,         "Мир природы",    1560,  240,  5895,  975, {"Arial", 36, fr::Bold, 204},              {.fore = 0x000000FF, .back = 0x00C0FFC0, .alignment = fr::Alignment::Center},      0},
 };
+// clang-format on

@@ -71,7 +71,8 @@ QByteArray uncompressedRow(const QImage& image, int y, const Options& o, const s
                 row.append(char(qRed(c)));
                 continue;
             }
-            const quint32 v = field(qRed(c), masks[0]) | field(qGreen(c), masks[1]) | field(qBlue(c), masks[2]) | field(qAlpha(c), masks[3]);
+            const quint32 v =
+                field(qRed(c), masks[0]) | field(qGreen(c), masks[1]) | field(qBlue(c), masks[2]) | field(qAlpha(c), masks[3]);
             o.depth == 16 ? append16(row, quint16(v)) : append32(row, v);
         }
     }
@@ -149,8 +150,8 @@ QByteArray runLengthData(const QImage& image, const Options& o)
     return out;
 }
 
-QByteArray infoHeader(const QImage& image, const Options& o, quint32 compression, quint32 colorCount,
-                      const std::array<quint32, 4>& masks, qsizetype dataBytes)
+QByteArray infoHeader(const QImage& image, const Options& o, quint32 compression, quint32 colorCount, const std::array<quint32, 4>& masks,
+    qsizetype dataBytes)
 {
     const qint32 w = o.width.value_or(image.width());
     const qint32 h = o.height.value_or(o.topDown ? -image.height() : image.height());
@@ -199,9 +200,9 @@ QByteArray bmpFile(const QImage& image, const BmpOptions& o)
             pixels += uncompressedRow(image, o.topDown ? r : image.height() - 1 - r, o, masks);
     }
     const quint32 compression = o.compressionField.value_or(runLength ? (o.depth == 4 ? 2 : 1)
-                                                            : o.compression == C::BitFields ? 3
-                                                            : o.compression == C::AlphaBitFields ? 6
-                                                                                                 : 0);
+            : o.compression == C::BitFields                           ? 3
+            : o.compression == C::AlphaBitFields                      ? 6
+                                                                      : 0);
     QByteArray palette;
     int entries = 0;
     if (o.depth <= 8) {
@@ -339,9 +340,7 @@ std::vector<BmpVariant> bmpVariants()
         const int entries = o.paletteEntries >= 0 ? o.paletteEntries : int(image.colorTable().size());
         v.push_back({name, bmpFile(image, o), o.depth <= 8 ? shownAsRgb(image, entries) : shownWithAlpha(image), {}});
     };
-    const auto refused = [&](const char* name, const QByteArray& bytes, const QString& reason) {
-        v.push_back({name, bytes, {}, reason});
-    };
+    const auto refused = [&](const char* name, const QByteArray& bytes, const QString& reason) { v.push_back({name, bytes, {}, reason}); };
     const QImage rgb = rgbSample();
     const QImage primaries = rgbSampleLevels(255);
     const QImage i2 = indexedSample(2, 2), i4 = indexedSample(4, 4), i16 = indexedSample(16, 16);
@@ -366,8 +365,10 @@ std::vector<BmpVariant> bmpVariants()
     shows("24bit", rgb, {});
     shows("32bit", rgb, {.depth = 32});
     shows("32bit_bgr_bitfields", rgb, {.depth = 32, .compression = C::BitFields, .masks = {0x0000FF, 0x00FF00, 0xFF0000, 0}});
-    shows("32bit_alpha_bitfields", rgb, {.depth = 32, .compression = C::AlphaBitFields, .masks = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}});
-    shows("32bit_101010", rgbSampleLevels(85), {.depth = 32, .compression = C::BitFields, .masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0}});
+    shows(
+        "32bit_alpha_bitfields", rgb, {.depth = 32, .compression = C::AlphaBitFields, .masks = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000}});
+    shows(
+        "32bit_101010", rgbSampleLevels(85), {.depth = 32, .compression = C::BitFields, .masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0}});
 
     // Alpha, where bit fields give its mask.
     const std::array<quint32, 4> argb = {0xFF0000, 0x00FF00, 0x0000FF, 0xFF000000};
@@ -376,12 +377,12 @@ std::vector<BmpVariant> bmpVariants()
     shows("v4_108_32bit_alpha", translucent, {.depth = 32, .headerSize = 108, .compression = C::BitFields, .masks = argb});
     shows("v5_124_32bit_alpha", translucent, {.depth = 32, .headerSize = 124, .compression = C::BitFields, .masks = argb});
     shows("v5_124_32bit_alpha_rgba", translucent,
-          {.depth = 32, .headerSize = 124, .compression = C::BitFields, .masks = {0xFF000000, 0xFF0000, 0xFF00, 0xFF}});
+        {.depth = 32, .headerSize = 124, .compression = C::BitFields, .masks = {0xFF000000, 0xFF0000, 0xFF00, 0xFF}});
     shows("v3_56_32bit_alpha", translucent, {.depth = 32, .headerSize = 56, .compression = C::BitFields, .masks = argb});
     shows("v5_124_16bit_1555", rgbaSampleLevels(255),
-          {.depth = 16, .headerSize = 124, .compression = C::BitFields, .masks = {0x7C00, 0x03E0, 0x001F, 0x8000}});
+        {.depth = 16, .headerSize = 124, .compression = C::BitFields, .masks = {0x7C00, 0x03E0, 0x001F, 0x8000}});
     shows("v4_108_16bit_4444", rgbaSampleLevels(17),
-          {.depth = 16, .headerSize = 108, .compression = C::BitFields, .masks = {0x0F00, 0x00F0, 0x000F, 0xF000}});
+        {.depth = 16, .headerSize = 108, .compression = C::BitFields, .masks = {0x0F00, 0x00F0, 0x000F, 0xF000}});
     shows("v5_124_32bit_alpha_all_opaque", rgb, {.depth = 32, .headerSize = 124, .compression = C::BitFields, .masks = argb});
     {
         // Without bit fields a header's masks are not read: the alpha bytes are ignored.
@@ -391,8 +392,8 @@ std::vector<BmpVariant> bmpVariants()
                 opaque.setPixel(x, y, translucent.pixel(x, y) | 0xFF000000u);
         v.push_back({"v5_124_32bit_rgb_alpha_ignored", bmpFile(translucent, {.depth = 32, .headerSize = 124, .masks = argb}), opaque, {}});
         v.push_back({"v3_56_16bit_no_fields_alpha_ignored",
-                     bmpFile(rgbaSampleLevels(255), {.depth = 16, .headerSize = 56, .masks = {0x7C00, 0x03E0, 0x001F, 0x8000}}),
-                     rgbaSampleLevels(255).convertToFormat(QImage::Format_RGB32), {}});
+            bmpFile(rgbaSampleLevels(255), {.depth = 16, .headerSize = 56, .masks = {0x7C00, 0x03E0, 0x001F, 0x8000}}),
+            rgbaSampleLevels(255).convertToFormat(QImage::Format_RGB32), {}});
     }
 
     // Row order, headers and data offsets.
@@ -434,10 +435,10 @@ std::vector<BmpVariant> bmpVariants()
     shows("rle4_no_eob", i16, {.depth = 4, .compression = C::RunLength, .encoding = E::Absolute, .fault = F::NoEndOfBitmap});
     // Rows coded out to their padded width: the pixels past the width are dropped.
     for (const auto& [name, width, encoding] : {std::tuple{"rle8_into_padding", 5, E::Runs}, {"rle8_absolute_into_padding", 5, E::Absolute},
-                                                {"rle4_into_padding", 5, E::Runs}, {"rle4_absolute_into_padding", 9, E::Absolute}}) {
+             {"rle4_into_padding", 5, E::Runs}, {"rle4_absolute_into_padding", 9, E::Absolute}}) {
         const int depth = QByteArray(name).startsWith("rle8") ? 8 : 4;
         shows(name, indexedSample(depth == 8 ? 6 : 16, depth == 8 ? 6 : 16, QSize(width, 5)),
-              {.depth = depth, .compression = C::RunLength, .encoding = encoding, .fault = F::IntoPadding});
+            {.depth = depth, .compression = C::RunLength, .encoding = encoding, .fault = F::IntoPadding});
     }
 
     // Run-length data, broken.
@@ -448,7 +449,7 @@ std::vector<BmpVariant> bmpVariants()
         const QImage& image = depth == 8 ? i6 : i16;
         const auto broken = [&](const char* fault, F f, E e, const QString& reason) {
             refused(qPrintable(QStringLiteral("rle%1_%2").arg(depth).arg(fault)),
-                    bmpFile(image, {.depth = depth, .compression = C::RunLength, .encoding = e, .fault = f}), reason);
+                bmpFile(image, {.depth = depth, .compression = C::RunLength, .encoding = e, .fault = f}), reason);
         };
         broken("early_eob", F::EarlyEndOfBitmap, E::Runs, unwritten);
         broken("early_eol", F::EarlyEndOfLine, E::Absolute, unwritten);
@@ -457,9 +458,9 @@ std::vector<BmpVariant> bmpVariants()
         broken("row_overflow", F::RowOverflow, E::Runs, overflow);
     }
     refused("rle8_topdown", bmpFile(i6, {.depth = 8, .compression = C::RunLength, .topDown = true}),
-            "run-length picture stored top-down (not allowed)");
+        "run-length picture stored top-down (not allowed)");
     refused("rle8_claims_4000x4000", bmpFile(i6, {.depth = 8, .compression = C::RunLength, .width = 4000, .height = 4000}),
-            "run-length data too short for 4000 x 4000 pixels");
+        "run-length data too short for 4000 x 4000 pixels");
 
     // Headers that are not read.
     const QString unreadable = QStringLiteral("unreadable BMP header");
@@ -479,16 +480,18 @@ std::vector<BmpVariant> bmpVariants()
     refused("rle8_at_depth4", bmpFile(i16, {.depth = 4, .compressionField = 1}), "run-length compression 1 with depth 4 is not read");
     refused("bitfields_at_depth24", bmpFile(rgb, {.compressionField = 3}), "bit fields with depth 24 are not read");
     refused("bitfields_split_mask", bmpFile(primaries, {.depth = 16, .compression = C::BitFields, .masks = {0xF00F, 0x0F0, 0, 0}}),
-            "unusable bit-field mask 0x0000f00f");
-    refused("bitfields_mask_past_depth", bmpFile(primaries, {.depth = 16, .compression = C::BitFields, .masks = {0x1F0000, 0x3E0, 0x1F, 0}}),
-            "unusable bit-field mask 0x001f0000");
+        "unusable bit-field mask 0x0000f00f");
+    refused("bitfields_mask_past_depth",
+        bmpFile(primaries, {.depth = 16, .compression = C::BitFields, .masks = {0x1F0000, 0x3E0, 0x1F, 0}}),
+        "unusable bit-field mask 0x001f0000");
     refused("palette_of_300", bmpFile(i20, {.depth = 8, .colorCount = 300}), "palette too large (300 entries)");
 
     // Files that do not hold what their header promises.
     refused("palette_cut", bmpFile(i20, {.depth = 8}).left(54 + 40), truncated);
     refused("masks_cut", bmpFile(primaries, {.depth = 16, .compression = C::BitFields}).left(54 + 6), truncated);
     refused("rows_cut", bmpFile(rgb).chopped(30), truncated);
-    refused("offset_inside_palette", bmpFile(i20, {.depth = 8, .dataOffset = 54 + 20 * 4 - 4}), "pixel data offset inside the header or palette");
+    refused("offset_inside_palette", bmpFile(i20, {.depth = 8, .dataOffset = 54 + 20 * 4 - 4}),
+        "pixel data offset inside the header or palette");
     refused("offset_inside_header", bmpFile(rgb, {.dataOffset = 30}), "pixel data offset inside the header or palette");
     refused("offset_past_end", bmpFile(rgb, {.dataOffset = 100000}).left(54), truncated);
     return v;

@@ -13,10 +13,10 @@
 #include <map>
 #include <string>
 
+#include "core/units.h"
 #include "form1.h"
 #include "form1_layout.h"
 #include "frtest.h"
-#include "core/units.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ void print(const std::string& name, QAccessibleInterface* a, const QRect& r)
 {
     const char* role = a ? QMetaEnum::fromType<QAccessible::Role>().valueToKey(a->role()) : nullptr;
     const QString said = a ? a->text(QAccessible::Name) : QString();
-    std::printf("%s\t%s\t%s\t%d\t%d\t%d\t%d\n", name.c_str(), role ? role : "-", said.simplified().toUtf8().constData(),
-                r.x(), r.y(), r.width(), r.height());
+    std::printf("%s\t%s\t%s\t%d\t%d\t%d\t%d\n", name.c_str(), role ? role : "-", said.simplified().toUtf8().constData(), r.x(), r.y(),
+        r.width(), r.height());
 }
 
 } // namespace

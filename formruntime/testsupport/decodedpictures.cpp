@@ -28,7 +28,11 @@ QString pictureDifference(const QImage& got, const QImage& want)
             const QRgb g = words ? reinterpret_cast<const QRgb*>(got.constScanLine(y))[x] : got.pixel(x, y);
             const QRgb w = words ? reinterpret_cast<const QRgb*>(want.constScanLine(y))[x] : want.pixel(x, y);
             if (g != w)
-                return QStringLiteral("pixel (%1, %2) is %3, not %4").arg(x).arg(y).arg(g, 8, 16, QLatin1Char('0')).arg(w, 8, 16, QLatin1Char('0'));
+                return QStringLiteral("pixel (%1, %2) is %3, not %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(g, 8, 16, QLatin1Char('0'))
+                    .arg(w, 8, 16, QLatin1Char('0'));
         }
     return {};
 }

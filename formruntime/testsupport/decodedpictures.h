@@ -36,8 +36,8 @@ QImage blockMeans(const QImage& source, int k);
 
 } // namespace fr::test
 
-#define FR_COMPARE_PICTURES(got, want)                                                                                 \
-    do {                                                                                                               \
-        const QString frDiff = fr::test::pictureDifference(got, want);                                                 \
-        QVERIFY2(frDiff.isEmpty(), qPrintable(frDiff));                                                                \
+#define FR_COMPARE_PICTURES(got, want)                                                                                                     \
+    do {                                                                                                                                   \
+        const QString frDiff = fr::test::pictureDifference(got, want);                                                                     \
+        QVERIFY2(frDiff.isEmpty(), qPrintable(frDiff));                                                                                    \
     } while (false)

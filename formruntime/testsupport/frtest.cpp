@@ -1,8 +1,8 @@
 #include "frtest.h"
 
 #include "core/events.h"
-#include "values/randomsource.h"
 #include "startup/runtime.h"
+#include "values/randomsource.h"
 
 namespace fr::test {
 

@@ -37,14 +37,14 @@ std::size_t scriptedRndLeft(); // scripted values not yet taken
 
 } // namespace fr::test
 
-#define FR_TEST_MAIN(TestClass)                                                                   \
-    int main(int argc, char** argv)                                                               \
-    {                                                                                             \
-        fr::test::useOffscreenPlatform();                                                         \
-        QApplication app(argc, argv);                                                             \
-        fr::test::startRuntime();                                                                 \
-        TestClass test;                                                                           \
-        const int failed = QTest::qExec(&test, argc, argv);                                       \
-        fr::test::stopPictures();                                                                 \
-        return failed;                                                                            \
+#define FR_TEST_MAIN(TestClass)                                                                                                            \
+    int main(int argc, char** argv)                                                                                                        \
+    {                                                                                                                                      \
+        fr::test::useOffscreenPlatform();                                                                                                  \
+        QApplication app(argc, argv);                                                                                                      \
+        fr::test::startRuntime();                                                                                                          \
+        TestClass test;                                                                                                                    \
+        const int failed = QTest::qExec(&test, argc, argv);                                                                                \
+        fr::test::stopPictures();                                                                                                          \
+        return failed;                                                                                                                     \
     }

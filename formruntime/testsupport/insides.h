@@ -20,8 +20,8 @@ namespace fr::test {
 QWidget* widgetOf(const Control& control);
 QWidget* windowOf(const Form& form);
 const PictureData* pictureDataOf(const Picture& picture); // null for none
-QString accessibleNameOf(const Control& control); // what a screen reader reads for it now
-QImage imageOf(const Surface& surface);            // the retained drawing, with all pending work done
-QImage shownImage(const Image& image);             // the pixels an Image shows now; null when it shows none
+QString accessibleNameOf(const Control& control);         // what a screen reader reads for it now
+QImage imageOf(const Surface& surface);                   // the retained drawing, with all pending work done
+QImage shownImage(const Image& image);                    // the pixels an Image shows now; null when it shows none
 
 } // namespace fr::test

@@ -31,8 +31,8 @@ std::vector<JOCTET> exifOrientation(int orientation, bool bigEndian)
     put16(3);      // SHORT
     put32(1);
     put16(unsigned(orientation));
-    put16(0);      // the value is left-justified in its four bytes
-    put32(0);      // no next IFD
+    put16(0); // the value is left-justified in its four bytes
+    put32(0); // no next IFD
     return b;
 }
 
@@ -269,8 +269,9 @@ QByteArray jpegOfScans(int width, int height, int acScans)
     const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8);
     QByteArray f("\xFF\xD8", 2);
     f += segment(0xDB, QByteArray(1, '\0') + QByteArray(64, '\1'));
-    f += segment(0xC2, QByteArray("\x08", 1) + char(height >> 8) + char(height & 0xFF) + char(width >> 8) + char(width & 0xFF)
-                           + QByteArray("\x01\x01\x11\x00", 4));
+    f += segment(0xC2,
+        QByteArray("\x08", 1) + char(height >> 8) + char(height & 0xFF) + char(width >> 8) + char(width & 0xFF)
+            + QByteArray("\x01\x01\x11\x00", 4));
     // A DC table whose one code, 0, is category 0 (never used); an AC table whose one code, 0, is
     // a run of 2^14 and more end-of-bands.
     f += segment(0xC4, QByteArray("\x00\x01", 2) + QByteArray(15, '\0') + QByteArray(1, '\0'));

@@ -9,7 +9,7 @@ namespace fr::test {
 
 struct JpegOptions {
     enum class Colors { Rgb, Grey, Cmyk, Ycck }; // CMYK and YCCK carry the Adobe marker
-    enum class Sampling { S444, S422, S420 };     // chroma of RGB pictures (stored as YCbCr)
+    enum class Sampling { S444, S422, S420 };    // chroma of RGB pictures (stored as YCbCr)
 
     int width = 16;
     int height = 12;
@@ -24,9 +24,9 @@ struct JpegOptions {
     enum class Progression { Libjpeg, DcWhole, DcPerComponent, AcUnrefined };
     Progression progression = Progression::Libjpeg;
     bool arithmetic = false;
-    int restartRows = 0;           // a restart marker every that many MCU rows; 0 none
-    int orientation = 0;           // Exif orientation 1..8; 0 writes no Exif segment
-    bool exifBigEndian = false;    // the Exif block in Motorola byte order
+    int restartRows = 0;        // a restart marker every that many MCU rows; 0 none
+    int orientation = 0;        // Exif orientation 1..8; 0 writes no Exif segment
+    bool exifBigEndian = false; // the Exif block in Motorola byte order
     int quality = 75;
 };
 

@@ -65,14 +65,15 @@ QByteArray pngFile(const PngOptions& o)
             }
     if (asAlpha)
         for (size_t at = 0; at < samples.size(); at += size_t(channels))
-            samples[at + size_t(colors)] = std::equal(samples.begin(), samples.begin() + colors, samples.begin() + qsizetype(at)) ? 0 : (1 << o.depth) - 1;
+            samples[at + size_t(colors)] =
+                std::equal(samples.begin(), samples.begin() + colors, samples.begin() + qsizetype(at)) ? 0 : (1 << o.depth) - 1;
     QByteArray file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onError, nullptr);
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &file, onWrite, onFlush);
     png_set_check_for_invalid_index(png, 0); // indices past the palette are written on purpose
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), o.depth, int(type),
-                 o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), o.depth, int(type), o.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette(size_t(std::max(entries, 1)));
     std::vector<png_byte> alphas(size_t(std::max(entries / 2, 1)));
     if (o.color == C::Palette) {

@@ -12,8 +12,8 @@ namespace fr::test {
 struct PngOptions {
     enum class Color { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6 };
     Color color = Color::Rgb;
-    int depth = 8;                // 1, 2, 4, 8 or 16, as the color type allows
-    QSize size = QSize(37, 23);   // odd, so that rows end inside a byte and the passes are uneven
+    int depth = 8;              // 1, 2, 4, 8 or 16, as the color type allows
+    QSize size = QSize(37, 23); // odd, so that rows end inside a byte and the passes are uneven
     bool interlaced = false;
     // A tRNS chunk: for grey and RGB the first pixel's color, which every fifth pixel repeats,
     // is transparent; for a palette its first half of entries has alpha falling from 255 to 0.

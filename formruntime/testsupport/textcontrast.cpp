@@ -34,8 +34,7 @@ QRgb mostCommon(const QHash<QRgb, int>& counts)
 
 double TextOnGround::contrast() const { return pixels ? contrastRatio(text, ground) : 1; }
 
-TextOnGround measureText(QWidget* window, const QRect& area, const std::function<void()>& leaveOut,
-                         const std::function<void()>& restore)
+TextOnGround measureText(QWidget* window, const QRect& area, const std::function<void()>& leaveOut, const std::function<void()>& restore)
 {
     const QImage with = grabbed(window, area);
     leaveOut();
@@ -83,7 +82,8 @@ TextOnGround printedOn(const Form& form, Surface& surface, const std::function<v
 {
     QWidget* window = windowOf(form);
     // The whole window: nothing but the printed text changes in it.
-    return measureText(window, window->rect(), [&] { surface.Cls(); }, reprint);
+    return measureText(
+        window, window->rect(), [&] { surface.Cls(); }, reprint);
 }
 
 std::vector<NamedPalette> desktopPalettes()
@@ -106,9 +106,9 @@ std::vector<NamedPalette> desktopPalettes()
         {"high contrast dark", made(Qt::white, Qt::black, Qt::black, Qt::white, 0x808080, 0xc0c0c0, 0xffff00, Qt::black)},
         {"high contrast light", made(Qt::black, Qt::white, Qt::white, Qt::white, 0x808080, 0x404040, 0x000080, Qt::white)},
         {"dark, window not active",
-         dimmed(made(Qt::white, 0x323232, 0x323232, 0x3e3e3e, 0x2c2c2c, 0x383838, 0x15539e, Qt::white), 0x919190), true},
+            dimmed(made(Qt::white, 0x323232, 0x323232, 0x3e3e3e, 0x2c2c2c, 0x383838, 0x15539e, Qt::white), 0x919190), true},
         {"GTK high contrast, window not active",
-         dimmed(made(Qt::black, 0xfefefd, 0xfefefd, Qt::white, 0xdfdfde, Qt::white, 0x1b6acb, Qt::white), 0x929595), true},
+            dimmed(made(Qt::black, 0xfefefd, 0xfefefd, Qt::white, 0xdfdfde, Qt::white, 0x1b6acb, Qt::white), 0x929595), true},
     };
 }
 

@@ -20,14 +20,13 @@ namespace fr::test {
 struct TextOnGround {
     QColor text;
     QColor ground;
-    int pixels = 0; // how many pixels the text changes; none: it cannot be seen
+    int pixels = 0;          // how many pixels the text changes; none: it cannot be seen
     double contrast() const; // 1 for a text that cannot be seen
 };
 
 // The window's pixels within area, drawn once as it is and once with the text left out by
 // leaveOut; restore puts the text back.
-TextOnGround measureText(QWidget* window, const QRect& area, const std::function<void()>& leaveOut,
-                         const std::function<void()>& restore);
+TextOnGround measureText(QWidget* window, const QRect& area, const std::function<void()>& leaveOut, const std::function<void()>& restore);
 // The caption, text or rows of a control as the form's window shows them.
 TextOnGround captionOf(const Form& form, const Control& control);
 // The text printed on a surface of the form, measured against the surface cleared; reprint prints

@@ -9,8 +9,7 @@ namespace fr {
 template <class T>
 class ControlArray {
 public:
-    ControlArray(std::string name, std::map<int, T*> elements)
-        : m_name(std::move(name)), m_elements(std::move(elements)) {}
+    ControlArray(std::string name, std::map<int, T*> elements) : m_name(std::move(name)), m_elements(std::move(elements)) {}
 
     // Asking for an element that does not exist is a programming error, reported by name.
     T& operator()(int index) const

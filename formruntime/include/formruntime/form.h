@@ -55,7 +55,10 @@ private:
     friend class Internals; // the runtime's way to the private side
     // The control of that name, of the kind its class names.
     template <class T>
-    T& find(std::string_view name) const { return static_cast<T&>(find(name, T::kKind)); }
+    T& find(std::string_view name) const
+    {
+        return static_cast<T&>(find(name, T::kKind));
+    }
     Control& find(std::string_view name, std::optional<Kind> kind) const;
     std::unique_ptr<FormPrivate> m_d;
 };

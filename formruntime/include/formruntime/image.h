@@ -17,7 +17,7 @@ public:
     using Control::Control;
     const Picture& picture() const;
     void setPicture(const Picture& picture);
-    int width() const;  // pixels, border included
+    int width() const; // pixels, border included
     int height() const;
 };
 

@@ -26,7 +26,7 @@ struct Font {
     const char* name = nullptr; // nullptr: the runtime's default font
     float size = 0;             // points; 0 with a name: the default size
     int style = Regular;
-    int charset = 0;            // 204 Cyrillic, 0 default; kept for the record, every font renders Cyrillic
+    int charset = 0; // 204 Cyrillic, 0 default; kept for the record, every font renders Cyrillic
 };
 
 // Properties that a row may set; anything left out keeps the default of its kind.
@@ -34,22 +34,22 @@ struct Props {
     std::optional<Color> fore;
     std::optional<Color> back;
     Alignment alignment = Alignment::Left;
-    bool autoSize = false;      // a label takes the size of its caption
+    bool autoSize = false; // a label takes the size of its caption
     BackStyle backStyle = BackStyle::Opaque;
     BorderStyle borderStyle = BorderStyle::KindDefault;
-    bool stretch = false;       // an image scales its picture to its own size
+    bool stretch = false; // an image scales its picture to its own size
     bool visible = true;
-    const char* in = nullptr;   // the frame that holds this control; its position counts from there
+    const char* in = nullptr; // the frame that holds this control; its position counts from there
 };
 
 struct Row {
-    const char* name;     // "Command1", or "Image2(0)" for element 0 of the control array Image2
+    const char* name; // "Command1", or "Image2(0)" for element 0 of the control array Image2
     Kind kind;
-    const char* caption;  // caption or initial text
+    const char* caption; // caption or initial text
     int left, top, width, height;
     Font font;
     Props props;
-    int tab = -1;         // place in the tab order; -1 where the table gives none
+    int tab = -1; // place in the tab order; -1 where the table gives none
 };
 
 using Layout = std::vector<Row>;

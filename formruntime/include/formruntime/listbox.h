@@ -14,8 +14,8 @@ public:
     void AddItem(const std::string& text);
     int listCount() const;
     std::string list(int row) const;
-    int listIndex() const;     // chosen row from 0; -1 for none
-    std::string text() const;  // the chosen row's text; empty for none
+    int listIndex() const;      // chosen row from 0; -1 for none
+    std::string text() const;   // the chosen row's text; empty for none
     void setListIndex(int row); // as if the user chose the row (-1 for none)
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-#include <string_view>
 #include "formruntime/layout.h"
+#include <string_view>
 
 namespace fr {
 

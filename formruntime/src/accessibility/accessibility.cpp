@@ -9,9 +9,9 @@
 #include "accessibility/accessiblecanvas.h"
 #include "accessibility/accessibletextbox.h"
 #include "accessibility/announcementbar.h"
-#include "drawing/canvaswidget.h"
 #include "controls/imagewidget.h"
 #include "controls/textboxwidget.h"
+#include "drawing/canvaswidget.h"
 
 namespace fr {
 namespace {

@@ -16,10 +16,7 @@ void* AccessibleCanvas::interface_cast(QAccessible::InterfaceType t)
     return QAccessibleWidget::interface_cast(t);
 }
 
-const std::vector<PrintedLine>& AccessibleCanvas::lines() const
-{
-    return static_cast<CanvasWidget*>(widget())->canvas().printedLines();
-}
+const std::vector<PrintedLine>& AccessibleCanvas::lines() const { return static_cast<CanvasWidget*>(widget())->canvas().printedLines(); }
 
 QString AccessibleCanvas::allText() const
 {

@@ -121,10 +121,7 @@ void AccessibleTextBox::deleteText(int startOffset, int endOffset)
     box()->setText(box()->text().remove(startOffset, endOffset - startOffset));
 }
 
-void AccessibleTextBox::insertText(int offset, const QString& text)
-{
-    box()->setText(box()->text().insert(offset, text));
-}
+void AccessibleTextBox::insertText(int offset, const QString& text) { box()->setText(box()->text().insert(offset, text)); }
 
 void AccessibleTextBox::replaceText(int startOffset, int endOffset, const QString& text)
 {

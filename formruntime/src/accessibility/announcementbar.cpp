@@ -39,9 +39,6 @@ QString AnnouncementBar::messageOf(const QWidget* note) const
     return {};
 }
 
-bool AnnouncementBar::isNote(const QWidget* widget)
-{
-    return qobject_cast<const AnnouncementBar*>(widget->parentWidget()) != nullptr;
-}
+bool AnnouncementBar::isNote(const QWidget* widget) { return qobject_cast<const AnnouncementBar*>(widget->parentWidget()) != nullptr; }
 
 } // namespace fr

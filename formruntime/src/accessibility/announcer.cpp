@@ -8,10 +8,10 @@
 #include <algorithm>
 
 #include "accessibility/accessibility.h"
-#include "drawing/canvaswidget.h"
-#include "core/events.h"
 #include "controls/internals.h"
+#include "core/events.h"
 #include "core/runtimestate.h"
+#include "drawing/canvaswidget.h"
 
 namespace fr {
 namespace {

@@ -30,8 +30,8 @@ public:
     Announcer(const Announcer&) = delete;
     Announcer& operator=(const Announcer&) = delete;
 
-    void before(); // as the first handler starts
-    void after();  // once the last is done: tells the changes
+    void before();           // as the first handler starts
+    void after();            // once the last is done: tells the changes
     static void beforeAll(); // of every form alive
     static void afterAll();
 

@@ -11,7 +11,8 @@ namespace {
 QPalette::ColorRole textRole(Kind kind)
 {
     switch (kind) {
-    case Kind::TextBox: case Kind::ListBox: return QPalette::Text;
+    case Kind::TextBox:
+    case Kind::ListBox: return QPalette::Text;
     case Kind::CommandButton: return QPalette::ButtonText;
     default: return QPalette::WindowText;
     }
@@ -20,8 +21,11 @@ QPalette::ColorRole textRole(Kind kind)
 QPalette::ColorRole groundRole(Kind kind)
 {
     switch (kind) {
-    case Kind::TextBox: case Kind::ListBox: return QPalette::Base;
-    case Kind::CommandButton: case Kind::PictureBox: case Kind::OptionButton: return QPalette::Button;
+    case Kind::TextBox:
+    case Kind::ListBox: return QPalette::Base;
+    case Kind::CommandButton:
+    case Kind::PictureBox:
+    case Kind::OptionButton: return QPalette::Button;
     default: return QPalette::Window;
     }
 }
@@ -34,8 +38,8 @@ bool standsOnContainer(Kind kind)
 
 // A color the table gives goes to every role of its side, as the table sets it for whatever the
 // widget draws; a color worked out for a side the table leaves open goes to the kind's role alone.
-void setSide(QPalette& pal, const Shade& shade, bool fromTable, QPalette::ColorRole kindRole,
-             std::initializer_list<QPalette::ColorRole> allRoles)
+void setSide(
+    QPalette& pal, const Shade& shade, bool fromTable, QPalette::ColorRole kindRole, std::initializer_list<QPalette::ColorRole> allRoles)
 {
     if (!fromTable) {
         shade.setOn(pal, kindRole);
@@ -79,9 +83,7 @@ Shade colorControl(ControlPrivate& d, const Shade& containerGround)
         // A transparent label gets a ground of its own only where what it stands on would not do.
         d.widget->setAutoFillBackground(props.backStyle == BackStyle::Opaque || groundChanged);
         break;
-    case Kind::OptionButton:
-        d.widget->setAutoFillBackground(props.back.has_value() || groundChanged);
-        break;
+    case Kind::OptionButton: d.widget->setAutoFillBackground(props.back.has_value() || groundChanged); break;
     case Kind::Frame:
         d.widget->setAutoFillBackground(props.back.has_value());
         styleFrame(static_cast<QGroupBox*>(d.widget.data()), d.baseFont, groundChanged ? std::optional(shown.ground.now()) : std::nullopt);
@@ -92,8 +94,7 @@ Shade colorControl(ControlPrivate& d, const Shade& containerGround)
         box->canvas().setDefaultColors(shown.ground.now(), shown.text.now());
         break;
     }
-    default:
-        break;
+    default: break;
     }
     d.widget->setPalette(pal);
     return ground;

@@ -1,7 +1,7 @@
 #pragma once
+#include "controls/controlprivate.h"
 #include "drawing/canvaswidget.h"
 #include "drawing/colors.h"
-#include "controls/controlprivate.h"
 #include "formruntime/layout.h"
 
 namespace fr {

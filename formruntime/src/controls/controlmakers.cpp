@@ -11,8 +11,16 @@
 #include <stdexcept>
 #include <string>
 
-#include "drawing/canvaswidget.h"
+#include "controls/imagewidget.h"
+#include "controls/internals.h"
+#include "controls/labelfit.h"
+#include "controls/listwidget.h"
+#include "controls/optionwidget.h"
+#include "controls/textboxwidget.h"
+#include "controls/wrapbutton.h"
 #include "core/events.h"
+#include "core/units.h"
+#include "drawing/canvaswidget.h"
 #include "formruntime/commandbutton.h"
 #include "formruntime/image.h"
 #include "formruntime/label.h"
@@ -20,14 +28,6 @@
 #include "formruntime/optionbutton.h"
 #include "formruntime/picturebox.h"
 #include "formruntime/textbox.h"
-#include "controls/imagewidget.h"
-#include "controls/internals.h"
-#include "controls/labelfit.h"
-#include "controls/listwidget.h"
-#include "controls/optionwidget.h"
-#include "controls/textboxwidget.h"
-#include "core/units.h"
-#include "controls/wrapbutton.h"
 
 namespace fr {
 namespace {
@@ -183,9 +183,15 @@ namespace {
 
 // A stock widget of class W with the caption as its text, or with none.
 template <class W>
-QWidget* stockWith(const QString& caption, QWidget* parent) { return new W(caption, parent); }
+QWidget* stockWith(const QString& caption, QWidget* parent)
+{
+    return new W(caption, parent);
+}
 template <class W>
-QWidget* stockWithout(const QString&, QWidget* parent) { return new W(parent); }
+QWidget* stockWithout(const QString&, QWidget* parent)
+{
+    return new W(parent);
+}
 
 QWidget* stockPictureBox(const QString&, QWidget* parent)
 {
@@ -196,16 +202,16 @@ QWidget* stockPictureBox(const QString&, QWidget* parent)
 
 // In the order of Kind.
 constexpr ControlKind kKinds[] = {
-//   kind                 name             maker              bordered  stock widget
-    {Kind::Form,          "Form",          nullptr,           false,    nullptr},
-    {Kind::CommandButton, "CommandButton", makeCommandButton, false,    stockWith<QPushButton>},
-    {Kind::Label,         "Label",         makeLabel,         false,    stockWith<QLabel>},
-    {Kind::TextBox,       "TextBox",       makeTextBox,       true,     stockWith<QLineEdit>},
-    {Kind::Image,         "Image",         makeImage,         false,    stockWithout<QLabel>},
-    {Kind::ListBox,       "ListBox",       makeListBox,       false,    stockWithout<QListWidget>},
-    {Kind::PictureBox,    "PictureBox",    makePictureBox,    true,     stockPictureBox},
-    {Kind::OptionButton,  "OptionButton",  makeOptionButton,  false,    stockWith<QRadioButton>},
-    {Kind::Frame,         "Frame",         makeFrame,         false,    stockWith<QGroupBox>},
+    //   kind                 name             maker              bordered  stock widget
+    {Kind::Form, "Form", nullptr, false, nullptr},
+    {Kind::CommandButton, "CommandButton", makeCommandButton, false, stockWith<QPushButton>},
+    {Kind::Label, "Label", makeLabel, false, stockWith<QLabel>},
+    {Kind::TextBox, "TextBox", makeTextBox, true, stockWith<QLineEdit>},
+    {Kind::Image, "Image", makeImage, false, stockWithout<QLabel>},
+    {Kind::ListBox, "ListBox", makeListBox, false, stockWithout<QListWidget>},
+    {Kind::PictureBox, "PictureBox", makePictureBox, true, stockPictureBox},
+    {Kind::OptionButton, "OptionButton", makeOptionButton, false, stockWith<QRadioButton>},
+    {Kind::Frame, "Frame", makeFrame, false, stockWith<QGroupBox>},
 };
 
 constexpr bool inKindOrder()

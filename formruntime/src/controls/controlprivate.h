@@ -16,16 +16,19 @@ public:
     std::string name;
     Kind kind = Kind::Label;
     QPointer<QWidget> widget;
-    QFont baseFont;      // the font of the table; a label may draw smaller to fit
+    QFont baseFont; // the font of the table; a label may draw smaller to fit
     bool autoSize = false;
-    bool fitPending = false; // a label whose caption changed while it was hidden
-    Props props;         // the table's colors and styles, worked out again when the palette changes
+    bool fitPending = false;         // a label whose caption changed while it was hidden
+    Props props;                     // the table's colors and styles, worked out again when the palette changes
     ControlPrivate* frame = nullptr; // the frame it stands in; none: the form
-    Picture picture;     // images only
+    Picture picture;                 // images only
 
     // The widget as the class its kind's maker made it.
     template <class W>
-    W* widgetAs() const { return static_cast<W*>(widget.data()); }
+    W* widgetAs() const
+    {
+        return static_cast<W*>(widget.data());
+    }
 };
 
 } // namespace fr

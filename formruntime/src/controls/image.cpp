@@ -58,7 +58,7 @@ void Image::setPicture(const Picture& picture)
         }
         widget->takeSizeOf(data->size());
         widget->decoding().start([data](WorkMeter& beside) { return data->decodeFull(&beside); },
-                                 [d, data](DecodeResult result) { showDecoded(d, *data, std::move(result)); });
+            [d, data](DecodeResult result) { showDecoded(d, *data, std::move(result)); });
         return;
     }
     // Stretched, it is decoded straight at the size it is shown, beside the window: the frame
@@ -67,7 +67,7 @@ void Image::setPicture(const Picture& picture)
     const qreal ratio = widget->devicePixelRatioF();
     const QSize target = (QSizeF(widget->pictureArea()) * ratio).toSize();
     widget->decoding().start([data, target](WorkMeter& meter) { return data->decodeFitting(target, &meter); },
-                             [d, data, ratio](DecodeResult result) { showDecoded(d, *data, std::move(result), ratio); });
+        [d, data, ratio](DecodeResult result) { showDecoded(d, *data, std::move(result), ratio); });
 }
 
 } // namespace fr

@@ -4,16 +4,12 @@
 
 namespace fr {
 
-ImageWidget::ImageWidget(QWidget* parent, bool stretch, bool bordered)
-    : QWidget(parent), m_stretch(stretch), m_bordered(bordered)
+ImageWidget::ImageWidget(QWidget* parent, bool stretch, bool bordered) : QWidget(parent), m_stretch(stretch), m_bordered(bordered)
 {
     setFocusPolicy(Qt::NoFocus);
 }
 
-QSize ImageWidget::pictureArea() const
-{
-    return size() - QSize(2 * border(), 2 * border());
-}
+QSize ImageWidget::pictureArea() const { return size() - QSize(2 * border(), 2 * border()); }
 
 void ImageWidget::show(QImage image)
 {

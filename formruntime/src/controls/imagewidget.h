@@ -13,8 +13,8 @@ public:
     ImageWidget(QWidget* parent, bool stretch, bool bordered);
     bool stretch() const { return m_stretch; }
     int border() const { return m_bordered ? 1 : 0; }
-    QSize pictureArea() const; // where a stretched picture goes, in pixels
-    void show(QImage image);   // a stretched image arrives already at pictureArea's size
+    QSize pictureArea() const;      // where a stretched picture goes, in pixels
+    void show(QImage image);        // a stretched image arrives already at pictureArea's size
     void takeSizeOf(QSize picture); // at own size, before the picture arrives; a stretched one keeps its size
     const QImage& shown() const { return m_image; }
     DecodeSlot& decoding() { return m_decoding; } // the decode of the picture on its way here

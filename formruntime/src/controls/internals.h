@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "drawing/canvas.h"
 #include "controls/controlprivate.h"
+#include "drawing/canvas.h"
 #include "formruntime/control.h"
 #include "formruntime/form.h"
 #include "formruntime/picture.h"

@@ -5,10 +5,7 @@
 
 namespace fr {
 
-bool OptionWidget::hitButton(const QPoint& pos) const
-{
-    return rect().contains(pos);
-}
+bool OptionWidget::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
 void OptionWidget::paintEvent(QPaintEvent*)
 {

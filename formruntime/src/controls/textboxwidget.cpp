@@ -1,9 +1,9 @@
 #include "controls/textboxwidget.h"
 
 #include <QFontMetricsF>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QScopedValueRollback>
 
 namespace fr {
 

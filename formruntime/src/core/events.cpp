@@ -32,8 +32,7 @@ void runOne(const RuntimeState::PendingHandler& p)
         lastError = p.what + ": " + e.what();
         std::cerr << QCoreApplication::applicationName().toStdString() << ": error in " << lastError << '\n';
         if (state().errorBoxes) {
-            auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(),
-                                        QString::fromStdString(lastError));
+            auto* box = new QMessageBox(QMessageBox::Critical, QCoreApplication::applicationName(), QString::fromStdString(lastError));
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
         }

@@ -55,9 +55,9 @@ public:
     std::uint64_t printCount() const { return m_printCount; } // serial of the next line printed
     const QFont& font() const { return m_font; }
 
-    const QImage& image();                 // what is drawn, with every pending operation done
-    void paintOn(QPainter& p, QPoint at);  // copies the image; used by the host's paintEvent
-    void flush();                          // ends pending drawing and asks the host to repaint
+    const QImage& image();                // what is drawn, with every pending operation done
+    void paintOn(QPainter& p, QPoint at); // copies the image; used by the host's paintEvent
+    void flush();                         // ends pending drawing and asks the host to repaint
     static void flushAll();
 
 private:

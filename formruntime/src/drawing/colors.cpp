@@ -11,22 +11,29 @@ namespace {
 QPalette::ColorRole systemRole(int index)
 {
     switch (index) {
-    case 0: return QPalette::Button;          // scroll bars
-    case 1: return QPalette::Dark;            // desktop
-    case 2: case 13: return QPalette::Highlight;   // active caption, selection
-    case 3: case 16: return QPalette::Mid;    // inactive caption, button shadow
-    case 4: case 15: return QPalette::Button; // menu, button face
-    case 5: return QPalette::Base;            // window background
-    case 6: case 21: return QPalette::Shadow; // window frame, dark shadow
-    case 7: case 8: return QPalette::Text;    // menu text, window text
-    case 9: case 14: return QPalette::HighlightedText;
-    case 10: case 11: return QPalette::Midlight; // borders
-    case 12: return QPalette::Window;         // application workspace
+    case 0: return QPalette::Button; // scroll bars
+    case 1: return QPalette::Dark;   // desktop
+    case 2:
+    case 13: return QPalette::Highlight; // active caption, selection
+    case 3:
+    case 16: return QPalette::Mid; // inactive caption, button shadow
+    case 4:
+    case 15: return QPalette::Button; // menu, button face
+    case 5: return QPalette::Base;    // window background
+    case 6:
+    case 21: return QPalette::Shadow; // window frame, dark shadow
+    case 7:
+    case 8: return QPalette::Text; // menu text, window text
+    case 9:
+    case 14: return QPalette::HighlightedText;
+    case 10:
+    case 11: return QPalette::Midlight;        // borders
+    case 12: return QPalette::Window;          // application workspace
     case 17: return QPalette::PlaceholderText; // grey text
     case 18: return QPalette::ButtonText;
-    case 19: return QPalette::WindowText;     // inactive caption text
-    case 20: return QPalette::Light;          // highlight of 3-D elements
-    case 22: return QPalette::Midlight;       // light of 3-D elements
+    case 19: return QPalette::WindowText; // inactive caption text
+    case 20: return QPalette::Light;      // highlight of 3-D elements
+    case 22: return QPalette::Midlight;   // light of 3-D elements
     case 23: return QPalette::ToolTipText;
     case 24: return QPalette::ToolTipBase;
     default: return QPalette::Window;
@@ -56,8 +63,7 @@ QColor toQColor(Color color, const QPalette* palette)
         const QPalette& pal = palette ? *palette : QGuiApplication::palette();
         return pal.color(QPalette::Active, systemRole(static_cast<int>(color & 0xFF)));
     }
-    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
-                  static_cast<int>((color >> 16) & 0xFF));
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF), static_cast<int>((color >> 16) & 0xFF));
 }
 
 const QPalette& lightPalette()
@@ -68,16 +74,26 @@ const QPalette& lightPalette()
         QRgb normal, disabled;
     };
     static const RoleColors kRoles[] = {
-        {QPalette::WindowText, 0xff000000, 0xffbebebe},   {QPalette::Button, 0xffefefef, 0xffefefef},
-        {QPalette::Light, 0xffffffff, 0xffffffff},        {QPalette::Midlight, 0xffcacaca, 0xffcacaca},
-        {QPalette::Dark, 0xff9f9f9f, 0xffbebebe},         {QPalette::Mid, 0xffb8b8b8, 0xffb8b8b8},
-        {QPalette::Text, 0xff000000, 0xffbebebe},         {QPalette::BrightText, 0xffffffff, 0xffffffff},
-        {QPalette::ButtonText, 0xff000000, 0xffbebebe},   {QPalette::Base, 0xffffffff, 0xffefefef},
-        {QPalette::Window, 0xffefefef, 0xffefefef},       {QPalette::Shadow, 0xff767676, 0xffb1b1b1},
-        {QPalette::Highlight, 0xff308cc6, 0xff919191},    {QPalette::HighlightedText, 0xffffffff, 0xffffffff},
-        {QPalette::Link, 0xff0000ff, 0xff0000ff},         {QPalette::LinkVisited, 0xffff00ff, 0xffff00ff},
-        {QPalette::AlternateBase, 0xfff7f7f7, 0xfff7f7f7}, {QPalette::NoRole, 0xff000000, 0xff000000},
-        {QPalette::ToolTipBase, 0xffffffdc, 0xffffffdc},  {QPalette::ToolTipText, 0xff000000, 0xff000000},
+        {QPalette::WindowText, 0xff000000, 0xffbebebe},
+        {QPalette::Button, 0xffefefef, 0xffefefef},
+        {QPalette::Light, 0xffffffff, 0xffffffff},
+        {QPalette::Midlight, 0xffcacaca, 0xffcacaca},
+        {QPalette::Dark, 0xff9f9f9f, 0xffbebebe},
+        {QPalette::Mid, 0xffb8b8b8, 0xffb8b8b8},
+        {QPalette::Text, 0xff000000, 0xffbebebe},
+        {QPalette::BrightText, 0xffffffff, 0xffffffff},
+        {QPalette::ButtonText, 0xff000000, 0xffbebebe},
+        {QPalette::Base, 0xffffffff, 0xffefefef},
+        {QPalette::Window, 0xffefefef, 0xffefefef},
+        {QPalette::Shadow, 0xff767676, 0xffb1b1b1},
+        {QPalette::Highlight, 0xff308cc6, 0xff919191},
+        {QPalette::HighlightedText, 0xffffffff, 0xffffffff},
+        {QPalette::Link, 0xff0000ff, 0xff0000ff},
+        {QPalette::LinkVisited, 0xffff00ff, 0xffff00ff},
+        {QPalette::AlternateBase, 0xfff7f7f7, 0xfff7f7f7},
+        {QPalette::NoRole, 0xff000000, 0xff000000},
+        {QPalette::ToolTipBase, 0xffffffdc, 0xffffffdc},
+        {QPalette::ToolTipText, 0xff000000, 0xff000000},
         {QPalette::PlaceholderText, 0x80000000, 0x80000000},
     };
     static const QPalette palette = [] {

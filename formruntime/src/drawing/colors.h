@@ -29,7 +29,7 @@ public:
 
     bool followsDesktop() const { return m_source == Source::Desktop; }
     QColor now(QPalette::ColorGroup group = QPalette::Active) const; // in the application's palette
-    QColor light() const;                                           // in the light palette
+    QColor light() const;                                            // in the light palette
     Shade fromLight() const;
     // The same, but in a window that is not active as in an active one.
     Shade steady() const;
@@ -42,7 +42,7 @@ private:
     enum class Source { Fixed, Desktop, Light };
     Shade(Source source, QColor color, QPalette::ColorRole role) : m_source(source), m_color(color), m_role(role) {}
     Source m_source;
-    QColor m_color;            // a fixed shade's
+    QColor m_color;             // a fixed shade's
     QPalette::ColorRole m_role; // the others'
     bool m_steady = false;      // the inactive group shows the active one's color
 };

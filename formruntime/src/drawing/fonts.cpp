@@ -37,10 +37,7 @@ QString substituteFamily(const QString& family)
     return QFontDatabase::hasFamily(family) ? family : substituteFamily(QLatin1String(kDefaultFamily));
 }
 
-int pointsToPixels(double points)
-{
-    return std::max(1, static_cast<int>(std::lround(points * units::kPixelsPerPoint)));
-}
+int pointsToPixels(double points) { return std::max(1, static_cast<int>(std::lround(points * units::kPixelsPerPoint))); }
 
 QFont makeFont(const Font& font)
 {

@@ -17,15 +17,9 @@ void Surface::PSet(float x, float y) { m_canvas->pset(x, y, m_canvas->foreColor(
 float Surface::currentX() const { return static_cast<float>(m_canvas->currentX()); }
 float Surface::currentY() const { return static_cast<float>(m_canvas->currentY()); }
 
-void Surface::Line(float x1, float y1, float x2, float y2, Color color)
-{
-    m_canvas->line(x1, y1, x2, y2, toQColor(color));
-}
+void Surface::Line(float x1, float y1, float x2, float y2, Color color) { m_canvas->line(x1, y1, x2, y2, toQColor(color)); }
 
-void Surface::PSet(float x, float y, Color color)
-{
-    m_canvas->pset(x, y, toQColor(color));
-}
+void Surface::PSet(float x, float y, Color color) { m_canvas->pset(x, y, toQColor(color)); }
 
 Color Surface::foreColor() const
 {

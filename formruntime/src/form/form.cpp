@@ -13,12 +13,12 @@
 
 #include "controls/coloring.h"
 #include "controls/controlmakers.h"
+#include "controls/internals.h"
 #include "core/events.h"
 #include "core/runtimestate.h"
+#include "core/units.h"
 #include "drawing/fonts.h"
 #include "form/formprivate.h"
-#include "controls/internals.h"
-#include "core/units.h"
 
 namespace fr {
 namespace {
@@ -197,10 +197,7 @@ void FormPrivate::labelByCaptionAbove(const Layout& layout)
     }
 }
 
-Form::Form(const Layout& layout) : Surface(nullptr), m_d(std::make_unique<FormPrivate>(layout))
-{
-    m_canvas = &m_d->window->canvas();
-}
+Form::Form(const Layout& layout) : Surface(nullptr), m_d(std::make_unique<FormPrivate>(layout)) { m_canvas = &m_d->window->canvas(); }
 
 Form::~Form() = default;
 
@@ -223,7 +220,8 @@ Control& Form::find(std::string_view name, std::optional<Kind> kind) const
         throw std::invalid_argument(m_d->caption + " has no " + (kind ? kindName(*kind) : "control") + " named " + std::string(name));
     const Kind found = Internals::of(*it->second).kind;
     if (kind && found != *kind)
-        throw std::invalid_argument(m_d->caption + "'s " + std::string(name) + " is of kind " + kindName(found) + ", not " + kindName(*kind));
+        throw std::invalid_argument(
+            m_d->caption + "'s " + std::string(name) + " is of kind " + kindName(found) + ", not " + kindName(*kind));
     return *it->second;
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "accessibility/announcer.h"
-#include "drawing/canvaswidget.h"
 #include "controls/controlprivate.h"
+#include "drawing/canvaswidget.h"
 #include "formruntime/control.h"
 #include "formruntime/layout.h"
 
@@ -34,7 +34,7 @@ private:
     void addControl(const Row& row);
     void setTabOrder(const Layout& layout);
     void labelByCaptionAbove(const Layout& layout); // text boxes and lists are named by the label above
-    void color(); // the window and every control, from the table and the desktop's palette
+    void color();                                   // the window and every control, from the table and the desktop's palette
 };
 
 } // namespace fr

@@ -25,16 +25,17 @@ qint64 BlockRows::factor(QSize size, QSize atLeast)
         return 1;
     // Beyond the larger side every factor gives one pixel.
     return std::min({largestFactor(size.width(), atLeast.width()), largestFactor(size.height(), atLeast.height()),
-                     qint64(std::max(size.width(), size.height()))});
+        qint64(std::max(size.width(), size.height()))});
 }
 
-qint64 BlockRows::bytesBeside(qint64 width, qint64 k)
-{
-    return k > 1 ? width * 4 + (width + k - 1) / k * 4 * 8 : 0;
-}
+qint64 BlockRows::bytesBeside(qint64 width, qint64 k) { return k > 1 ? width * 4 + (width + k - 1) / k * 4 * 8 : 0; }
 
 BlockRows::BlockRows(QImage& image, qint64 width, qint64 height, qint64 k)
-    : m_image(image), m_width(width), m_height(height), m_k(k), m_outWidth(image.width()),
+    : m_image(image),
+      m_width(width),
+      m_height(height),
+      m_k(k),
+      m_outWidth(image.width()),
       m_alpha(image.format() == QImage::Format_ARGB32_Premultiplied)
 {
     if (k > 1) {

@@ -83,8 +83,8 @@ struct Header {
     int paletteEntries = 0;         // entries used; entries past them read as black
     int entryBytes = 4;
     qint64 dataAt = 0;
-    qint64 stride = 0;   // a stored row with its padding to 4 bytes
-    qint64 rowBytes = 0; // the bytes of a row that hold pixels
+    qint64 stride = 0;      // a stored row with its padding to 4 bytes
+    qint64 rowBytes = 0;    // the bytes of a row that hold pixels
     qint64 paddedWidth = 0; // run-length rows may be coded this far, to their padding; what lies past the width is dropped
     bool runLength() const { return compression == Compression::Rle8 || compression == Compression::Rle4; }
     bool alpha() const { return masks[3] != 0; }
@@ -93,7 +93,14 @@ struct Header {
 bool knownHeaderSize(quint32 size)
 {
     switch (size) {
-    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124: return true;
     default: return false;
     }
 }
@@ -188,7 +195,13 @@ bool readDimensions(Stored* s, Header* h, Failure* failure)
 bool readEncoding(const Stored& s, Header* h, Failure* failure)
 {
     switch (h->depth) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default: return fail(failure, QStringLiteral("BMP depth %1 is not read").arg(h->depth));
     }
     if (!readCompression(s.compression, s.os2(), h->depth, &h->compression, failure))
@@ -283,8 +296,8 @@ Result<Header> parse(const PictureFile& file)
     Stored s;
     Header h;
     Failure failure;
-    if (readSignature(file, &s, &failure) && readDimensions(&s, &h, &failure) && readEncoding(s, &h, &failure)
-        && readMasks(s, &h, &failure) && readPalette(file, s, &h, &failure) && readDataBounds(file, &h, &failure))
+    if (readSignature(file, &s, &failure) && readDimensions(&s, &h, &failure) && readEncoding(s, &h, &failure) && readMasks(s, &h, &failure)
+        && readPalette(file, s, &h, &failure) && readDataBounds(file, &h, &failure))
         return h;
     return failure;
 }
@@ -343,8 +356,7 @@ struct Converter {
             for (qint64 x = 0; x < w; ++x, src += 2)
                 dst[x] = pixel(qFromLittleEndian<quint16>(src));
             return;
-        default:
-            indexedRow(src, dst, w, h.depth, palette);
+        default: indexedRow(src, dst, w, h.depth, palette);
         }
     }
 
@@ -512,8 +524,8 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, const
     if (image.isNull())
         return Failure{QStringLiteral("out of memory for a %1 x %2 picture").arg(outWidth).arg(outHeight), DecodeStop::NoMemory};
     BlockRows rows(image, h.width, h.height, k);
-    const bool done = h.runLength() ? decodeRunLength(in, h, palette, rows, cancel, &failure)
-                                    : decodeRows(in, h, palette, rows, cancel, &failure);
+    const bool done =
+        h.runLength() ? decodeRunLength(in, h, palette, rows, cancel, &failure) : decodeRows(in, h, palette, rows, cancel, &failure);
     if (!done)
         return failure;
     if (h.alpha() && opaque(image))

@@ -61,8 +61,7 @@ class WorkMeter {
 public:
     explicit WorkMeter(const CancelFlag* cancel = nullptr, qint64 allowed = kDecodeWork)
         : m_cancel(cancel), m_allowed(std::min(allowed, kDecodeWork))
-    {
-    }
+    {}
 
     // False, with stop() saying why, when the decode must not do this work: it was cancelled,
     // or the work would pass what it may do here.

@@ -44,12 +44,12 @@ constexpr qint64 kGrowRetryMs = 100;
 // mutex.
 struct DecodeTask {
     CancelFlag cancelled{false};
-    DecodeJob job;              // run by one thread at a time, dropped after its last run
+    DecodeJob job; // run by one thread at a time, dropped after its last run
     DecodeCallback done;
     QPointer<QObject> context;
-    bool over = false;          // the callback ran, or the task was dropped
-    bool othersRan = false;     // (mutex) another job ran during its run
-    qint64 waitingSince = 0;    // (mutex) on the pool's clock, since it waits for a thread
+    bool over = false;       // the callback ran, or the task was dropped
+    bool othersRan = false;  // (mutex) another job ran during its run
+    qint64 waitingSince = 0; // (mutex) on the pool's clock, since it waits for a thread
 };
 
 namespace {
@@ -123,13 +123,13 @@ private:
     };
 
     void work(std::size_t index);
-    bool grow(); // under m_mutex; false when no thread was started
-    std::shared_ptr<DecodeTask> next(bool* alone); // under m_mutex; the task a worker runs next
+    bool grow();                                            // under m_mutex; false when no thread was started
+    std::shared_ptr<DecodeTask> next(bool* alone);          // under m_mutex; the task a worker runs next
     std::shared_ptr<DecodeTask> takeLive(TaskQueue& queue); // under m_mutex
     // Runs task with the lock released, and settles its result; under m_mutex before and after.
     // Returns the work the job spent.
     qint64 run(std::unique_lock<std::mutex>& lock, std::shared_ptr<DecodeTask> task, qint64 allowed, bool alone,
-               std::shared_ptr<DecodeTask>* slot);
+        std::shared_ptr<DecodeTask>* slot);
     void hand(std::shared_ptr<DecodeTask> task, DecodeResult result); // under m_mutex
     void deliver();
     void runHere();
@@ -149,9 +149,9 @@ private:
     QElapsedTimer m_clock;
     std::vector<std::thread> m_threads;
     std::vector<std::shared_ptr<DecodeTask>> m_running; // by worker
-    TaskQueue m_queue;     // in the order submitted
-    TaskQueue m_forThread; // too much work for the UI thread
-    TaskQueue m_alone;     // failed for memory beside other jobs: each runs again with none beside
+    TaskQueue m_queue;                                  // in the order submitted
+    TaskQueue m_forThread;                              // too much work for the UI thread
+    TaskQueue m_alone;                                  // failed for memory beside other jobs: each runs again with none beside
     std::deque<Delivery> m_results;
     std::size_t m_idle = 0;
     int m_active = 0;            // jobs running now, anywhere
@@ -313,8 +313,8 @@ void Pool::work(std::size_t index)
     }
 }
 
-qint64 Pool::run(std::unique_lock<std::mutex>& lock, std::shared_ptr<DecodeTask> task, qint64 allowed, bool alone,
-                 std::shared_ptr<DecodeTask>* slot)
+qint64 Pool::run(
+    std::unique_lock<std::mutex>& lock, std::shared_ptr<DecodeTask> task, qint64 allowed, bool alone, std::shared_ptr<DecodeTask>* slot)
 {
     for (const auto& other : m_running)
         if (other)
@@ -481,8 +481,10 @@ void Pool::waitForThread()
         std::shared_ptr<DecodeTask> task = std::move(m_forThread.front());
         m_forThread.pop_front();
         task->job = nullptr;
-        hand(std::move(task), Failure{QStringLiteral("too much work to decode on the UI thread, and no decode thread "
-                                                     "could be started for %1 s").arg(kThreadWaitMs / 1000)});
+        hand(std::move(task),
+            Failure{QStringLiteral("too much work to decode on the UI thread, and no decode thread "
+                                   "could be started for %1 s")
+                        .arg(kThreadWaitMs / 1000)});
     }
 }
 

@@ -23,10 +23,9 @@ namespace fr::jpeg {
 namespace {
 
 // Zigzag order to natural order.
-constexpr std::array<quint8, 64> kNatural = {
-    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
-    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
-    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr std::array<quint8, 64> kNatural = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34, 27, 20,
+    13, 6, 7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54,
+    47, 55, 62, 63};
 
 constexpr int kBlocksInMcu = 10; // the most an interleaved scan may hold, here and in libjpeg
 constexpr qint64 kReadChunk = 16 * 1024;
@@ -109,7 +108,7 @@ struct Scan {
     std::vector<int> components; // frame indices, in the scan's order
     int ss = 0, se = 0, ah = 0, al = 0;
     unsigned restartInterval = 0;
-    qint64 data = 0; // where the entropy-coded data starts
+    qint64 data = 0;                                      // where the entropy-coded data starts
     std::array<std::shared_ptr<const Huffman>, 4> dc, ac; // by place in the scan
     bool isDc() const { return ss == 0; }
 };
@@ -697,24 +696,18 @@ private:
     bool segment(int m, QSize atLeast)
     {
         switch (m) {
-        case 0xC2:
-            return frame(atLeast);
-        case 0xC4:
-            return huffmanTables();
-        case 0xDB:
-            return quantTables();
+        case 0xC2: return frame(atLeast);
+        case 0xC4: return huffmanTables();
+        case 0xDB: return quantTables();
         case 0xDD:
             if (m_in.word() != 4)
                 return false;
             m_restartInterval = unsigned(m_in.word());
             return true;
-        case 0xDA:
-            return scan();
+        case 0xDA: return scan();
         case 0xE0:
-        case 0xEE:
-            return colorMarker(m);
-        default:
-            break;
+        case 0xEE: return colorMarker(m);
+        default: break;
         }
         // Other application segments and comments are passed over; other frames, arithmetic
         // coding and the markers that libjpeg refuses or treats apart go the whole way.
@@ -911,10 +904,7 @@ private:
 
 } // namespace
 
-Result<EighthScaleSource::Opened> EighthScaleSource::State::walk(QSize atLeast)
-{
-    return LayoutReader(file, meter, layout).read(atLeast);
-}
+Result<EighthScaleSource::Opened> EighthScaleSource::State::walk(QSize atLeast) { return LayoutReader(file, meter, layout).read(atLeast); }
 
 void EighthScaleSource::State::makeHeader()
 {

@@ -40,7 +40,7 @@ public:
     // stopped it, or the memory was not there.
     Result<Opened> open(QSize atLeast);
 
-    jpeg_source_mgr* source(); // for libjpeg, once open() serves
+    jpeg_source_mgr* source();   // for libjpeg, once open() serves
     qint64 workingBytes() const; // the most it holds while libjpeg reads
     // Set when the scans held what open() could not see (damaged data, say), the meter stopped
     // the reading, or the memory was not there (outOfMemory): the picture libjpeg made from the

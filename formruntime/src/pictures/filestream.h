@@ -15,7 +15,7 @@ public:
     // Up to n bytes; fewer only at the end of the file or on a read error.
     qint64 read(void* buffer, qint64 n);
     bool readExactly(void* buffer, qint64 n) { return read(buffer, n) == n; }
-    int getByte(); // -1 at the end
+    int getByte();            // -1 at the end
     void seek(qint64 offset); // an absolute position in the file
     qint64 position() const { return m_next - (m_end - m_at); }
     bool failed() const { return m_failed; } // a read error, not the end
@@ -28,7 +28,7 @@ private:
     bool fill();
 
     const PictureFile& m_file;
-    qint64 m_next;  // file position after the buffered bytes
+    qint64 m_next; // file position after the buffered bytes
     std::array<uchar, 64 * 1024> m_buffer{};
     qint64 m_at = 0, m_end = 0;
     bool m_failed = false;

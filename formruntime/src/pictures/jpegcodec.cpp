@@ -66,8 +66,7 @@ void onMessage(j_common_ptr info, int level)
             (*info->err->format_message)(info, err->message);
         (code == JWRN_JPEG_EOF ? err->ended : err->damaged) = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -77,7 +76,7 @@ void onOutput(j_common_ptr) {}
 struct StreamSource {
     jpeg_source_mgr pub;
     FileStream* stream;
-    qint64 limit; // the file is not read past here
+    qint64 limit;     // the file is not read past here
     WorkMeter* meter; // null for the header alone
 };
 
@@ -92,8 +91,8 @@ void termSource(j_decompress_ptr) {}
 boolean fillInput(j_decompress_ptr info)
 {
     auto* src = reinterpret_cast<StreamSource*>(info->src);
-    const auto [bytes, count] = src->stream->position() < src->limit ? src->stream->nextChunk()
-                                                                      : std::pair<const uchar*, qint64>{nullptr, 0};
+    const auto [bytes, count] =
+        src->stream->position() < src->limit ? src->stream->nextChunk() : std::pair<const uchar*, qint64>{nullptr, 0};
     // Fill between scans costs reading alone; it counts, and a cancel stops it, here.
     if (src->meter && !src->meter->spend(std::max<qint64>(count, 0) / kFileBytesPerUnit + 1))
         stopFor(reinterpret_cast<j_common_ptr>(info));
@@ -431,9 +430,8 @@ bool withinBudget(qint64 needed, qint64 budget, Failure* failure)
 {
     if (needed <= budget)
         return true;
-    failure->why = QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
-               .arg((needed + (1 << 20) - 1) >> 20)
-               .arg(budget >> 20);
+    failure->why =
+        QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)").arg((needed + (1 << 20) - 1) >> 20).arg(budget >> 20);
     return false;
 }
 
@@ -502,7 +500,7 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
         out->image = QImage();
         out->failure = meter.stopped() ? Failure::of(meter)
                                        : Failure{QString::fromLocal8Bit(d.err.message),
-                                                 d.err.pub.msg_code == JERR_OUT_OF_MEMORY ? DecodeStop::NoMemory : DecodeStop::None};
+                                           d.err.pub.msg_code == JERR_OUT_OF_MEMORY ? DecodeStop::NoMemory : DecodeStop::None};
         return;
     }
     jpeg_read_header(&info, TRUE);
@@ -517,8 +515,8 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
     jpeg_start_decompress(&info);
     out->image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
     if (out->image.isNull()) {
-        out->failure = {QStringLiteral("not enough memory for %1 x %2").arg(info.output_width).arg(info.output_height),
-                        DecodeStop::NoMemory};
+        out->failure = {
+            QStringLiteral("not enough memory for %1 x %2").arg(info.output_width).arg(info.output_height), DecodeStop::NoMemory};
         return;
     }
     readRows(d, out->image);
@@ -574,10 +572,7 @@ struct Walk {
     int orientation = 1;
 };
 
-bool isFrameMarker(int marker)
-{
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
+bool isFrameMarker(int marker) { return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC; }
 
 // From the start marker to the first scan's header, segment by segment.
 Result<Walk> walkHeader(const PictureFile& file)
@@ -587,30 +582,32 @@ Result<Walk> walkHeader(const PictureFile& file)
     qint64 at = 2, stray = 0, exifRead = 0;
     bool frame = false;
     for (int segments = 0;; ++segments) {
-        if (segments > kMaxHeaderSegments || at > kMaxHeaderBytes) 
-            return Failure{QStringLiteral("no picture data within %1 segments or %2 MiB").arg(kMaxHeaderSegments).arg(kMaxHeaderBytes >> 20)};
+        if (segments > kMaxHeaderSegments || at > kMaxHeaderBytes)
+            return Failure{
+                QStringLiteral("no picture data within %1 segments or %2 MiB").arg(kMaxHeaderSegments).arg(kMaxHeaderBytes >> 20)};
         // A marker is 0xFF and a code; further 0xFF before it are fill, anything else stray.
         int marker = -1;
         while (marker < 0) {
             const int b = bytes.byteAt(at);
-            if (b < 0) 
+            if (b < 0)
                 return Failure{QStringLiteral("the file ends before its picture data")};
             const int next = b == 0xFF ? bytes.byteAt(at + 1) : -1;
             if (b == 0xFF && next > 0 && next != 0xFF) {
                 marker = next;
                 at += 2;
-            } else if (++stray > kMaxStrayBytes) 
-                return Failure{QStringLiteral("more than %1 bytes of fill where its markers should be").arg(kMaxStrayBytes)}; else {
+            } else if (++stray > kMaxStrayBytes)
+                return Failure{QStringLiteral("more than %1 bytes of fill where its markers should be").arg(kMaxStrayBytes)};
+            else {
                 ++at;
             }
         }
         if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
             continue; // no length
-        if (marker == 0xD8 || marker == 0xD9) 
+        if (marker == 0xD8 || marker == 0xD9)
             return Failure{QStringLiteral("no picture data before its end marker")};
         const int high = bytes.byteAt(at), low = bytes.byteAt(at + 1);
         const qint64 length = high < 0 || low < 0 ? -1 : (high << 8) | low;
-        if (length < 2) 
+        if (length < 2)
             return Failure{QStringLiteral("a marker segment of no length")};
         if (marker == 0xE1 && walk.orientation == 1 && exifRead < kMaxExifBytes) {
             QByteArray body(qsizetype(length - 2), Qt::Uninitialized);
@@ -622,7 +619,7 @@ Result<Walk> walkHeader(const PictureFile& file)
         frame = frame || isFrameMarker(marker);
         at += length;
         if (marker == 0xDA) {
-            if (!frame) 
+            if (!frame)
                 return Failure{QStringLiteral("a scan before the frame header")};
             walk.end = at;
             return walk;

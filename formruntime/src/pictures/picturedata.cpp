@@ -38,9 +38,12 @@ constexpr Signature kSignatures[] = {
     {"II*", 0, "tiff", "TIFF"},
     {"MM\0*"sv, 0, "tiff", "TIFF"},
     {"WEBP", 8, "webp", "WebP"},
-    {"P1", 0, "pbm", "PBM"}, {"P4", 0, "pbm", "PBM"},
-    {"P2", 0, "pgm", "PGM"}, {"P5", 0, "pgm", "PGM"},
-    {"P3", 0, "ppm", "PPM"}, {"P6", 0, "ppm", "PPM"},
+    {"P1", 0, "pbm", "PBM"},
+    {"P4", 0, "pbm", "PBM"},
+    {"P2", 0, "pgm", "PGM"},
+    {"P5", 0, "pgm", "PGM"},
+    {"P3", 0, "ppm", "PPM"},
+    {"P6", 0, "ppm", "PPM"},
 };
 
 const Signature* signatureOf(const QByteArray& head)
@@ -131,7 +134,9 @@ Result<QSize> qtHeaderSize(const PictureFile& file, const Signature& s)
         return Failure{QStringLiteral("a %1 picture, and no reader for %1 is installed").arg(QLatin1String(s.name))};
     if (file.size() > kMaxWholeFileBytes)
         return Failure{QStringLiteral("file too large for a %1 picture (%2 bytes, at most %3)")
-                           .arg(QLatin1String(s.name)).arg(file.size()).arg(kMaxWholeFileBytes)};
+                           .arg(QLatin1String(s.name))
+                           .arg(file.size())
+                           .arg(kMaxWholeFileBytes)};
     FileDevice device(file);
     const ReaderMessages messages(s.format);
     QImageReader reader(&device, s.format);
@@ -158,8 +163,8 @@ qint64 qtDecodeBytes(QSize size, QImage::Format format)
 {
     const qint64 pixels = qint64(size.width()) * size.height();
     const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
-    const bool inPlace = format == QImage::Format_Invalid || format == QImage::Format_RGB32
-                         || format == QImage::Format_ARGB32 || format == QImage::Format_ARGB32_Premultiplied;
+    const bool inPlace = format == QImage::Format_Invalid || format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
+        || format == QImage::Format_ARGB32_Premultiplied;
     return (pixels * bits + 7) / 8 + (inPlace ? 0 : pixels * 4);
 }
 
@@ -268,10 +273,8 @@ DecodeResult PictureData::decode(QSize atLeast, WorkMeter& meter) const
             if (!meter.spend(qint64(m_stored.size.width()) * m_stored.size.height() / kBmpPixelsPerUnit))
                 return Failure::of(meter);
             return bmp::decode(*m_open, stored, kDecodeBudgetBytes, meter.flag());
-        case Format::Png:
-            return png::decode(*m_open, stored, kDecodeBudgetBytes, meter);
-        case Format::Qt:
-            return decodeWithQt(meter);
+        case Format::Png: return png::decode(*m_open, stored, kDecodeBudgetBytes, meter);
+        case Format::Qt: return decodeWithQt(meter);
         }
     } catch (const std::bad_alloc&) {
         return Failure::noMemory();
@@ -301,8 +304,7 @@ DecodeResult PictureData::decodeFitting(QSize target, WorkMeter* meter) const
         QImage fitted = pixels::scaled(*image, target);
         if (!fitted.isNull())
             return fitted;
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     return Failure::noMemory();
 }
 

@@ -35,8 +35,8 @@ Result<std::shared_ptr<const PictureFile>> PictureFile::open(const QString& path
     if (::stat(name.constData(), &seen) != 0) {
         struct stat link {};
         return Failure{errno == ENOENT && ::lstat(name.constData(), &link) == 0 ? QStringLiteral("broken link")
-                       : errno == ENOENT                                       ? QStringLiteral("no such file")
-                                                                               : errorText(errno)};
+                : errno == ENOENT                                               ? QStringLiteral("no such file")
+                                                                                : errorText(errno)};
     }
     if (S_ISDIR(seen.st_mode))
         return Failure{QStringLiteral("is a folder")};

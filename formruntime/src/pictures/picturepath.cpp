@@ -23,9 +23,8 @@ std::optional<QString> resolvePicturePath(std::string_view path)
             continue;
         }
         const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        const auto match = std::find_if(entries.begin(), entries.end(), [&](const QString& entry) {
-            return entry.compare(part, Qt::CaseInsensitive) == 0;
-        });
+        const auto match = std::find_if(
+            entries.begin(), entries.end(), [&](const QString& entry) { return entry.compare(part, Qt::CaseInsensitive) == 0; });
         if (match == entries.end())
             return std::nullopt;
         current = dir.filePath(*match);

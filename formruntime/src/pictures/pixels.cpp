@@ -72,8 +72,7 @@ size_t weightCount(const std::vector<Contribution>& axis)
 }
 
 // Each output row: its source rows summed, then scaled across.
-void downThenAcross(const QImage& src, const std::vector<Contribution>& across, const std::vector<Contribution>& down,
-                    QImage& result)
+void downThenAcross(const QImage& src, const std::vector<Contribution>& across, const std::vector<Contribution>& down, QImage& result)
 {
     const size_t sw = size_t(src.width()), tw = across.size();
     std::vector<float> row(sw * 4), scaledRow(tw * 4);
@@ -91,8 +90,7 @@ void downThenAcross(const QImage& src, const std::vector<Contribution>& across, 
 }
 
 // Each source row scaled across once, then added into the output rows it reaches.
-void acrossThenDown(const QImage& src, const std::vector<Contribution>& across, const std::vector<Contribution>& down,
-                    QImage& result)
+void acrossThenDown(const QImage& src, const std::vector<Contribution>& across, const std::vector<Contribution>& down, QImage& result)
 {
     const size_t sh = size_t(src.height()), tw = across.size(), th = down.size();
     std::vector<float> output(th * tw * 4, 0.0f), scaledRow(tw * 4);
@@ -208,7 +206,7 @@ QImage showable(QImage src)
             auto* out = reinterpret_cast<QRgb*>(result.scanLine(y));
             for (int x = 0; x < w; ++x) {
                 const int index = in == QImage::Format_Indexed8 ? s[x]
-                                  : in == QImage::Format_Mono   ? (s[x >> 3] >> (7 - (x & 7))) & 1
+                    : in == QImage::Format_Mono                 ? (s[x >> 3] >> (7 - (x & 7))) & 1
                                                                 : (s[x >> 3] >> (x & 7)) & 1;
                 out[x] = table[index];
             }

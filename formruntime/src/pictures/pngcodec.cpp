@@ -30,7 +30,7 @@ constexpr qint64 kMaxTailBytes = 64 * 1024;
 // (a damaged ancillary chunk, an odd palette length) leaves a picture that shows.
 struct Session {
     FileStream* stream = nullptr;
-    qint64 limit = 0;           // the file is not read past here
+    qint64 limit = 0; // the file is not read past here
     qint64 fileSize = 0;
     WorkMeter* meter = nullptr; // null for the header alone
     bool pastLimit = false;
@@ -280,8 +280,8 @@ struct Decoded {
     bool straight = false;   // 8-bit rows at full size, decoded into the image itself
     std::vector<uchar> held; // otherwise the decoded rows: one, or all of an interlaced picture
     std::optional<BlockRows> rows;
-    qint64 shown = 0;        // rows shown so far
-    qint64 showWork = 0;     // what showing a row costs beyond decoding it
+    qint64 shown = 0;    // rows shown so far
+    qint64 showWork = 0; // what showing a row costs beyond decoding it
 };
 
 // Shows the decoded rows from out->shown up to upTo; false, the image dropped, when the meter
@@ -314,9 +314,10 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
             return;
         }
         out->image = QImage();
-        out->failure = r.session.stopped       ? Failure::of(meter)
-                       : r.session.outOfMemory ? Failure::noMemory()
-                                               : Failure{QStringLiteral("damaged or truncated picture data (%1)").arg(QString::fromLatin1(r.session.message))};
+        out->failure = r.session.stopped ? Failure::of(meter)
+            : r.session.outOfMemory
+            ? Failure::noMemory()
+            : Failure{QStringLiteral("damaged or truncated picture data (%1)").arg(QString::fromLatin1(r.session.message))};
         return;
     }
     start(r);
@@ -344,8 +345,8 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
     }
     // A row's bytes as the file codes them, and its pixels; libpng's interlaced passes go over
     // every row, each once a pass, and cost about a quarter more together.
-    const qint64 codedWork = (width * png_get_bit_depth(png, info) * png_get_channels(png, info) / 8 + 1 + kPngRowBytesPerUnit - 1)
-                             / kPngRowBytesPerUnit;
+    const qint64 codedWork =
+        (width * png_get_bit_depth(png, info) * png_get_channels(png, info) / 8 + 1 + kPngRowBytesPerUnit - 1) / kPngRowBytesPerUnit;
     const qint64 pixelWork = (width + kPngPixelsPerUnit - 1) / kPngPixelsPerUnit;
     const qint64 callWork = out->interlaced ? codedWork * 5 / 4 / passes + 1 : codedWork + pixelWork;
     out->showWork = out->interlaced ? pixelWork : 0;
@@ -375,7 +376,8 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
                 return;
             }
             r.session.lastRow = pass == passes - 1 && y == height - 1;
-            png_read_row(png, out->straight ? out->image.scanLine(int(y)) : out->held.data() + (out->interlaced ? y * rowBytes : 0), nullptr);
+            png_read_row(
+                png, out->straight ? out->image.scanLine(int(y)) : out->held.data() + (out->interlaced ? y * rowBytes : 0), nullptr);
             if (!out->interlaced && !showRows(out, meter, y + 1))
                 return;
         }

@@ -25,17 +25,13 @@ using TiffSetHandler = TiffHandler (*)(TiffHandler);
 struct ReaderMessageSink {
     // The last error stands for the failure (libtiff's come as a chain that ends in its summary);
     // where there is none, the last warning.
-    static void hold(const QString& message, bool error)
-    {
-        (error ? t_current->m_error : t_current->m_warning) = message.trimmed();
-    }
+    static void hold(const QString& message, bool error) { (error ? t_current->m_error : t_current->m_warning) = message.trimmed(); }
 
     static void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         if (t_current) {
             // Qt 6.8's TIFF reader passes libtiff's text on through a debug stream, which quotes it.
-            const bool quoted = message.size() >= 2 && message.startsWith('"') && message.endsWith('"')
-                                && message.count('"') == 2;
+            const bool quoted = message.size() >= 2 && message.startsWith('"') && message.endsWith('"') && message.count('"') == 2;
             hold(quoted ? message.mid(1, message.size() - 2) : message, type == QtCriticalMsg || type == QtFatalMsg);
             return;
         }

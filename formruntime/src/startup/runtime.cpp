@@ -5,10 +5,10 @@
 
 #include "accessibility/accessibility.h"
 #include "accessibility/announcer.h"
-#include "drawing/canvas.h"
 #include "core/events.h"
-#include "drawing/fonts.h"
 #include "core/runtimestate.h"
+#include "drawing/canvas.h"
+#include "drawing/fonts.h"
 
 namespace fr {
 namespace {

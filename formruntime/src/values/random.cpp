@@ -6,8 +6,8 @@
 #include <random>
 #include <stdexcept>
 
-#include "values/randomsource.h"
 #include "core/runtimestate.h"
+#include "values/randomsource.h"
 
 namespace fr {
 namespace {
