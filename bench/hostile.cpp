@@ -131,6 +131,6 @@ int plan(const QStringList& arguments)
 
 int main(int argc, char** argv)
 {
-    return bench::childProcessMain(
-        argc, argv, 2, [](const QStringList& run) { return runOne(run[0].toStdString(), run[1]); }, plan);
+    const auto runAsked = [](const QStringList& run) { return runOne(run[0].toStdString(), run[1]); };
+    return bench::childProcessMain(argc, argv, 2, runAsked, plan);
 }

@@ -82,8 +82,8 @@ TextOnGround printedOn(const Form& form, Surface& surface, const std::function<v
 {
     QWidget* window = windowOf(form);
     // The whole window: nothing but the printed text changes in it.
-    return measureText(
-        window, window->rect(), [&] { surface.Cls(); }, reprint);
+    const auto clear = [&] { surface.Cls(); };
+    return measureText(window, window->rect(), clear, reprint);
 }
 
 std::vector<NamedPalette> desktopPalettes()

@@ -481,10 +481,8 @@ void Pool::waitForThread()
         std::shared_ptr<DecodeTask> task = std::move(m_forThread.front());
         m_forThread.pop_front();
         task->job = nullptr;
-        hand(std::move(task),
-            Failure{QStringLiteral("too much work to decode on the UI thread, and no decode thread "
-                                   "could be started for %1 s")
-                        .arg(kThreadWaitMs / 1000)});
+        const QString why = QStringLiteral("too much work to decode on the UI thread, and no decode thread could be started for %1 s");
+        hand(std::move(task), Failure{why.arg(kThreadWaitMs / 1000)});
     }
 }
 

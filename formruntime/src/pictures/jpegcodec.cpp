@@ -498,9 +498,8 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
     WorkMeter& meter = *d.progress.meter;
     if (setjmp(d.err.jump)) {
         out->image = QImage();
-        out->failure = meter.stopped() ? Failure::of(meter)
-                                       : Failure{QString::fromLocal8Bit(d.err.message),
-                                           d.err.pub.msg_code == JERR_OUT_OF_MEMORY ? DecodeStop::NoMemory : DecodeStop::None};
+        const DecodeStop stop = d.err.pub.msg_code == JERR_OUT_OF_MEMORY ? DecodeStop::NoMemory : DecodeStop::None;
+        out->failure = meter.stopped() ? Failure::of(meter) : Failure{QString::fromLocal8Bit(d.err.message), stop};
         return;
     }
     jpeg_read_header(&info, TRUE);

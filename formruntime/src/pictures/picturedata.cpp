@@ -132,11 +132,10 @@ Result<QSize> qtHeaderSize(const PictureFile& file, const Signature& s)
 {
     if (!QImageReader::supportedImageFormats().contains(s.format))
         return Failure{QStringLiteral("a %1 picture, and no reader for %1 is installed").arg(QLatin1String(s.name))};
-    if (file.size() > kMaxWholeFileBytes)
-        return Failure{QStringLiteral("file too large for a %1 picture (%2 bytes, at most %3)")
-                           .arg(QLatin1String(s.name))
-                           .arg(file.size())
-                           .arg(kMaxWholeFileBytes)};
+    if (file.size() > kMaxWholeFileBytes) {
+        const QString why = QStringLiteral("file too large for a %1 picture (%2 bytes, at most %3)");
+        return Failure{why.arg(QLatin1String(s.name)).arg(file.size()).arg(kMaxWholeFileBytes)};
+    }
     FileDevice device(file);
     const ReaderMessages messages(s.format);
     QImageReader reader(&device, s.format);
@@ -230,9 +229,8 @@ DecodeResult PictureData::decodeWithQt(WorkMeter& meter) const
     QImageReader reader(&device, m_stored.qtFormat);
     reader.setAllocationLimit(int(kDecodeBudgetBytes >> 20));
     const auto tooLarge = [](qint64 needed) {
-        return Failure{QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
-                           .arg((needed + (1 << 20) - 1) >> 20)
-                           .arg(kDecodeBudgetBytes >> 20)};
+        const QString why = QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)");
+        return Failure{why.arg((needed + (1 << 20) - 1) >> 20).arg(kDecodeBudgetBytes >> 20)};
     };
     // Refused before anything is decoded where the header tells enough.
     if (const qint64 needed = qtDecodeBytes(size, reader.imageFormat()); needed > kDecodeBudgetBytes)

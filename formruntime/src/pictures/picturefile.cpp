@@ -30,10 +30,10 @@ QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error
 Result<std::shared_ptr<const PictureFile>> PictureFile::open(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
-    struct stat seen {};
+    struct stat seen = {};
     // stat, not open, tells what the path is: opening a FIFO or a device can block or act.
     if (::stat(name.constData(), &seen) != 0) {
-        struct stat link {};
+        struct stat link = {};
         return Failure{errno == ENOENT && ::lstat(name.constData(), &link) == 0 ? QStringLiteral("broken link")
                 : errno == ENOENT                                               ? QStringLiteral("no such file")
                                                                                 : errorText(errno)};
@@ -46,7 +46,7 @@ Result<std::shared_ptr<const PictureFile>> PictureFile::open(const QString& path
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return Failure{errorText(errno)};
-    struct stat opened {};
+    struct stat opened = {};
     if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         ::close(fd);
         return Failure{kindOf(opened.st_mode)};

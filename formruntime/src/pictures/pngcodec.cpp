@@ -338,9 +338,8 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
     // The image, the rows held, libpng's two rows and its inflate window, the block sums.
     const qint64 needed = outWidth * outHeight * 4 + held + 2 * rowBytes + (qint64(1) << 16) + BlockRows::bytesBeside(width, k);
     if (needed > budget) {
-        out->failure = Failure{QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)")
-                                   .arg((needed + (1 << 20) - 1) >> 20)
-                                   .arg(budget >> 20)};
+        const QString why = QStringLiteral("picture too large to decode (%1 MiB needed, at most %2 MiB)");
+        out->failure = Failure{why.arg((needed + (1 << 20) - 1) >> 20).arg(budget >> 20)};
         return;
     }
     // A row's bytes as the file codes them, and its pixels; libpng's interlaced passes go over
