@@ -95,9 +95,10 @@ void Form1::computerTurn()
 
 bool Form1::verdict()
 {
-    if (DealerTotal > 21) {
+    // The rules in the order the game gives them, though two verdicts come twice.
+    if (DealerTotal > 21) { // NOLINT(bugprone-branch-clone)
         Label2.setCaption("Ты выиграл!");
-    } else if (DealerTotal == 21) {
+    } else if (DealerTotal == 21) { // NOLINT(bugprone-branch-clone)
         Label2.setCaption("Я выиграл!!!");
     } else if (DealerTotal >= 16 && PlayerTotal > DealerTotal) {
         Label2.setCaption("Ты выиграл!");

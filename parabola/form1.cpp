@@ -100,12 +100,12 @@ void Form1::plot()
     Picture1.Scale(-4, 10, 4, -10);
     Picture1.Line(-10, 0, 10, 0);
     for (int i = -4; i <= 4; ++i) {
-        Picture1.PSet(i, 0);
+        Picture1.PSet(float(i), 0);
         Picture1.Print(i);
     }
     Picture1.Line(0, 10, 0, -10);
     for (int i = -10; i <= 10; ++i) {
-        Picture1.PSet(0, i);
+        Picture1.PSet(0, float(i));
         Picture1.Print(i);
     }
     // x accumulates its steps, so the points fall where repeated rounding puts them.

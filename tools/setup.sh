@@ -22,11 +22,12 @@ mapfile -t -O ${#FR_RUN_PACKAGES[@]} FR_RUN_PACKAGES <"$FR_ROOT/install/font-pac
 FR_DISPLAY_PACKAGES=(xvfb xauth xdotool x11-utils imagemagick dbus-daemon)
 # To build the Debian package (dpkg-shlibdeps finds its library dependencies):
 FR_PACKAGE_PACKAGES=(dpkg-dev)
-# Only for ./test: what the tests alone use, and clang for the sanitizers and the fuzzers
-# (the release's own version, through Debian's unversioned names).
+# Only for ./test: what the tests alone use, clang for the sanitizers and the fuzzers, and
+# clang-format and clang-tidy for the style (the release's own versions, through Debian's
+# unversioned names: 14 on Debian 12, 19 on 13, which lay out and judge our code alike).
 FR_TEST_PACKAGES=(
     desktop-file-utils weston lintian
-    clang libclang-rt-dev llvm
+    clang libclang-rt-dev llvm clang-format clang-tidy
     # the theme tests: Qt's GTK theme and GTK's extra themes
     qt6-gtk-platformtheme gnome-themes-extra
     # the screen reader's tests: Orca speaking through speech-dispatcher, on openbox

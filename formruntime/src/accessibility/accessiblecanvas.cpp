@@ -86,7 +86,8 @@ int AccessibleCanvas::offsetAtPoint(const QPoint& point) const
     return -1;
 }
 
-QString AccessibleCanvas::attributes(int, int* startOffset, int* endOffset) const
+QString AccessibleCanvas::attributes(
+    int, int* startOffset, int* endOffset) const // NOLINT(bugprone-easily-swappable-parameters): Qt's signature
 {
     *startOffset = 0;
     *endOffset = characterCount();

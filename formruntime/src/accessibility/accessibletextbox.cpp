@@ -62,7 +62,8 @@ void AccessibleTextBox::removeSelection(int selectionIndex)
         box()->deselect();
 }
 
-void AccessibleTextBox::setSelection(int selectionIndex, int startOffset, int endOffset)
+void AccessibleTextBox::setSelection(
+    int selectionIndex, int startOffset, int endOffset) // NOLINT(bugprone-easily-swappable-parameters): Qt's signature
 {
     if (selectionIndex == 0)
         box()->setSelection(startOffset, endOffset - startOffset);
@@ -108,7 +109,8 @@ void AccessibleTextBox::scrollToSubstring(int startIndex, int endIndex)
     box()->setCursorPosition(startIndex);
 }
 
-QString AccessibleTextBox::attributes(int offset, int* startOffset, int* endOffset) const
+QString AccessibleTextBox::attributes(
+    int offset, int* startOffset, int* endOffset) const // NOLINT(bugprone-easily-swappable-parameters): Qt's
 {
     Q_UNUSED(offset);
     *startOffset = 0;

@@ -24,7 +24,7 @@ qreal TextBoxWidget::textLeft() const
         return cursorRect().center().x() - metrics.horizontalAdvance(text().left(cursorPosition()));
     switch (QStyle::visualAlignment(layoutDirection(), alignment()) & ~(Qt::AlignAbsolute | Qt::AlignVertical_Mask)) {
     case Qt::AlignRight: return line.x() + line.width() - used - 1;
-    case Qt::AlignHCenter: return line.x() - (used - line.width()) / 2;
+    case Qt::AlignHCenter: return line.x() - (used - line.width()) / 2; // NOLINT(bugprone-integer-division): as Qt rounds it
     default: return line.x();
     }
 }

@@ -32,7 +32,7 @@ int toWhole(double v)
 
 } // namespace
 
-Canvas::Canvas(QWidget* host, QFont font) : m_host(host), m_font(std::move(font))
+Canvas::Canvas(QWidget* host, const QFont& font) : m_host(host), m_font(font)
 {
     // Drawing piles up: text printed again at the same place must leave the same pixels,
     // where antialiased edges would darken with every repeat.
@@ -185,7 +185,8 @@ void Canvas::scale(double x1, double y1, double x2, double y2)
     m_curY = m_top;
 }
 
-void Canvas::line(double x1, double y1, double x2, double y2, QColor color)
+void Canvas::line(
+    double x1, double y1, double x2, double y2, QColor color) // NOLINT(bugprone-easily-swappable-parameters): as the program's Line
 {
     const QPoint pa = pixelOf(toPixel(x1, y1));
     const QPoint pb = pixelOf(toPixel(x2, y2));

@@ -27,7 +27,7 @@ struct PrintedLine {
 // so nothing is lost when the window is covered, minimised or resized.
 class Canvas {
 public:
-    Canvas(QWidget* host, QFont font);
+    Canvas(QWidget* host, const QFont& font);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;

@@ -6,8 +6,8 @@
 
 namespace fr {
 
-CanvasWidget::CanvasWidget(QWidget* parent, QFont font, bool bordered)
-    : QFrame(parent), m_canvas(std::make_unique<Canvas>(this, std::move(font)))
+CanvasWidget::CanvasWidget(QWidget* parent, const QFont& font, bool bordered)
+    : QFrame(parent), m_canvas(std::make_unique<Canvas>(this, font))
 {
     if (bordered) {
         setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -12,7 +12,7 @@ namespace fr {
 class CanvasWidget : public QFrame {
     Q_OBJECT
 public:
-    CanvasWidget(QWidget* parent, QFont font, bool bordered);
+    CanvasWidget(QWidget* parent, const QFont& font, bool bordered);
     Canvas& canvas() { return *m_canvas; }
     std::function<void()> paletteChanged; // a window's: the desktop's palette changed
 

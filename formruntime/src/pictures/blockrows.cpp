@@ -30,7 +30,7 @@ qint64 BlockRows::factor(QSize size, QSize atLeast)
 
 qint64 BlockRows::bytesBeside(qint64 width, qint64 k) { return k > 1 ? width * 4 + (width + k - 1) / k * 4 * 8 : 0; }
 
-BlockRows::BlockRows(QImage& image, qint64 width, qint64 height, qint64 k)
+BlockRows::BlockRows(QImage& image, qint64 width, qint64 height, qint64 k) // NOLINT(bugprone-easily-swappable-parameters)
     : m_image(image),
       m_width(width),
       m_height(height),

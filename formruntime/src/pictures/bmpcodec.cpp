@@ -232,7 +232,7 @@ bool readMasks(const Stored& s, Header* h, Failure* failure)
     }
     const int count = (s.headerSize == 40 && s.compression == 6) || s.headerSize >= 56 ? 4 : 3;
     for (int i = 0; i < count; ++i) {
-        h->masks[size_t(i)] = qFromLittleEndian<quint32>(masks + 4 * i);
+        h->masks[size_t(i)] = qFromLittleEndian<quint32>(masks + std::ptrdiff_t(4) * i);
         if (!Channel::usable(h->masks[size_t(i)], h->depth))
             return fail(failure, QStringLiteral("unusable bit-field mask 0x%1").arg(h->masks[size_t(i)], 8, 16, QLatin1Char('0')));
     }
@@ -304,7 +304,8 @@ Result<Header> parse(const PictureFile& file)
 
 using Palette = std::array<QRgb, 256>;
 
-void indexedRow(const uchar* src, QRgb* dst, qint64 width, int depth, const Palette& palette)
+void indexedRow(
+    const uchar* src, QRgb* dst, qint64 width, int depth, const Palette& palette) // NOLINT(bugprone-easily-swappable-parameters)
 {
     if (depth == 8) {
         for (qint64 x = 0; x < width; ++x)

@@ -28,7 +28,7 @@ constexpr std::array<quint8, 64> kNatural = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 3
     47, 55, 62, 63};
 
 constexpr int kBlocksInMcu = 10; // the most an interleaved scan may hold, here and in libjpeg
-constexpr qint64 kReadChunk = 16 * 1024;
+constexpr qint64 kReadChunk = qint64(16) * 1024;
 
 // Thrown where the file holds what is not read as libjpeg reads it; caught before libjpeg's
 // code is reached again.
@@ -248,7 +248,7 @@ struct Plane {
     std::vector<qint16> terms;
     std::vector<quint64> nonzero, rowNonzero;
 
-    void reset(int strideOf, int acrossOf, int rowsOf)
+    void reset(int strideOf, int acrossOf, int rowsOf) // NOLINT(bugprone-easily-swappable-parameters)
     {
         stride = strideOf;
         across = acrossOf;
@@ -757,8 +757,8 @@ private:
         if (!atLeast.isValid() || (m_f.width + 7) / 8 < atLeast.width() || (m_f.height + 7) / 8 < atLeast.height())
             return false;
         for (Component& c : m_f.components) {
-            c.widthInBlocks = int((qint64(m_f.width) * c.h + 8 * m_f.maxH - 1) / (8 * m_f.maxH));
-            c.heightInBlocks = int((qint64(m_f.height) * c.v + 8 * m_f.maxV - 1) / (8 * m_f.maxV));
+            c.widthInBlocks = int((qint64(m_f.width) * c.h + 8 * qint64(m_f.maxH) - 1) / (8 * qint64(m_f.maxH)));
+            c.heightInBlocks = int((qint64(m_f.height) * c.v + 8 * qint64(m_f.maxV) - 1) / (8 * qint64(m_f.maxV)));
         }
         m_f.mcusPerRow = (m_f.width + 8 * m_f.maxH - 1) / (8 * m_f.maxH);
         m_f.mcuRows = (m_f.height + 8 * m_f.maxV - 1) / (8 * m_f.maxV);
@@ -814,10 +814,11 @@ private:
         const int read = std::min(length - 2, 12);
         for (int i = 0; i < read; ++i)
             head[size_t(i)] = m_in.byte();
-        const auto named = [&](const char* name) { return std::equal(name, name + 5, head.begin()); };
-        if (m == 0xE0 && length - 2 >= 14 && named("JFIF\0"))
+        static constexpr char kJfif[] = {'J', 'F', 'I', 'F', '\0'}, kAdobe[] = {'A', 'd', 'o', 'b', 'e'};
+        const auto named = [&](const char(&name)[5]) { return std::equal(name, name + 5, head.begin()); };
+        if (m == 0xE0 && length - 2 >= 14 && named(kJfif))
             m_f.sawJfif = true;
-        if (m == 0xEE && length - 2 >= 12 && named("Adobe")) {
+        if (m == 0xEE && length - 2 >= 12 && named(kAdobe)) {
             m_f.sawAdobe = true;
             m_f.adobeTransform = head[11];
         }
@@ -1065,7 +1066,7 @@ void EighthScaleSource::State::makeRow(int row)
                     for (int v = 0; v < k.v; ++v)
                         for (int h = 0; h < k.h; ++h)
                             scan.block(int(i), p, v, x * k.h + h);
-                    units += k.v * k.h;
+                    units += qint64(k.v) * k.h;
                 }
             }
         }

@@ -29,7 +29,7 @@ private:
 
     const PictureFile& m_file;
     qint64 m_next; // file position after the buffered bytes
-    std::array<uchar, 64 * 1024> m_buffer{};
+    std::array<uchar, std::size_t(64) * 1024> m_buffer{};
     qint64 m_at = 0, m_end = 0;
     bool m_failed = false;
 };

@@ -131,8 +131,8 @@ qint64 scanBlocks(const jpeg_decompress_struct& info, const jpeg_component_info*
 {
     if (count == 1)
         return qint64(comps[0]->width_in_blocks) * comps[0]->height_in_blocks;
-    const qint64 across = (qint64(info.image_width) + 8 * info.max_h_samp_factor - 1) / (8 * info.max_h_samp_factor);
-    const qint64 down = (qint64(info.image_height) + 8 * info.max_v_samp_factor - 1) / (8 * info.max_v_samp_factor);
+    const qint64 across = (qint64(info.image_width) + 8 * qint64(info.max_h_samp_factor) - 1) / (8 * qint64(info.max_h_samp_factor));
+    const qint64 down = (qint64(info.image_height) + 8 * qint64(info.max_v_samp_factor) - 1) / (8 * qint64(info.max_v_samp_factor));
     qint64 perMcu = 0;
     for (int i = 0; i < count; ++i)
         perMcu += qint64(comps[i]->h_samp_factor) * comps[i]->v_samp_factor;

@@ -45,7 +45,7 @@ private:
 // The color table whose size field sits in the low bits of the flags at `at`, when the flag above
 // them says there is one, filled out to 256 entries from tableAt on. Returns where the table ends
 // in the file, or -1 when the file ends inside it.
-qint64 fillOutGifTable(Bytes& file, qint64 at, qint64 tableAt, std::vector<Splice>& splices)
+qint64 fillOutGifTable(Bytes& file, qint64 at, qint64 tableAt, std::vector<Splice>& splices) // NOLINT(bugprone-easily-swappable-parameters)
 {
     const int flags = file.byte(at);
     if (flags < 0)

@@ -25,7 +25,7 @@ public:
     QByteArray head(qint64 n) const; // the first n bytes, or fewer in a shorter file
 
 private:
-    PictureFile(int fd, qint64 size) : m_fd(fd), m_size(size) {}
+    PictureFile(int fd, qint64 size) : m_fd(fd), m_size(size) {} // NOLINT(bugprone-easily-swappable-parameters)
     int m_fd;
     qint64 m_size;
 };

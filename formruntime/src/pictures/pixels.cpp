@@ -38,7 +38,9 @@ std::vector<Contribution> contributions(int from, int to)
     return out;
 }
 
-uchar channel(float v) { return uchar(std::clamp(int(v + 0.5f), 0, 255)); }
+// Adding a half and truncating rounds as lround does from 0 up, and the clamp takes what lies
+// below; in the pixel loops it costs a fraction of lround.
+uchar channel(float v) { return uchar(std::clamp(int(v + 0.5f), 0, 255)); } // NOLINT(bugprone-incorrect-roundings)
 
 // One row scaled across into out (tw pixels, four float channels each), from four channels a
 // pixel of bytes or of floats.
@@ -82,7 +84,7 @@ void downThenAcross(const QImage& src, const std::vector<Contribution>& across, 
         for (size_t k = 0; k < c.weights.size(); ++k) {
             const uchar* in = src.constScanLine(c.first + int(k));
             for (size_t i = 0; i < sw * 4; ++i)
-                row[i] += in[i] * c.weights[k];
+                row[i] += float(in[i]) * c.weights[k];
         }
         scaleAcross(row.data(), across, scaledRow.data());
         store(scaledRow.data(), tw, result.scanLine(int(y)));

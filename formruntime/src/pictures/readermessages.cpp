@@ -39,7 +39,8 @@ struct ReaderMessageSink {
             g_previous(type, context, message);
     }
 
-    static void onTiff(bool error, const char* module, const char* format, va_list args)
+    static void onTiff(
+        bool error, const char* module, const char* format, va_list args) // NOLINT(bugprone-easily-swappable-parameters): libtiff's
     {
         char text[512];
         std::vsnprintf(text, sizeof text, format, args);
