@@ -300,15 +300,17 @@ DecodeResult PictureData::decodeFitting(QSize target, WorkMeter* meter) const
         return image;
     try {
         QImage fitted = pixels::scaled(*image, target);
-        if (!fitted.isNull())
-            return fitted;
-    } catch (const std::bad_alloc&) {}
-    return Failure::noMemory();
+        if (fitted.isNull())
+            return Failure::noMemory();
+        return fitted;
+    } catch (const std::bad_alloc&) {
+        return Failure::noMemory();
+    }
 }
 
 void warnPicture(std::string_view path, const QString& why)
 {
-    std::cerr << "warning: cannot load picture \"" << path << "\": " << why.toStdString() << std::endl;
+    std::cerr << "warning: cannot load picture \"" << path << "\": " << why.toStdString() << '\n';
 }
 
 } // namespace fr

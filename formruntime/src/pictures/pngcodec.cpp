@@ -78,7 +78,9 @@ void onRead(png_structp png, png_bytep data, size_t length)
     auto* s = static_cast<Session*>(png_get_io_ptr(png));
     const auto n = qint64(length);
     if (s->meter) {
-        if (s->lastRow && pastLastRow(png, *s) && (s->tail += n) > kMaxTailBytes) {
+        if (s->lastRow && pastLastRow(png, *s))
+            s->tail += n;
+        if (s->tail > kMaxTailBytes) {
             s->tailCut = true;
             png_error(png, "more compressed data than the picture holds");
         }
@@ -288,6 +290,8 @@ struct Decoded {
 // stops it.
 bool showRows(Decoded* out, WorkMeter& meter, qint64 upTo)
 {
+    // Made with the image, before the first row is decoded.
+    BlockRows& rows = *out->rows; // NOLINT(bugprone-unchecked-optional-access)
     for (; out->shown < upTo; ++out->shown) {
         const qint64 y = out->shown;
         if (out->showWork > 0 && !meter.spend(out->showWork)) {
@@ -296,8 +300,8 @@ bool showRows(Decoded* out, WorkMeter& meter, qint64 upTo)
             return false;
         }
         const uchar* row = out->straight ? out->image.constScanLine(int(y)) : out->held.data() + (out->interlaced ? y * out->rowBytes : 0);
-        showRow(out->layout, row, out->rows->row(y), out->width);
-        out->rows->done(y);
+        showRow(out->layout, row, rows.row(y), out->width);
+        rows.done(y);
     }
     return true;
 }
