@@ -10,9 +10,6 @@
 
 namespace fr::jpeg {
 
-// Encoders write a few dozen scans at most; a file with more only burns time.
-constexpr int kMaxScans = 500;
-
 struct Header {
     QSize stored;        // as the file stores it, before the orientation tag turns it
     int orientation = 1; // the Exif orientation tag, 1 to 8; 1 when absent

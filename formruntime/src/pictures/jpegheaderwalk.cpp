@@ -9,16 +9,6 @@
 namespace fr::jpeg {
 namespace {
 
-// Markers ahead of the frame header (Exif, color profiles) take a few megabytes at most, in a
-// few dozen segments; a file whose first scan does not start within these bounds is refused.
-constexpr qint64 kMaxHeaderBytes = qint64(64) << 20;
-constexpr int kMaxHeaderSegments = 1024;
-// Bytes between segments that are no marker: encoders write none, damaged files a few. Beyond
-// this the file is fill, and is not read on.
-constexpr int kMaxStrayBytes = 4096;
-// Exif segments read for the orientation tag; the first one holds it.
-constexpr qint64 kMaxExifBytes = qint64(1) << 20;
-
 // The orientation tag (0x0112) of IFD0 in an Exif APP1 segment; 1 when there is none.
 int exifOrientation(const unsigned char* data, unsigned length)
 {

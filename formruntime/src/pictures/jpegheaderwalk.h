@@ -1,6 +1,7 @@
 #pragma once
 #include <QtGlobal>
 
+#include "pictures/budget.h"
 #include "pictures/picturefile.h"
 #include "pictures/pictureresult.h"
 

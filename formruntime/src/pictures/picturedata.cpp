@@ -19,10 +19,6 @@ namespace {
 
 using namespace std::literals;
 
-// Formats other than JPEG, BMP and PNG go through Qt's readers, some of which hold the whole file;
-// such a file may be at most this long.
-constexpr qint64 kMaxWholeFileBytes = qint64(64) << 20;
-
 struct Signature {
     std::string_view magic;
     int at;
