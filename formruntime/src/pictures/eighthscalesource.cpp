@@ -76,10 +76,10 @@ void EighthScaleSource::State::start(j_decompress_ptr info)
         const eighth::Component& k = f.components[c];
         planes.emplace_back().reset(allTerms[c] ? 64 : 1, f.components.size() == 1 ? k.widthInBlocks : f.mcusPerRow * k.h, k.v);
     }
-    for (const eighth::Scan& s : f.scans) {
-        if (s.isDc() || allTerms[size_t(s.components[0])])
-            decoders.emplace_back(s, file);
-    }
+    // Every scan is decoded, those whose terms an eighth does not use too, so that a file that
+    // libjpeg finds damaged anywhere goes its way.
+    for (const eighth::Scan& s : f.scans)
+        decoders.emplace_back(s, file);
 }
 
 void EighthScaleSource::State::makeRow(int row)
@@ -169,7 +169,11 @@ void EighthScaleSource::State::giveNext(j_decompress_ptr info)
     try {
         if (!started)
             start(info);
-        makeRow(nextRow++);
+        // libjpeg takes at least a byte from each call; the rows of a narrow picture may code
+        // to less than a byte each, whose bits wait for the next.
+        do
+            makeRow(nextRow++);
+        while (baseline.bytes().empty() && nextRow < progressive.mcuRows);
         give(baseline.bytes().data(), baseline.bytes().size());
     } catch (const eighth::Unreadable&) {
         failed = true;

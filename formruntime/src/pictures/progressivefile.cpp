@@ -166,7 +166,8 @@ private:
         return left == 0;
     }
 
-    // libjpeg reads the color space from these: a JFIF segment, an Adobe one and its transform.
+    // libjpeg reads the color space from these: a JFIF segment, an Adobe one and its transform,
+    // as they stand at the first scan; it takes no notice of later ones.
     bool colorMarker(int m)
     {
         const int length = m_in.word();
@@ -178,9 +179,10 @@ private:
             head[size_t(i)] = m_in.byte();
         static constexpr char kJfif[] = {'J', 'F', 'I', 'F', '\0'}, kAdobe[] = {'A', 'd', 'o', 'b', 'e'};
         const auto named = [&](const char(&name)[5]) { return std::equal(name, name + 5, head.begin()); };
-        if (m == 0xE0 && length - 2 >= 14 && named(kJfif))
+        const bool beforeTheScans = m_progressive.scans.empty();
+        if (m == 0xE0 && length - 2 >= 14 && named(kJfif) && beforeTheScans)
             m_progressive.sawJfif = true;
-        if (m == 0xEE && length - 2 >= 12 && named(kAdobe)) {
+        if (m == 0xEE && length - 2 >= 12 && named(kAdobe) && beforeTheScans) {
             m_progressive.sawAdobe = true;
             m_progressive.adobeTransform = head[11];
         }
@@ -207,8 +209,11 @@ private:
                 m_progressive.components.begin(), m_progressive.components.end(), [&](const Component& k) { return k.id == id; });
             if (c == m_progressive.components.end())
                 return false;
+            // libjpeg looks for each component from the frame's index of its place in the scan
+            // on, and refuses the scan when it is not there: a scan names its components in
+            // the frame's order, but for one named before its place.
             const int index = int(c - m_progressive.components.begin());
-            if (std::find(s.components.begin(), s.components.end(), index) != s.components.end())
+            if (index < i || std::find(s.components.begin(), s.components.end(), index) != s.components.end())
                 return false;
             s.components.push_back(index);
             blocks += c->h * c->v;

@@ -46,6 +46,13 @@ public:
         consume(n);
         return v;
     }
+    // Passes over n bits, as many as a scan may have for one block.
+    void skip(int n)
+    {
+        for (; n > 16; n -= 16)
+            bits(16);
+        bits(n);
+    }
     // The bytes read from the file since the last call.
     qint64 takeBytesRead() { return std::exchange(m_bytesRead, 0); }
 

@@ -66,14 +66,18 @@ void ScanDecoder::block(int place, RowPlane& p, int row, int x)
             b[0] = qint16(b[0] | (1 << s.al));
     } else {
         quint64& nonzero = p.nonzero[p.index(row, x)];
+        // A component whose AC terms an eighth does not use keeps only which are not zero, for the
+        // refinement scans: its scans are decoded all the same, to fail where libjpeg would.
+        const bool keep = p.stride == 64;
         if (s.ah == 0)
-            acFirst(b, nonzero);
+            keep ? acFirst<true>(b, nonzero) : acFirst<false>(b, nonzero);
         else
-            acRefine(b, nonzero);
+            keep ? acRefine<true>(b, nonzero) : acRefine<false>(b, nonzero);
         p.rowNonzero[size_t(row)] |= nonzero;
     }
 }
 
+template <bool Keep>
 void ScanDecoder::acFirst(qint16* b, quint64& nonzero)
 {
     const Scan& s = *scan;
@@ -93,7 +97,8 @@ void ScanDecoder::acFirst(qint16* b, quint64& nonzero)
             r = bits.bits(size);
             const int v = r < (1 << (size - 1)) ? r + (-(1 << size) + 1) : r;
             const qint16 term = wrap16(qint64(quint64(quint32(v)) << s.al));
-            b[kNatural[size_t(k)]] = term;
+            if constexpr (Keep)
+                b[kNatural[size_t(k)]] = term;
             if (term)
                 nonzero |= quint64(1) << k;
             else
@@ -116,6 +121,7 @@ void ScanDecoder::correct(qint16& c, int p1)
         c = wrap16(qint64(c) + (c >= 0 ? p1 : -p1));
 }
 
+template <bool Keep>
 void ScanDecoder::acRefine(qint16* b, quint64& nonzero)
 {
     const Scan& s = *scan;
@@ -137,9 +143,11 @@ void ScanDecoder::acRefine(qint16* b, quint64& nonzero)
                 break;
             }
             do {
-                qint16& c = b[kNatural[size_t(k)]];
-                if (c != 0) {
-                    correct(c, p1);
+                if ((nonzero >> k) & 1) {
+                    if constexpr (Keep)
+                        correct(b[kNatural[size_t(k)]], p1);
+                    else
+                        bits.bits(1);
                 } else if (--r < 0) {
                     break;
                 }
@@ -148,15 +156,21 @@ void ScanDecoder::acRefine(qint16* b, quint64& nonzero)
             if (value) {
                 if (k > s.se)
                     throw Unreadable(); // libjpeg writes past the band
-                b[kNatural[size_t(k)]] = qint16(value);
+                if constexpr (Keep)
+                    b[kNatural[size_t(k)]] = qint16(value);
                 nonzero |= quint64(1) << k;
             }
         }
     }
     if (eobrun > 0) {
         if (k <= s.se) {
-            for (quint64 left = nonzero & band(k, s.se); left; left &= left - 1)
-                correct(b[kNatural[size_t(__builtin_ctzll(left))]], p1);
+            const quint64 left = nonzero & band(k, s.se);
+            if constexpr (Keep) {
+                for (quint64 l = left; l; l &= l - 1)
+                    correct(b[kNatural[size_t(__builtin_ctzll(l))]], p1);
+            } else {
+                bits.skip(__builtin_popcountll(left));
+            }
         }
         --eobrun;
     }

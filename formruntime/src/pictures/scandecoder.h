@@ -33,11 +33,14 @@ struct ScanDecoder {
 
     void block(int place, RowPlane& p, int row, int x);
 
+    // Keep false: the terms are not written, only which are not zero.
+    template <bool Keep>
     void acFirst(qint16* b, quint64& nonzero);
 
     // A refinement's correction bit for a term that is not zero, and stays so.
     void correct(qint16& c, int p1);
 
+    template <bool Keep>
     void acRefine(qint16* b, quint64& nonzero);
 };
 
