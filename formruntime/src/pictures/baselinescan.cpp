@@ -5,19 +5,16 @@
 #include <tuple>
 #include <utility>
 
-#include "pictures/readingstops.h"
-
 namespace fr::jpeg::eighth {
 namespace {
 
-// Huffman tables of our own that code every value a 16-bit term can take but -32768.
+// Huffman tables of our own, which the header's scan names: libjpeg builds its decoding tables
+// from them, though it decodes nothing with them.
 struct BaselineTables {
     // DC: the 16 sizes, 5 bits each. AC: end of block in 2 bits, runs with sizes 1 and 2 in 7,
     // the rest (a run of 16 zeros and sizes 3 to 15) in 10.
     std::array<quint8, 17> dcBits{}, acBits{};
     std::vector<quint8> dcValues, acValues;
-    std::array<std::pair<quint16, quint8>, 16> dcCode{};
-    std::array<std::pair<quint16, quint8>, 256> acCode{};
 
     BaselineTables()
     {
@@ -35,18 +32,6 @@ struct BaselineTables {
             for (int s = 3; s <= 15; ++s)
                 acValues.push_back(quint8(r << 4 | s));
         acBits[10] = quint8(acValues.size() - 33);
-        assign(dcBits, dcValues, dcCode.data());
-        assign(acBits, acValues, acCode.data());
-    }
-    static void assign(const std::array<quint8, 17>& bits, const std::vector<quint8>& values, std::pair<quint16, quint8>* codes)
-    {
-        quint16 code = 0;
-        size_t p = 0;
-        for (int l = 1; l <= 16; ++l) {
-            for (int i = 0; i < bits[size_t(l)]; ++i)
-                codes[values[p++]] = {code++, quint8(l)};
-            code = quint16(code << 1);
-        }
     }
 };
 
@@ -54,14 +39,6 @@ const BaselineTables& baselineTables()
 {
     static const BaselineTables tables;
     return tables;
-}
-
-int sizeOf(int v)
-{
-    int size = 0;
-    for (unsigned a = unsigned(v < 0 ? -v : v); a; a >>= 1)
-        ++size;
-    return size;
 }
 
 } // namespace
@@ -119,49 +96,6 @@ void BaselineScan::makeHeader(const ProgressiveFile& f)
     for (const Component& k : f.components)
         put({k.id, 0});
     put({0, 63, 0});
-}
-
-void BaselineScan::encodeBlock(int c, const qint16* b, bool real, bool acTerms)
-{
-    const BaselineTables& t = baselineTables();
-    const int dc = real ? b[0] : m_lastDc[size_t(c)];
-    const int diff = dc - m_lastDc[size_t(c)];
-    if (diff > 32767 || diff < -32767)
-        throw Unreadable();
-    m_lastDc[size_t(c)] = dc;
-    const int size = sizeOf(diff);
-    put(t.dcCode[size_t(size)].first, t.dcCode[size_t(size)].second);
-    putValue(diff, size);
-    int run = 0;
-    if (real && acTerms) {
-        for (int k = 1; k < 64; ++k) {
-            const int v = b[kNatural[size_t(k)]];
-            if (v == 0) {
-                ++run;
-                continue;
-            }
-            if (v == -32768)
-                throw Unreadable();
-            for (; run > 15; run -= 16)
-                put(t.acCode[0xF0].first, t.acCode[0xF0].second);
-            const int vs = sizeOf(v);
-            const auto& code = t.acCode[size_t(run << 4 | vs)];
-            put(code.first, code.second);
-            putValue(v, vs);
-            run = 0;
-        }
-        if (run == 0)
-            return;
-    }
-    put(t.acCode[0].first, t.acCode[0].second);
-}
-
-void BaselineScan::finish()
-{
-    if (m_count > 0)
-        put(0x7F, 8 - m_count); // padded with ones
-    m_out.push_back(0xFF);
-    m_out.push_back(0xD9);
 }
 
 } // namespace fr::jpeg::eighth

@@ -4,7 +4,10 @@
 #include <new>
 #include <vector>
 
+#include <jerror.h>
 #include <jpeglib.h>
+// libjpeg's own modules' interfaces, which it installs with its API: the entropy decoder's.
+#include <jpegint.h>
 
 #include "pictures/baselinescan.h"
 #include "pictures/progressivefile.h"
@@ -12,9 +15,10 @@
 #include "pictures/rowplane.h"
 #include "pictures/scandecoder.h"
 
-// The source itself: it reads the file's markers (progressivefile.h), and as libjpeg asks for
-// its data, decodes the scans a row of MCUs at a time (scandecoder.h) into the baseline scan it
-// hands on (baselinescan.h). Throughout, the scans are decoded as libjpeg decodes them
+// The source itself: it reads the file's markers (progressivefile.h) and gives libjpeg the
+// header of a baseline file (baselinescan.h); as libjpeg asks for its MCUs, it decodes the scans
+// a row of MCUs at a time (scandecoder.h) and hands over their terms in place of libjpeg's
+// entropy decoder. Throughout, the scans are decoded as libjpeg decodes them
 // (jdphuff.c), down to the 16-bit wrap of a coefficient, so that the terms handed on are the
 // ones libjpeg would hold. Whatever libjpeg would warn of or fail on, or treat in a way of its
 // own, sends the file back to it.
@@ -35,23 +39,23 @@ struct EighthScaleSource::State {
     eighth::BaselineScan baseline;
     bool headerGiven = false, started = false, failed = false, noMemory = false;
     int nextRow = 0;
+    int mcuX = 0, blockRow = 0; // the next MCU's place in the row made, and (of one component) its block row
     std::vector<eighth::ScanDecoder> decoders;
     std::vector<eighth::RowPlane> planes;
 
     State(const PictureFile& f, WorkMeter& m) : file(f), meter(m) {}
 
-    // --- Making the rows ---
-
     void start(j_decompress_ptr info);
     void makeRow(int row);
+    void handOver(JBLOCKROW* mcu);
     void give(const quint8* bytes, size_t count)
     {
         hook.pub.next_input_byte = bytes;
         hook.pub.bytes_in_buffer = count;
     }
-    void giveNext(j_decompress_ptr info);
     static boolean fill(j_decompress_ptr info);
     static void skip(j_decompress_ptr info, long count);
+    static boolean decodeMcu(j_decompress_ptr info, JBLOCKROW* mcu);
 };
 
 void EighthScaleSource::State::start(j_decompress_ptr info)
@@ -66,15 +70,14 @@ void EighthScaleSource::State::start(j_decompress_ptr info)
         throw eighth::Unreadable();
 #endif
     // A component that libjpeg scales by a transform larger than one sample a block reads its AC terms.
-    std::vector<bool> allTerms(f.components.size());
     for (size_t c = 0; c < f.components.size(); ++c) {
 #if JPEG_LIB_VERSION >= 70
-        allTerms[c] = info->comp_info[c].DCT_h_scaled_size > 1 || info->comp_info[c].DCT_v_scaled_size > 1;
+        const bool allTerms = info->comp_info[c].DCT_h_scaled_size > 1 || info->comp_info[c].DCT_v_scaled_size > 1;
 #else
-        allTerms[c] = info->comp_info[c].DCT_scaled_size > 1;
+        const bool allTerms = info->comp_info[c].DCT_scaled_size > 1;
 #endif
         const eighth::Component& k = f.components[c];
-        planes.emplace_back().reset(allTerms[c] ? 64 : 1, f.components.size() == 1 ? k.widthInBlocks : f.mcusPerRow * k.h, k.v);
+        planes.emplace_back().reset(allTerms ? 64 : 1, f.components.size() == 1 ? k.widthInBlocks : f.mcusPerRow * k.h, k.v);
     }
     // Every scan is decoded, those whose terms an eighth does not use too, so that a file that
     // libjpeg finds damaged anywhere goes its way.
@@ -87,11 +90,10 @@ void EighthScaleSource::State::makeRow(int row)
     if (meter.cancelled())
         throw eighth::Stopped();
     const eighth::ProgressiveFile& f = progressive;
-    const bool lone = f.components.size() == 1;
     for (eighth::RowPlane& p : planes)
         p.clear();
-    // Every scan that is read, in the file's order, over this row's blocks: a unit of work for
-    // each block decoded, for each run passed over, and for every kFileBytesPerUnit bytes read.
+    // Every scan, in the file's order, over this row's blocks: a unit of work for each block
+    // decoded, for each run passed over, and for every kFileBytesPerUnit bytes read.
     qint64 units = 0;
     for (eighth::ScanDecoder& scan : decoders) {
         const eighth::Scan& s = *scan.scan;
@@ -102,15 +104,7 @@ void EighthScaleSource::State::makeRow(int row)
             for (int r = 0; r < k.v; ++r) { // the component's block rows in this row of MCUs
                 if (row * k.v + r >= k.heightInBlocks)
                     break;
-                for (int x = 0; x < k.widthInBlocks;) {
-                    ++units;
-                    if (const int n = scan.skippable(k.widthInBlocks - x, p.nonzero.data() + p.index(r, x), p.rowNonzero[size_t(r)])) {
-                        x += n;
-                        continue;
-                    }
-                    scan.beforeMcu();
-                    scan.block(0, p, r, x++);
-                }
+                units += scan.blocks(p, r, 0, k.widthInBlocks);
             }
         } else {
             for (int x = 0; x < f.mcusPerRow; ++x) {
@@ -130,61 +124,68 @@ void EighthScaleSource::State::makeRow(int row)
     }
     if (!meter.spend(units))
         throw eighth::Stopped();
-    baseline.clear();
-    if (lone) {
+}
+
+// libjpeg asks for the MCUs of its one scan in order, its buffer of them zeroed: each block's
+// terms, in natural order as the rows hold them, the DC term alone where that is all there is.
+// The blocks that pad an MCU past the picture's edge are never shown and stay zero.
+void EighthScaleSource::State::handOver(JBLOCKROW* mcu)
+{
+    const eighth::ProgressiveFile& f = progressive;
+    const auto put = [&](const eighth::RowPlane& p, int row, int x, JCOEF* out) {
+        const qint16* b = p.block(row, x);
+        if (p.stride == 1)
+            out[0] = b[0];
+        else
+            std::copy(b, b + 64, out);
+    };
+    if (f.components.size() == 1) {
         const eighth::Component& k = f.components[0];
-        for (int r = 0; r < k.v && row * k.v + r < k.heightInBlocks; ++r)
-            for (int x = 0; x < k.widthInBlocks; ++x)
-                baseline.encodeBlock(0, planes[0].block(r, x), true, planes[0].stride == 64);
-    } else {
-        for (int x = 0; x < f.mcusPerRow; ++x) {
-            for (size_t c = 0; c < f.components.size(); ++c) {
-                const eighth::Component& k = f.components[c];
-                for (int v = 0; v < k.v; ++v) {
-                    for (int h = 0; h < k.h; ++h) {
-                        const int bx = x * k.h + h, by = row * k.v + v;
-                        baseline.encodeBlock(
-                            int(c), planes[c].block(v, bx), bx < k.widthInBlocks && by < k.heightInBlocks, planes[c].stride == 64);
-                    }
-                }
+        if (mcuX == 0 && blockRow == 0)
+            makeRow(nextRow++);
+        put(planes[0], blockRow, mcuX, mcu[0][0]);
+        if (++mcuX == k.widthInBlocks) {
+            mcuX = 0;
+            if (++blockRow == k.v || (nextRow - 1) * k.v + blockRow >= k.heightInBlocks)
+                blockRow = 0;
+        }
+        return;
+    }
+    if (mcuX == 0)
+        makeRow(nextRow++);
+    const int row = nextRow - 1;
+    int n = 0;
+    for (size_t c = 0; c < f.components.size(); ++c) {
+        const eighth::Component& k = f.components[c];
+        for (int v = 0; v < k.v; ++v) {
+            for (int h = 0; h < k.h; ++h, ++n) {
+                const int bx = mcuX * k.h + h, by = row * k.v + v;
+                if (bx < k.widthInBlocks && by < k.heightInBlocks)
+                    put(planes[c], v, bx, mcu[n][0]);
             }
         }
     }
-    if (row + 1 == f.mcuRows)
-        baseline.finish();
+    if (++mcuX == f.mcusPerRow)
+        mcuX = 0;
 }
 
-void EighthScaleSource::State::giveNext(j_decompress_ptr info)
+boolean EighthScaleSource::State::decodeMcu(j_decompress_ptr info, JBLOCKROW* mcu)
 {
-    static const quint8 kEnd[2] = {0xFF, 0xD9};
-    if (!headerGiven) {
-        headerGiven = true;
-        give(baseline.header().data(), baseline.header().size());
-        return;
-    }
-    if (failed || nextRow >= progressive.mcuRows) {
-        give(kEnd, sizeof kEnd);
-        return;
-    }
+    State& d = *reinterpret_cast<Hook*>(info->src)->state;
     try {
-        if (!started)
-            start(info);
-        // libjpeg takes at least a byte from each call; the rows of a narrow picture may code
-        // to less than a byte each, whose bits wait for the next.
-        do
-            makeRow(nextRow++);
-        while (baseline.bytes().empty() && nextRow < progressive.mcuRows);
-        give(baseline.bytes().data(), baseline.bytes().size());
+        d.handOver(mcu);
+        return TRUE;
     } catch (const eighth::Unreadable&) {
-        failed = true;
+        d.failed = true;
     } catch (const eighth::Stopped&) {
-        failed = true;
+        d.failed = true;
     } catch (const std::bad_alloc&) {
-        noMemory = failed = true;
+        d.noMemory = d.failed = true;
     }
-    // libjpeg meets the end marker where data should be, and stops.
-    if (failed)
-        give(kEnd, sizeof kEnd);
+    // Out of libjpeg's decode the way its own failures go, once nothing of ours is left to unwind.
+    info->err->msg_code = d.noMemory ? JERR_OUT_OF_MEMORY : JERR_BAD_HUFF_TABLE;
+    (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
+    return FALSE;
 }
 
 namespace {
@@ -194,9 +195,17 @@ void termSource(j_decompress_ptr) {}
 
 } // namespace
 
+// The header, and after it the end marker: libjpeg reads no scan data, which handOver gives.
 boolean EighthScaleSource::State::fill(j_decompress_ptr info)
 {
-    reinterpret_cast<Hook*>(info->src)->state->giveNext(info);
+    static const quint8 kEnd[2] = {0xFF, 0xD9};
+    State& d = *reinterpret_cast<Hook*>(info->src)->state;
+    if (!d.headerGiven) {
+        d.headerGiven = true;
+        d.give(d.baseline.header().data(), d.baseline.header().size());
+    } else {
+        d.give(kEnd, sizeof kEnd);
+    }
     return TRUE;
 }
 
@@ -243,15 +252,31 @@ Result<EighthScaleSource::Opened> EighthScaleSource::open(QSize atLeast)
 
 jpeg_source_mgr* EighthScaleSource::source() { return &d->hook.pub; }
 
+void EighthScaleSource::takeOver(jpeg_decompress_struct* info)
+{
+    State& d = *reinterpret_cast<State::Hook*>(info->src)->state;
+    try {
+        d.start(info);
+    } catch (const eighth::Unreadable&) {
+        d.failed = true;
+    } catch (const std::bad_alloc&) {
+        d.noMemory = d.failed = true;
+    }
+    if (d.failed) {
+        info->err->msg_code = d.noMemory ? JERR_OUT_OF_MEMORY : JERR_BAD_HUFF_TABLE;
+        (*info->err->error_exit)(reinterpret_cast<j_common_ptr>(info));
+    }
+    info->entropy->decode_mcu = State::decodeMcu;
+}
+
 qint64 EighthScaleSource::workingBytes() const
 {
-    // At most every component with all its terms, a reading buffer a scan, and a row of MCUs
-    // of baseline data (a term, its code and its size in under four bytes).
-    qint64 bytes = 0, terms = 0;
+    // At most a row of MCUs of every component with all its terms, and which are not zero, and
+    // a reading buffer a scan.
+    qint64 terms = 0;
     for (const eighth::Component& c : d->progressive.components)
         terms += qint64(d->progressive.mcusPerRow + 1) * c.h * c.v * 64;
-    bytes += terms * 2 + terms * 4;
-    return bytes + qint64(d->progressive.scans.size()) * (eighth::kReadChunk + qint64(sizeof(eighth::ScanDecoder)));
+    return terms * 2 + terms / 8 + qint64(d->progressive.scans.size()) * (eighth::kReadChunk + qint64(sizeof(eighth::ScanDecoder)));
 }
 
 bool EighthScaleSource::failed() const { return d->failed; }

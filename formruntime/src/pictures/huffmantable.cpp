@@ -45,6 +45,21 @@ void HuffmanTable::derive()
         for (quint32 i = 0; i < count; ++i)
             fast[first + i] = quint16(l << 8 | values[size_t(p)]);
     }
+    for (p = 0; p < symbols; ++p) {
+        const int l = size[size_t(p)], run = values[size_t(p)] >> 4, bitsOfValue = values[size_t(p)] & 15;
+        if (l + bitsOfValue > kFastAc)
+            continue;
+        const int spare = kFastAc - l - bitsOfValue;
+        for (quint32 v = 0; v < (quint32(1) << bitsOfValue); ++v) {
+            // The value as libjpeg extends it: below half its size's range, it is negative.
+            const int value = bitsOfValue == 0 ? 0 : int(v) < (1 << (bitsOfValue - 1)) ? int(v) - (1 << bitsOfValue) + 1 : int(v);
+            const quint32 entry =
+                quint32(quint16(qint16(value))) << 16 | quint32(bitsOfValue) << 9 | quint32(run) << 5 | quint32(l + bitsOfValue);
+            const quint32 first = (code[size_t(p)] << bitsOfValue | v) << spare;
+            for (quint32 i = 0; i < (quint32(1) << spare); ++i)
+                fastAc[first + i] = entry;
+        }
+    }
     validAc = true;
     validDc = std::all_of(values.begin(), values.begin() + symbols, [](quint8 v) { return v <= 15; });
 }

@@ -14,6 +14,10 @@ struct HuffmanTable {
     // Codes of up to kFast bits at once: length << 8 | symbol, 0 for a longer code.
     static constexpr int kFast = 9;
     std::array<quint16, 1 << kFast> fast{};
+    // An AC symbol with the bits of its value, where both take up to kFastAc bits at once:
+    // value << 16 | size << 9 | run << 5 | the bits both take; 0 for a longer one.
+    static constexpr int kFastAc = 10;
+    std::array<quint32, 1 << kFastAc> fastAc{};
     std::array<qint32, 18> maxcode{};
     std::array<qint32, 18> valoffset{};
     bool validAc = false, validDc = false;

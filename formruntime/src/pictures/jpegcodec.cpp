@@ -296,6 +296,7 @@ struct Decompressor {
     Progress progress;
     const PictureFile& file;
     FileStream stream;
+    void (*started)(jpeg_decompress_struct*) = nullptr; // called right after jpeg_start_decompress
 
     Decompressor(const PictureFile& picture, qint64 limit, WorkMeter* meter) : file(picture), stream(picture)
     {
@@ -474,6 +475,8 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
     // Whatever libjpeg asks for beyond the estimate fails instead of growing.
     info.mem->max_memory_to_use = long(std::max<qint64>(budget - outputBytes, 1 << 20));
     jpeg_start_decompress(&info);
+    if (d.started)
+        d.started(&info);
     out->image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
     if (out->image.isNull()) {
         out->failure = {
@@ -565,6 +568,7 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkM
         if (*opened == EighthScaleSource::Opened::Serves) {
             Decompressor d(file, file.size(), &meter);
             d.info.src = eighth.source();
+            d.started = EighthScaleSource::takeOver;
             DecodeResult out = decodeWith(d, atLeast, budget - eighth.workingBytes());
             // A decode the meter stopped, or that ran out of memory, is not begun again.
             if (meter.stopped())

@@ -32,6 +32,7 @@ struct RowPlane {
     }
     size_t index(int row, int x) const { return size_t(row) * size_t(across) + size_t(x); }
     qint16* block(int row, int x) { return terms.data() + index(row, x) * size_t(stride); }
+    const qint16* block(int row, int x) const { return terms.data() + index(row, x) * size_t(stride); }
 };
 
 } // namespace fr::jpeg::eighth

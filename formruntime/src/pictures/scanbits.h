@@ -1,5 +1,8 @@
 #pragma once
+#include <QtEndian>
 #include <QtGlobal>
+#include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -17,6 +20,16 @@ constexpr qint64 kReadChunk = qint64(16) * 1024;
 class ScanBits {
 public:
     ScanBits(const PictureFile& file, qint64 at) : m_file(&file), m_next(at), m_buffer(size_t(kReadChunk)) {}
+
+    // The next n bits, at most 16, without taking them; zeros past the data's end.
+    int peek(int n)
+    {
+        if (m_count < n)
+            fill();
+        return int(m_acc >> (64 - n));
+    }
+    // Takes n bits that peek showed; past the data's end the data ended early.
+    void take(int n) { consume(n); }
 
     int huffman(const HuffmanTable& t)
     {
@@ -46,12 +59,23 @@ public:
         consume(n);
         return v;
     }
-    // Passes over n bits, as many as a scan may have for one block.
-    void skip(int n)
+    // Passes over n bits, any number of them.
+    void skip(qint64 n)
     {
-        for (; n > 16; n -= 16)
-            bits(16);
-        bits(n);
+        if (n <= m_count && n < 64) {
+            m_acc <<= n;
+            m_count -= int(n);
+            return;
+        }
+        while (n > 0) {
+            if (m_count < n)
+                fill();
+            const int step = int(std::min<qint64>({n, 56, m_count}));
+            if (step == 0)
+                throw Unreadable(); // beyond a marker: the data ended early
+            consume(step);
+            n -= step;
+        }
     }
     // The bytes read from the file since the last call.
     qint64 takeBytesRead() { return std::exchange(m_bytesRead, 0); }
@@ -82,6 +106,22 @@ private:
     }
     void fill()
     {
+        // Whole bytes at once where none of them is FF, as most are.
+        if (m_marker == 0 && m_end - m_at >= 8) {
+            const int take = (64 - m_count) >> 3;
+            quint64 word = 0;
+            std::memcpy(&word, m_buffer.data() + m_at, 8);
+            word = qFromBigEndian(word);
+            const quint64 taken = take == 8 ? ~quint64(0) : ~(~quint64(0) >> (8 * take));
+            const quint64 inverted = ~word | ~taken; // an FF byte taken is a zero byte here
+            constexpr quint64 kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+            if (((inverted - kOnes) & ~inverted & kHighs) == 0) {
+                m_acc |= (word & taken) >> m_count;
+                m_count += 8 * take;
+                m_at += take;
+                return;
+            }
+        }
         while (m_count <= 56 && m_marker == 0) {
             int b = byte();
             if (b == 0xFF) {
@@ -110,8 +150,5 @@ private:
     int m_count = 0;
     int m_marker = 0; // the marker that stopped the data, 0x100 for the file's end
 };
-
-// One component's blocks of the row of MCUs being made: its DC terms alone, or all 64 terms
-// of each block where libjpeg's transform at an eighth reads more; and which AC terms are not
 
 } // namespace fr::jpeg::eighth

@@ -26,22 +26,33 @@ struct ScanDecoder {
     // Before each MCU, as libjpeg's process_restart.
     void beforeMcu();
 
+    // One block of an interleaved scan, which holds DC terms only: place is the component's in
+    // the scan.
+    void block(int place, RowPlane& p, int row, int x);
+
+    // Of a scan of one component, the blocks x to end - 1 of the plane's block row; the units
+    // of work taken, one a block decoded and one a run of blocks passed over.
+    qint64 blocks(RowPlane& p, int row, int x, int end);
+
+private:
     // Of the next blocks of an AC scan, up to count in one row, how many an end-of-band run
     // passes over with nothing to read: in a first scan any, in a refinement scan those with
     // no term in the band yet (nonzero, by block; inRow, of all the row's blocks).
     int skippable(int count, const quint64* nonzero, quint64 inRow);
 
-    void block(int place, RowPlane& p, int row, int x);
-
-    // Keep false: the terms are not written, only which are not zero.
+    // A component whose AC terms an eighth does not use (Keep false) keeps only which are not
+    // zero, for its refinement scans: its scans are decoded all the same, to fail where libjpeg
+    // would.
+    template <bool Keep, bool Refine>
+    qint64 acBlocks(RowPlane& p, int row, int x, int end);
     template <bool Keep>
     void acFirst(qint16* b, quint64& nonzero);
-
-    // A refinement's correction bit for a term that is not zero, and stays so.
-    void correct(qint16& c, int p1);
-
     template <bool Keep>
     void acRefine(qint16* b, quint64& nonzero);
+    // A refinement's correction bits, one for each term that is not zero at the places of mask
+    // (zigzag places as bits), in their order.
+    template <bool Keep>
+    void correct(qint16* b, quint64 mask);
 };
 
 } // namespace fr::jpeg::eighth
