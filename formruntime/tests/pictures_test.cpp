@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QTransform>
 #include <QtEndian>
 #include <functional>
 #include <memory>
@@ -218,6 +219,53 @@ private slots:
         plain.setPicture(frame.picture());
         QCOMPARE(widget(plain)->shown().size(), QSize(1600, 1200));
         QCOMPARE(plain.picture().path(), frame.picture().path());
+    }
+
+    // A reduction by a factor that does not divide the picture's size ends in a last column and
+    // row that hold less than a whole pixel of it, and weigh only what they hold: a picture one
+    // pixel wider and taller than eight times the frame, its last column red and its last row
+    // blue, shows them as an eighth of the frame's last pixels, as the whole picture scaled
+    // into the frame does, not as all of them.
+    void reductionsLastBlockWeighsWhatItHolds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("tolerance"); // of each channel against the whole picture scaled
+        QImage edged(QSize(159, 191) * 8 + QSize(1, 1), QImage::Format_RGB32);
+        edged.fill(Qt::white);
+        for (int y = 0; y < edged.height(); ++y)
+            edged.setPixel(edged.width() - 1, y, qRgb(255, 0, 0));
+        for (int x = 0; x < edged.width(); ++x)
+            edged.setPixel(x, edged.height() - 1, qRgb(0, 0, 255));
+        QTest::newRow("BMP reduced by 8") << test::bmpFile(edged) << 1;
+        QTest::newRow("PNG reduced by 8") << encoded(edged, "PNG") << 1;
+        // JPEG's own error at a sharp edge, and its color at half resolution, come on top.
+        const QByteArray jpeg = encoded(edged, "JPEG", 100);
+        QTest::newRow("JPEG at an eighth") << jpeg << 24;
+        QTest::newRow("progressive JPEG at an eighth") << test::progressiveCopy(jpeg) << 24;
+        // Stored on its side and turned upright by its tag: the partial column is a row there.
+        const QByteArray sideways = encoded(edged.transformed(QTransform().rotate(90)), "JPEG", 100);
+        QTest::newRow("JPEG turned upright") << test::withOrientation(sideways, 6, false) << 24;
+    }
+    void reductionsLastBlockWeighsWhatItHolds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, tolerance);
+        writeFile("edged", bytes);
+        Form form(kLayout);
+        form.show();
+        Image& frame = form.image("Frame");
+        frame.setPicture(LoadPicture("edged"));
+        QVERIFY(test::waitForPictures());
+        const QImage shown = test::shownImage(frame);
+        QCOMPARE(shown.size(), QSize(159, 191));
+        Image& plain = form.image("Plain");
+        plain.setPicture(frame.picture());
+        QVERIFY(test::waitForPictures());
+        const QImage whole = pixels::scaled(test::shownImage(plain), shown.size());
+        QVERIFY2(largestDifference(shown, whole) <= tolerance, qPrintable(QString::number(largestDifference(shown, whole))));
+        // The last pixels take an eighth of the edge's color, not all of it.
+        QVERIFY(qGreen(shown.pixel(158, 10)) > 200);
+        QVERIFY(qGreen(shown.pixel(10, 190)) > 200);
     }
 
     void orientationTagShowsUpright_data()

@@ -364,6 +364,7 @@ bool allScansWhole(jpeg_decompress_struct& info)
 struct Decoding {
     QImage image;
     Failure failure;
+    int eighths = 8; // the scale it was decoded at
 };
 
 // The steps of decodeInto. Those that call libjpeg may longjmp out of themselves, so they too
@@ -468,6 +469,7 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
     jpeg_read_header(&info, TRUE);
     const bool headerEnded = d.err.ended;
     const bool cmyk = chooseOutput(info, atLeast);
+    out->eighths = int(info.scale_num);
     const qint64 outputBytes = qint64(info.output_width) * info.output_height * 4;
     if (!withinBudget(outputBytes + workingBytes(info), budget, &out->failure))
         return;
@@ -500,10 +502,12 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
     jpeg_abort_decompress(&info);
 }
 
-DecodeResult decodeWith(Decompressor& d, QSize atLeast, qint64 budget)
+DecodeResult decodeWith(Decompressor& d, QSize atLeast, qint64 budget, int* eighths)
 {
     Decoding out;
     decodeInto(d, atLeast, budget, &out);
+    if (eighths)
+        *eighths = out.eighths;
     if (out.image.isNull())
         return std::move(out.failure);
     return std::move(out.image);
@@ -554,7 +558,7 @@ Result<Header> readHeader(const PictureFile& file)
     return Header{read.stored, walk->orientation};
 }
 
-DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Read* read)
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Read* read, int* eighths)
 {
     if (read)
         *read = Read::Whole;
@@ -569,7 +573,7 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkM
             Decompressor d(file, file.size(), &meter);
             d.info.src = eighth.source();
             d.started = EighthScaleSource::takeOver;
-            DecodeResult out = decodeWith(d, atLeast, budget - eighth.workingBytes());
+            DecodeResult out = decodeWith(d, atLeast, budget - eighth.workingBytes(), eighths);
             // A decode the meter stopped, or that ran out of memory, is not begun again.
             if (meter.stopped())
                 return Failure::of(meter);
@@ -584,7 +588,7 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkM
         }
     }
     Decompressor d(file, file.size(), &meter);
-    return decodeWith(d, atLeast, budget);
+    return decodeWith(d, atLeast, budget, eighths);
 }
 
 } // namespace fr::jpeg
