@@ -89,6 +89,8 @@ void EighthScaleSource::State::makeRow(int row)
 {
     if (meter.cancelled())
         throw eighth::Stopped();
+    if (row >= progressive.mcuRows)
+        throw eighth::Unreadable(); // libjpeg asks for more MCUs than the frame holds
     const eighth::ProgressiveFile& f = progressive;
     for (eighth::RowPlane& p : planes)
         p.clear();
