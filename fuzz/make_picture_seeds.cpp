@@ -1,5 +1,7 @@
-// make_picture_seeds FOLDER: writes the picture fuzzer's seed files, small pictures of every kind
-// the JPEG reader meets, a few damaged ones, and one each of formats the runtime refuses.
+// make_picture_seeds FOLDER [EIGHTH_FOLDER]: writes the picture fuzzer's seed files, small pictures
+// of every kind the JPEG reader meets, a few damaged ones, and one each of formats the runtime
+// refuses; and into EIGHTH_FOLDER the eighth-scale fuzzer's: small progressive JPEGs of every
+// sampling, scan script, restart interval and size from 1 x 1.
 // The BMP seeds (bmp_*.bmp) come from the BMP tests' own writer, not from here.
 
 #include <QByteArray>
@@ -20,6 +22,8 @@ namespace {
 using fr::test::JpegOptions;
 
 QString g_folder;
+// The eighth-scale fuzzer's longest input (fuzz/run.sh).
+constexpr qsizetype kEighthSeedBytes = 16384;
 int g_failures = 0;
 
 void write(const QString& name, const QByteArray& bytes)
@@ -113,9 +117,19 @@ QByteArray headerOnly(const QByteArray& jpeg)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_picture_seeds FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_picture_seeds FOLDER [EIGHTH_FOLDER]\n");
         return 2;
+    }
+    if (argc == 3) {
+        g_folder = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(g_folder);
+        int written = 0;
+        for (const auto& [name, jpeg] : fr::test::progressiveVariety(400, 8)) {
+            if (jpeg.size() <= kEighthSeedBytes && written < 120) {
+                write(QStringLiteral("variety_%1.jpg").arg(written++, 3, 10, QLatin1Char('0')), jpeg);
+            }
+        }
     }
     g_folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_folder);

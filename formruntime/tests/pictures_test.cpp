@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QTransform>
 #include <QtEndian>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <formruntime/picture.h>
 #include <bmpfiles.h>
 #include <coveringdecode.h>
+#include <eighthcheck.h>
 #include <frtest.h>
 #include <jpegfiles.h>
 #include <pngfiles.h>
@@ -109,6 +111,47 @@ QByteArray withAcScanRepeated(QByteArray jpeg, int component, int times)
     return {};
 }
 
+// The place of the file's scan'th scan header (0 the first).
+qsizetype scanAt(const QByteArray& jpeg, int scan)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= scan && (i == 0 || at >= 0); ++i)
+        at = jpeg.indexOf(QByteArray("\xFF\xDA", 2), at + 1);
+    return at;
+}
+
+// The file with the components its scan'th scan names at places a and b swapped, tables and all.
+QByteArray withScanComponentsSwapped(QByteArray jpeg, int scan, int a, int b)
+{
+    const qsizetype at = scanAt(jpeg, scan) + 5;
+    for (int i = 0; i < 2; ++i)
+        std::swap(jpeg[at + 2 * a + i], jpeg[at + 2 * b + i]);
+    return jpeg;
+}
+
+// The file with its scan'th scan's entropy-coded data cut to half, the markers after it kept.
+QByteArray withScanCut(QByteArray jpeg, int scan)
+{
+    const qsizetype at = scanAt(jpeg, scan), data = at + 2 + ((uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]));
+    const qsizetype end = scanEnd(jpeg, at), half = data + (end - data) / 2;
+    return jpeg.remove(half, end - half);
+}
+
+// The file with a segment (marker and body) put before its scan'th scan, taken from where it
+// was when moved.
+QByteArray withSegmentBeforeScan(QByteArray jpeg, const QByteArray& segment, int scan, bool moved)
+{
+    if (moved)
+        jpeg.remove(jpeg.indexOf(segment), segment.size());
+    return jpeg.insert(scanAt(jpeg, scan), segment);
+}
+
+// An Adobe segment with its transform: 0 for RGB or CMYK, 1 YCbCr, 2 YCCK.
+QByteArray adobeSegment(int transform)
+{
+    return QByteArray("\xFF\xEE\x00\x0E" "Adobe\x00\x64\x00\x00\x00\x00", 15) + char(transform);
+}
+
 // The largest difference of a color channel between two pictures of one size.
 int largestDifference(const QImage& a, const QImage& b)
 {
@@ -176,6 +219,53 @@ private slots:
         plain.setPicture(frame.picture());
         QCOMPARE(widget(plain)->shown().size(), QSize(1600, 1200));
         QCOMPARE(plain.picture().path(), frame.picture().path());
+    }
+
+    // A reduction by a factor that does not divide the picture's size ends in a last column and
+    // row that hold less than a whole pixel of it, and weigh only what they hold: a picture one
+    // pixel wider and taller than eight times the frame, its last column red and its last row
+    // blue, shows them as an eighth of the frame's last pixels, as the whole picture scaled
+    // into the frame does, not as all of them.
+    void reductionsLastBlockWeighsWhatItHolds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("tolerance"); // of each channel against the whole picture scaled
+        QImage edged(QSize(159, 191) * 8 + QSize(1, 1), QImage::Format_RGB32);
+        edged.fill(Qt::white);
+        for (int y = 0; y < edged.height(); ++y)
+            edged.setPixel(edged.width() - 1, y, qRgb(255, 0, 0));
+        for (int x = 0; x < edged.width(); ++x)
+            edged.setPixel(x, edged.height() - 1, qRgb(0, 0, 255));
+        QTest::newRow("BMP reduced by 8") << test::bmpFile(edged) << 1;
+        QTest::newRow("PNG reduced by 8") << encoded(edged, "PNG") << 1;
+        // JPEG's own error at a sharp edge, and its color at half resolution, come on top.
+        const QByteArray jpeg = encoded(edged, "JPEG", 100);
+        QTest::newRow("JPEG at an eighth") << jpeg << 24;
+        QTest::newRow("progressive JPEG at an eighth") << test::progressiveCopy(jpeg) << 24;
+        // Stored on its side and turned upright by its tag: the partial column is a row there.
+        const QByteArray sideways = encoded(edged.transformed(QTransform().rotate(90)), "JPEG", 100);
+        QTest::newRow("JPEG turned upright") << test::withOrientation(sideways, 6, false) << 24;
+    }
+    void reductionsLastBlockWeighsWhatItHolds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, tolerance);
+        writeFile("edged", bytes);
+        Form form(kLayout);
+        form.show();
+        Image& frame = form.image("Frame");
+        frame.setPicture(LoadPicture("edged"));
+        QVERIFY(test::waitForPictures());
+        const QImage shown = test::shownImage(frame);
+        QCOMPARE(shown.size(), QSize(159, 191));
+        Image& plain = form.image("Plain");
+        plain.setPicture(frame.picture());
+        QVERIFY(test::waitForPictures());
+        const QImage whole = pixels::scaled(test::shownImage(plain), shown.size());
+        QVERIFY2(largestDifference(shown, whole) <= tolerance, qPrintable(QString::number(largestDifference(shown, whole))));
+        // The last pixels take an eighth of the edge's color, not all of it.
+        QVERIFY(qGreen(shown.pixel(158, 10)) > 200);
+        QVERIFY(qGreen(shown.pixel(10, 190)) > 200);
     }
 
     void orientationTagShowsUpright_data()
@@ -497,6 +587,69 @@ private slots:
         QCOMPARE(read == jpeg::Read::ForAnEighth, forAnEighth);
         QCOMPARE(image->size(), whole.size());
         QCOMPARE(largestDifference(*image, whole), 0);
+    }
+
+    // Read for an eighth's terms or libjpeg's own way, a picture is exactly libjpeg's own decode
+    // of the whole file at an eighth, or refused as libjpeg refuses it: files that showed
+    // otherwise (libjpeg handed no byte, a color segment after the first scan, components named
+    // out of the frame's order, damage in a scan an eighth does not use).
+    void eighthIsLibjpegsOwnOrGoesItsWay_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<bool>("served"); // read for the eighth's terms
+        using O = test::JpegOptions;
+        using C = O::Colors;
+        for (const int width : {1, 2, 5, 8, 9, 17}) {
+            // A row of blocks of a flat grey picture codes to 7 bits: libjpeg may not be given 0 bytes.
+            QTest::addRow("flat grey, %d x 4000", width)
+                << test::jpegFile({.width = width, .height = 4000, .colors = C::Grey, .progressive = true, .flat = true}) << true;
+            QTest::addRow("flat 4:2:0, %d x 999", width)
+                << test::jpegFile({.width = width, .height = 999, .progressive = true, .flat = true}) << true;
+        }
+        QTest::newRow("1 x 1") << test::jpegFile({.width = 1, .height = 1, .progressive = true}) << true;
+        // libjpeg fixes the color space at the first scan and takes no notice of later segments.
+        const QByteArray ycck = test::jpegFile({.width = 100, .height = 60, .colors = C::Ycck, .progressive = true});
+        QTest::newRow("YCCK, its Adobe segment after the first scan") << withSegmentBeforeScan(ycck, adobeSegment(2), 1, true) << true;
+        QTest::newRow("YCCK, another Adobe segment after the first scan") << withSegmentBeforeScan(ycck, adobeSegment(0), 2, false) << true;
+        const QByteArray rgb = test::jpegFile({.width = 100, .height = 60, .progressive = true});
+        QTest::newRow("YCbCr, an Adobe segment for RGB after the first scan") << withSegmentBeforeScan(rgb, adobeSegment(0), 1, false)
+                                                                            << true;
+        // libjpeg refuses a scan that names a component before its place in the frame, and
+        // takes one that names it after.
+        QTest::newRow("DC refinement naming luma second") << withScanComponentsSwapped(rgb, 6, 0, 1) << false;
+        const QByteArray dcApart = test::jpegFile({.width = 100,
+            .height = 60,
+            .progressive = true,
+            .script = {{{0}, 0, 0, 0, 0}, {{1, 2}, 0, 0, 0, 0}, {{0}, 1, 63, 0, 0}, {{1}, 1, 63, 0, 0}, {{2}, 1, 63, 0, 0}}});
+        QTest::newRow("DC scan of Cr then Cb") << withScanComponentsSwapped(dcApart, 1, 0, 1) << true;
+        // Damage in a scan of luma AC terms, which an eighth does not use: libjpeg warns, and the
+        // picture is refused its way.
+        for (int scan : {1, 4, 5, 9})
+            QTest::addRow("scan %d cut short", scan) << withScanCut(rgb, scan) << false;
+        QTest::newRow("a chroma scan cut short") << withScanCut(rgb, 2) << false;
+    }
+    void eighthIsLibjpegsOwnOrGoesItsWay()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(bool, served);
+        const test::EighthCheck check = test::checkEighth(jpeg);
+        QVERIFY2(check.difference.isEmpty(), qPrintable(check.difference));
+        QCOMPARE(check.served, served);
+    }
+
+    // The same over progressive files of every sampling, scan script, restart interval and color
+    // space, of every size from 1 x 1: where the eighth's reading serves, its pixels are
+    // libjpeg's. Most are served, so that the comparison is not an empty one.
+    void eighthIsLibjpegsOwnOverManyFiles()
+    {
+        int served = 0;
+        const auto files = test::progressiveVariety(600, 27);
+        for (const auto& [name, jpeg] : files) {
+            const test::EighthCheck check = test::checkEighth(jpeg);
+            QVERIFY2(check.difference.isEmpty(), qPrintable(name + QStringLiteral(": ") + check.difference));
+            served += check.served ? 1 : 0;
+        }
+        QVERIFY2(served > int(files.size()) / 2, qPrintable(QString::number(served)));
     }
 
     // Read for an eighth, a picture's work counts on the meter as it goes, and the meter stops

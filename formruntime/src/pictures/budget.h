@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <atomic>
 
+// Every limit that the reading of pictures keeps, each with its reason, stands here and nowhere
+// else: what a decode may take in memory and work, how much of a file is read ahead of its
+// pictures' data, and the decode threads' count and waits.
+
 namespace fr {
 
 // What one decode may take, worked out from the header and refused before the memory is taken:
@@ -40,6 +44,42 @@ constexpr qint64 kFileBytesPerUnit = 64;
 // pictures one handler shows at once: about 50 ms at the slowest, so that the window keeps
 // answering. A picture's decode that needs more goes beside the window.
 constexpr qint64 kInlineWork = kDecodeWork / 32;
+
+// Formats other than JPEG, BMP and PNG go through Qt's readers, some of which hold the whole
+// file; such a file may be at most this long.
+constexpr qint64 kMaxWholeFileBytes = qint64(64) << 20;
+
+namespace jpeg {
+// Markers ahead of the frame header (Exif, color profiles) take a few megabytes at most, in a
+// few dozen segments; a file whose first scan does not start within these bounds is refused.
+constexpr qint64 kMaxHeaderBytes = qint64(64) << 20;
+constexpr int kMaxHeaderSegments = 1024;
+// Bytes between segments that are no marker: encoders write none, damaged files a few. Beyond
+// this the file is fill, and is not read on.
+constexpr int kMaxStrayBytes = 4096;
+// Exif segments read for the orientation tag; the first one holds it.
+constexpr qint64 kMaxExifBytes = qint64(1) << 20;
+// Encoders write a few dozen scans at most; a file with more only burns time.
+constexpr int kMaxScans = 500;
+} // namespace jpeg
+
+namespace png {
+// Chunks before the picture data (color profiles, text, Exif) take a few megabytes at most; a
+// file whose data does not start within this many bytes is refused.
+constexpr qint64 kMaxHeaderBytes = qint64(16) << 20;
+// Once the last row is decoded a picture's compressed stream should end; libpng inflates what
+// runs on to nowhere, up to a thousand bytes for each byte read, so only this much more is read.
+constexpr qint64 kMaxTailBytes = qint64(64) * 1024;
+} // namespace png
+
+// A window has a few frames and each has one decode that matters; more decode threads than that
+// only cost their stacks.
+constexpr int kMaxDecodeThreads = 4;
+// After a decode thread could not start, the next try waits this long: a process or memory
+// limit seldom lifts sooner, and each try costs a failed stack mapping.
+constexpr qint64 kGrowRetryMs = 100;
+// How long a job too large for the UI thread waits for a thread to start before it fails.
+constexpr int kThreadWaitMs = 5000;
 
 // Set when a later picture for the same frame has made a decode useless; the decoder stops at
 // its next check.

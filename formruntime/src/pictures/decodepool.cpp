@@ -21,10 +21,6 @@
 
 namespace fr {
 
-// A window has a few frames and each has one decode that matters; more threads than that only
-// cost their stacks.
-constexpr int kMaxDecodeThreads = 4;
-
 // glibc gives each thread that allocates an arena of its own, 64 MiB of address space held for
 // the life of the process, and a block freed there serves only that arena's threads. Under a
 // capped address space the decode threads' arenas would take the room of a decode: one that
@@ -35,10 +31,6 @@ constexpr int kMaxDecodeThreads = 4;
 #ifdef M_ARENA_MAX
 [[maybe_unused]] const int kOneMallocArena = mallopt(M_ARENA_MAX, 1);
 #endif
-
-// After a thread could not start, the next try waits this long: a process or memory limit
-// seldom lifts sooner, and each try costs a failed stack mapping.
-constexpr qint64 kGrowRetryMs = 100;
 
 // Fields other than the flag and the job belong to the UI thread, those marked so to the pool's
 // mutex.

@@ -39,9 +39,6 @@ private:
     std::shared_ptr<DecodeTask> m_task;
 };
 
-// How long a job too large for the UI thread waits for a thread to start before it fails.
-constexpr int kThreadWaitMs = 5000;
-
 // Starts job on the process's decode pool; jobs start in the order they were submitted, those
 // that run again before new ones. Called on the UI thread, with a context that lives there: when
 // the context is destroyed before the result arrives, the result is dropped. The callback never

@@ -1,6 +1,5 @@
 #include "pictures/jpegcodec.h"
 
-#include <QtEndian>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -11,19 +10,10 @@
 
 #include "pictures/eighthscalesource.h"
 #include "pictures/filestream.h"
+#include "pictures/jpegheaderwalk.h"
 
 namespace fr::jpeg {
 namespace {
-
-// Markers ahead of the frame header (Exif, color profiles) take a few megabytes at most, in a
-// few dozen segments; a file whose first scan does not start within these bounds is refused.
-constexpr qint64 kMaxHeaderBytes = qint64(64) << 20;
-constexpr int kMaxHeaderSegments = 1024;
-// Bytes between segments that are no marker: encoders write none, damaged files a few. Beyond
-// this the file is fill, and is not read on.
-constexpr int kMaxStrayBytes = 4096;
-// Exif segments read for the orientation tag; the first one holds it.
-constexpr qint64 kMaxExifBytes = qint64(1) << 20;
 
 // libjpeg reports fatal errors by longjmp back here and warnings by counting, never printing.
 struct ErrorManager {
@@ -306,6 +296,7 @@ struct Decompressor {
     Progress progress;
     const PictureFile& file;
     FileStream stream;
+    void (*started)(jpeg_decompress_struct*) = nullptr; // called right after jpeg_start_decompress
 
     Decompressor(const PictureFile& picture, qint64 limit, WorkMeter* meter) : file(picture), stream(picture)
     {
@@ -331,34 +322,6 @@ struct Decompressor {
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 };
-
-// The orientation tag (0x0112) of IFD0 in an Exif APP1 segment; 1 when there is none.
-int exifOrientation(const unsigned char* data, unsigned length)
-{
-    if (length < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
-        return 1;
-    const unsigned char* tiff = data + 6;
-    const unsigned size = length - 6;
-    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
-        return 1;
-    auto u16 = [&](unsigned at) { return little ? qFromLittleEndian<quint16>(tiff + at) : qFromBigEndian<quint16>(tiff + at); };
-    auto u32 = [&](unsigned at) { return little ? qFromLittleEndian<quint32>(tiff + at) : qFromBigEndian<quint32>(tiff + at); };
-    const quint32 ifd = u32(4);
-    if (ifd > size - 2)
-        return 1;
-    const unsigned count = u16(ifd);
-    for (unsigned i = 0; i < count; ++i) {
-        const quint64 entry = quint64(ifd) + 2 + quint64(i) * 12;
-        if (entry + 12 > size)
-            break;
-        if (u16(unsigned(entry)) == 0x0112) {
-            const int value = u16(unsigned(entry) + 8);
-            return value >= 1 && value <= 8 ? value : 1;
-        }
-    }
-    return 1;
-}
 
 // More than one scan: progressive, or components in scans of their own.
 bool multiScan(const jpeg_decompress_struct& info) { return info.progressive_mode || info.comps_in_scan < info.num_components; }
@@ -401,6 +364,7 @@ bool allScansWhole(jpeg_decompress_struct& info)
 struct Decoding {
     QImage image;
     Failure failure;
+    int eighths = 8; // the scale it was decoded at
 };
 
 // The steps of decodeInto. Those that call libjpeg may longjmp out of themselves, so they too
@@ -505,6 +469,7 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
     jpeg_read_header(&info, TRUE);
     const bool headerEnded = d.err.ended;
     const bool cmyk = chooseOutput(info, atLeast);
+    out->eighths = int(info.scale_num);
     const qint64 outputBytes = qint64(info.output_width) * info.output_height * 4;
     if (!withinBudget(outputBytes + workingBytes(info), budget, &out->failure))
         return;
@@ -512,6 +477,8 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
     // Whatever libjpeg asks for beyond the estimate fails instead of growing.
     info.mem->max_memory_to_use = long(std::max<qint64>(budget - outputBytes, 1 << 20));
     jpeg_start_decompress(&info);
+    if (d.started)
+        d.started(&info);
     out->image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
     if (out->image.isNull()) {
         out->failure = {
@@ -535,95 +502,15 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
     jpeg_abort_decompress(&info);
 }
 
-DecodeResult decodeWith(Decompressor& d, QSize atLeast, qint64 budget)
+DecodeResult decodeWith(Decompressor& d, QSize atLeast, qint64 budget, int* eighths)
 {
     Decoding out;
     decodeInto(d, atLeast, budget, &out);
+    if (eighths)
+        *eighths = out.eighths;
     if (out.image.isNull())
         return std::move(out.failure);
     return std::move(out.image);
-}
-
-// The file's bytes where the header walk lands, a small window at a time: a segment hopped
-// over is never read.
-class Window {
-public:
-    explicit Window(const PictureFile& file) : m_file(file) {}
-    int byteAt(qint64 at)
-    {
-        if (at < m_start || at >= m_start + m_length) {
-            m_start = at;
-            m_length = std::max<qint64>(m_file.read(at, m_bytes, sizeof m_bytes), 0);
-            if (m_length == 0)
-                return -1;
-        }
-        return m_bytes[at - m_start];
-    }
-
-private:
-    const PictureFile& m_file;
-    uchar m_bytes[4096];
-    qint64 m_start = 0, m_length = 0;
-};
-
-struct Walk {
-    qint64 end = 0; // just past the first scan's header
-    int orientation = 1;
-};
-
-bool isFrameMarker(int marker) { return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC; }
-
-// From the start marker to the first scan's header, segment by segment.
-Result<Walk> walkHeader(const PictureFile& file)
-{
-    Window bytes(file);
-    Walk walk;
-    qint64 at = 2, stray = 0, exifRead = 0;
-    bool frame = false;
-    for (int segments = 0;; ++segments) {
-        if (segments > kMaxHeaderSegments || at > kMaxHeaderBytes)
-            return Failure{
-                QStringLiteral("no picture data within %1 segments or %2 MiB").arg(kMaxHeaderSegments).arg(kMaxHeaderBytes >> 20)};
-        // A marker is 0xFF and a code; further 0xFF before it are fill, anything else stray.
-        int marker = -1;
-        while (marker < 0) {
-            const int b = bytes.byteAt(at);
-            if (b < 0)
-                return Failure{QStringLiteral("the file ends before its picture data")};
-            const int next = b == 0xFF ? bytes.byteAt(at + 1) : -1;
-            if (b == 0xFF && next > 0 && next != 0xFF) {
-                marker = next;
-                at += 2;
-            } else if (++stray > kMaxStrayBytes)
-                return Failure{QStringLiteral("more than %1 bytes of fill where its markers should be").arg(kMaxStrayBytes)};
-            else {
-                ++at;
-            }
-        }
-        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
-            continue; // no length
-        if (marker == 0xD8 || marker == 0xD9)
-            return Failure{QStringLiteral("no picture data before its end marker")};
-        const int high = bytes.byteAt(at), low = bytes.byteAt(at + 1);
-        const qint64 length = high < 0 || low < 0 ? -1 : (high << 8) | low;
-        if (length < 2)
-            return Failure{QStringLiteral("a marker segment of no length")};
-        if (marker == 0xE1 && walk.orientation == 1 && exifRead < kMaxExifBytes) {
-            QByteArray body(qsizetype(length - 2), Qt::Uninitialized);
-            const qint64 got = file.read(at + 2, body.data(), body.size());
-            exifRead += body.size();
-            if (got > 0)
-                walk.orientation = exifOrientation(reinterpret_cast<const uchar*>(body.constData()), unsigned(got));
-        }
-        frame = frame || isFrameMarker(marker);
-        at += length;
-        if (marker == 0xDA) {
-            if (!frame)
-                return Failure{QStringLiteral("a scan before the frame header")};
-            walk.end = at;
-            return walk;
-        }
-    }
 }
 
 // What readHeaderInto leaves, in its caller's frame: the size when ok, the reason otherwise.
@@ -660,7 +547,7 @@ Result<Header> readHeader(const PictureFile& file)
     const auto unreadable = [](const QString& why) { return Failure{QStringLiteral("unreadable JPEG header (%1)").arg(why)}; };
     // Walked first, so that libjpeg, which reads on through any fill, reads only up to the end
     // the walk found.
-    const Result<Walk> walk = walkHeader(file);
+    const Result<HeaderWalk> walk = walkHeader(file);
     if (!walk)
         return unreadable(walk.why());
     Decompressor d(file, walk->end, nullptr);
@@ -671,7 +558,7 @@ Result<Header> readHeader(const PictureFile& file)
     return Header{read.stored, walk->orientation};
 }
 
-DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Read* read)
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Read* read, int* eighths)
 {
     if (read)
         *read = Read::Whole;
@@ -685,7 +572,8 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkM
         if (*opened == EighthScaleSource::Opened::Serves) {
             Decompressor d(file, file.size(), &meter);
             d.info.src = eighth.source();
-            DecodeResult out = decodeWith(d, atLeast, budget - eighth.workingBytes());
+            d.started = EighthScaleSource::takeOver;
+            DecodeResult out = decodeWith(d, atLeast, budget - eighth.workingBytes(), eighths);
             // A decode the meter stopped, or that ran out of memory, is not begun again.
             if (meter.stopped())
                 return Failure::of(meter);
@@ -700,7 +588,7 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkM
         }
     }
     Decompressor d(file, file.size(), &meter);
-    return decodeWith(d, atLeast, budget);
+    return decodeWith(d, atLeast, budget, eighths);
 }
 
 } // namespace fr::jpeg

@@ -7,6 +7,7 @@
 #include <new>
 #include <string_view>
 
+#include "pictures/blockrows.h"
 #include "pictures/bmpcodec.h"
 #include "pictures/jpegcodec.h"
 #include "pictures/palettes.h"
@@ -18,10 +19,6 @@ namespace fr {
 namespace {
 
 using namespace std::literals;
-
-// Formats other than JPEG, BMP and PNG go through Qt's readers, some of which hold the whole file;
-// such a file may be at most this long.
-constexpr qint64 kMaxWholeFileBytes = qint64(64) << 20;
 
 struct Signature {
     std::string_view magic;
@@ -247,17 +244,28 @@ DecodeResult PictureData::decodeWithQt(WorkMeter& meter) const
     return shown;
 }
 
-DecodeResult PictureData::decode(QSize atLeast, WorkMeter& meter) const
+DecodeResult PictureData::decode(QSize atLeast, WorkMeter& meter, QRectF* area) const
 {
     // The decoder scales the stored picture, which lies on its side when the tag turns it.
     const int orientation = m_stored.orientation;
     const QSize stored = atLeast.isValid() && pixels::turnsSideways(orientation) ? atLeast.transposed() : atLeast;
+    // The stored picture reduced by a factor, as it reaches into the reduced image, from its top
+    // left.
+    const auto reachOf = [&](double factor) {
+        if (area)
+            *area = QRectF(0, 0, m_stored.size.width() / factor, m_stored.size.height() / factor);
+    };
+    reachOf(1);
     try {
         switch (m_stored.format) {
         case Format::Jpeg: {
-            DecodeResult image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, meter);
+            int eighths = 8;
+            DecodeResult image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, meter, nullptr, &eighths);
+            reachOf(8.0 / eighths);
             if (!image || orientation == 1)
                 return image;
+            if (area)
+                *area = pixels::uprightArea(*area, image->size(), orientation);
             // Turning upright takes a second copy, which the budget must hold too.
             if (2 * image->sizeInBytes() > kDecodeBudgetBytes)
                 return Failure{QStringLiteral("picture too large to turn upright (%1 x %2)").arg(image->width()).arg(image->height())};
@@ -270,8 +278,11 @@ DecodeResult PictureData::decode(QSize atLeast, WorkMeter& meter) const
             // Every pixel of the file is read, also for a reduced picture; nothing else costs.
             if (!meter.spend(qint64(m_stored.size.width()) * m_stored.size.height() / kBmpPixelsPerUnit))
                 return Failure::of(meter);
+            reachOf(double(BlockRows::factor(m_stored.size, stored)));
             return bmp::decode(*m_open, stored, kDecodeBudgetBytes, meter.flag());
-        case Format::Png: return png::decode(*m_open, stored, kDecodeBudgetBytes, meter);
+        case Format::Png:
+            reachOf(double(BlockRows::factor(m_stored.size, stored)));
+            return png::decode(*m_open, stored, kDecodeBudgetBytes, meter);
         case Format::Qt: return decodeWithQt(meter);
         }
     } catch (const std::bad_alloc&) {
@@ -295,11 +306,12 @@ DecodeResult PictureData::decodeFull(WorkMeter* meter) const { return decode(QSi
 
 DecodeResult PictureData::decodeFitting(QSize target, WorkMeter* meter) const
 {
-    DecodeResult image = decode(target, MeterOrOwn(meter).meter);
-    if (!image || image->size() == target)
+    QRectF area;
+    DecodeResult image = decode(target, MeterOrOwn(meter).meter, &area);
+    if (!image || (image->size() == target && area == QRectF(QPointF(0, 0), QSizeF(target))))
         return image;
     try {
-        QImage fitted = pixels::scaled(*image, target);
+        QImage fitted = pixels::scaled(*image, target, area);
         if (fitted.isNull())
             return Failure::noMemory();
         return fitted;

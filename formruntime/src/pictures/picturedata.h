@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -49,8 +50,10 @@ private:
     };
     static Result<Stored> readStored(const PictureFile& file);
     // Upright and at least atLeast in both directions where the picture is that large, through
-    // the decoder's own scaling; an invalid atLeast is the picture's own size.
-    DecodeResult decode(QSize atLeast, WorkMeter& meter) const;
+    // the decoder's own scaling; an invalid atLeast is the picture's own size. area, when given,
+    // is the part of the image the picture covers, in the image's pixels: a reduction by a factor
+    // that does not divide the picture's size leaves a column and a row partial.
+    DecodeResult decode(QSize atLeast, WorkMeter& meter, QRectF* area = nullptr) const;
     DecodeResult decodeWithQt(WorkMeter& meter) const;
 
     PictureData() = default;

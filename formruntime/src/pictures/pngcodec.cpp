@@ -21,10 +21,6 @@ namespace {
 
 constexpr bool kLittleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
 
-// Once the last row is decoded a picture's compressed stream should end; libpng inflates what
-// runs on to nowhere, up to a thousand bytes for each byte read, so only this much more is read.
-constexpr qint64 kMaxTailBytes = qint64(64) * 1024;
-
 // libpng reports errors through onError, which jumps back to the setjmp of the function that
 // called it, and warnings through onWarning, which drops them: what libpng only warns about
 // (a damaged ancillary chunk, an odd palette length) leaves a picture that shows.

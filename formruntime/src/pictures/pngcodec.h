@@ -10,10 +10,6 @@
 
 namespace fr::png {
 
-// Chunks before the picture data (color profiles, text, Exif) take a few megabytes at most; a
-// file whose data does not start within this many bytes is refused.
-constexpr qint64 kMaxHeaderBytes = qint64(16) << 20;
-
 bool looksLikePng(const QByteArray& head);
 
 // The picture's size from its header, or the failure: a damaged or cut header, one
