@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "formruntime/form.h"
+#include "formruntime/picture.h"
 #include "frtest.h"
 
 namespace {
@@ -61,6 +62,7 @@ private slots:
     void listIsNamedByTheLabelAboveIt();
     void focusShowsFromTheStart_data();
     void focusShowsFromTheStart();
+    void picturesLieUnderTheOtherControls();
 };
 
 void FormTest::geometryInPixels_data()
@@ -482,6 +484,42 @@ void FormTest::focusShowsFromTheStart()
     QCOMPARE(fr::test::imageOf(picture), drawing); // the retained drawing is not touched
     if (control == "List1")
         QCOMPARE(form.listBox("List1").listIndex(), -1);
+}
+
+void FormTest::picturesLieUnderTheOtherControls()
+{
+    // A picture at its own size, later in the table than a label and a button and far larger
+    // than its place, over both of them.
+    const fr::Layout layout = {
+        {"Form1", fr::Kind::Form, "Form1", 0, 0, 6000, 4500, {}, {}, -1},
+        {"Label1", fr::Kind::Label, "Надпись", 1500, 1500, 1500, 450, {}, {}, 0},
+        {"Command1", fr::Kind::CommandButton, "Кнопка", 1500, 2250, 1500, 450, {}, {}, 1},
+        {"Image1", fr::Kind::Image, "", 150, 150, 900, 900, {}, {}, -1},
+    };
+    fr::test::ScratchFolder folder;
+    QImage big(300, 250, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    QVERIFY(big.save("big.png"));
+    fr::Form form(layout);
+    int clicks = 0;
+    form.button("Command1").onClick = [&] { ++clicks; };
+    form.show();
+    QWidget* window = fr::test::windowOf(form);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    fr::Image& image = form.image("Image1");
+    image.setPicture(fr::LoadPicture("big.png"));
+    QCOMPARE(QSize(image.width(), image.height()), QSize(300, 250)); // it still takes its size
+    for (const char* name : {"Label1", "Command1"}) {
+        QWidget* w = fr::test::widgetOf(form.control(name));
+        const QPoint middle = w->geometry().center();
+        QVERIFY(fr::test::widgetOf(image)->geometry().contains(middle));
+        QCOMPARE(window->childAt(middle), w);
+    }
+    const QImage shown = window->grab().toImage();
+    QVERIFY(shown.pixelColor(fr::test::widgetOf(form.label("Label1"))->geometry().center()) != QColor(Qt::red));
+    // Through the window, as the window system hands a click on, to whatever lies there.
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, fr::test::widgetOf(form.button("Command1"))->geometry().center());
+    QCOMPARE(clicks, 1);
 }
 
 FR_TEST_MAIN(FormTest)

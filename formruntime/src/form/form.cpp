@@ -92,6 +92,7 @@ FormPrivate::FormPrivate(const Layout& layout)
     buildWindow(layout.front());
     for (auto row = layout.begin() + 1; row != layout.end(); ++row)
         addControl(*row);
+    layPicturesUnder();
     setTabOrder(layout);
     labelByCaptionAbove(layout);
     color();
@@ -154,6 +155,16 @@ void FormPrivate::addControl(const Row& row)
         arrays[element->first][element->second] = control.get();
     byName.emplace(row.name, control.get());
     controls.push_back(std::move(control));
+}
+
+void FormPrivate::layPicturesUnder()
+{
+    // Lowered from the last, so that the pictures keep the table's order among themselves.
+    for (auto control = controls.rbegin(); control != controls.rend(); ++control) {
+        const ControlPrivate& d = Internals::of(**control);
+        if (d.kind == Kind::Image)
+            d.widget->lower();
+    }
 }
 
 void FormPrivate::setTabOrder(const Layout& layout)
