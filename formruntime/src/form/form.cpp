@@ -14,6 +14,7 @@
 #include "controls/coloring.h"
 #include "controls/controlmakers.h"
 #include "controls/internals.h"
+#include "controls/optionwidget.h"
 #include "core/events.h"
 #include "core/runtimestate.h"
 #include "core/units.h"
@@ -186,6 +187,12 @@ void FormPrivate::setTabOrder(const Layout& layout)
             firstFocus = w;
             break;
         }
+    }
+    // Each group of option buttons is one stop, at its first while none is chosen.
+    for (const auto& control : controls) {
+        const ControlPrivate& d = Internals::of(*control);
+        if (d.kind == Kind::OptionButton)
+            OptionWidget::settleTabStop(d.widget->parentWidget());
     }
 }
 
