@@ -1,6 +1,7 @@
 // Pictures as the runtime loads and shows them: decoded at the frame's size through the JPEG
 // decoder's scaling, turned upright by the orientation tag, found by case-insensitive path
-// parts, and refused with one plain warning line when unreadable.
+// parts, and refused with one plain warning line when unreadable, their place showing the
+// broken-picture sign and the reason.
 
 #include <QAccessible>
 #include <QBuffer>

@@ -20,7 +20,6 @@ public:
     void showBroken(const QString& why); // at own size in the size the place had before the picture came
     void takeSizeOf(QSize picture);      // at own size, before the picture arrives; a stretched one keeps its size
     const QImage& shown() const { return m_image; }
-    bool broken() const { return m_broken; }
     DecodeSlot& decoding() { return m_decoding; } // the decode of the picture on its way here
 
 protected:
