@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <cstring>
 
 #include "formruntime/form.h"
 #include "formruntime/formof.h"
+#include "formruntime/picture.h"
 #include "frtest.h"
 
 namespace {
@@ -38,6 +40,17 @@ constexpr fr::Row kCompiledLayout[] = {
 };
 
 using Lookup = std::function<void(const fr::Form&)>;
+
+// A group of three option buttons in a frame, between two buttons in the tab order.
+const fr::Layout kOptions = {
+    {"Form1", fr::Kind::Form, "Form1", 0, 0, 6000, 4500, {}, {}, -1},
+    {"Command1", fr::Kind::CommandButton, "До", 150, 150, 1500, 450, {}, {}, 0},
+    {"Frame1", fr::Kind::Frame, "Группа", 150, 750, 3000, 2400, {}, {}, 1},
+    {"Option1", fr::Kind::OptionButton, "Один", 150, 450, 2400, 450, {}, {.in = "Frame1"}, 2},
+    {"Option2", fr::Kind::OptionButton, "Два", 150, 1050, 2400, 450, {}, {.in = "Frame1"}, 3},
+    {"Option3", fr::Kind::OptionButton, "Три", 150, 1650, 2400, 450, {}, {.in = "Frame1"}, 4},
+    {"Command2", fr::Kind::CommandButton, "После", 150, 3300, 1500, 450, {}, {}, 5},
+};
 
 } // namespace
 
@@ -73,6 +86,10 @@ private slots:
     void listIsNamedByTheLabelAboveIt();
     void focusShowsFromTheStart_data();
     void focusShowsFromTheStart();
+    void picturesLieUnderTheOtherControls();
+    void arrowKeysChooseAmongOptionButtons();
+    void tabEntersAnOptionGroupAtItsChosenOrFirst_data();
+    void tabEntersAnOptionGroupAtItsChosenOrFirst();
 };
 
 void FormTest::geometryInPixels_data()
@@ -510,6 +527,104 @@ void FormTest::focusShowsFromTheStart()
     QCOMPARE(fr::test::imageOf(picture), drawing); // the retained drawing is not touched
     if (control == "List1")
         QCOMPARE(form.listBox("List1").listIndex(), -1);
+}
+
+void FormTest::picturesLieUnderTheOtherControls()
+{
+    // A picture at its own size, later in the table than a label and a button and far larger
+    // than its place, over both of them.
+    const fr::Layout layout = {
+        {"Form1", fr::Kind::Form, "Form1", 0, 0, 6000, 4500, {}, {}, -1},
+        {"Label1", fr::Kind::Label, "Надпись", 1500, 1500, 1500, 450, {}, {}, 0},
+        {"Command1", fr::Kind::CommandButton, "Кнопка", 1500, 2250, 1500, 450, {}, {}, 1},
+        {"Image1", fr::Kind::Image, "", 150, 150, 900, 900, {}, {}, -1},
+    };
+    fr::test::ScratchFolder folder;
+    QImage big(300, 250, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    QVERIFY(big.save("big.png"));
+    fr::Form form(layout);
+    int clicks = 0;
+    form.button("Command1").onClick = [&] { ++clicks; };
+    form.show();
+    QWidget* window = fr::test::windowOf(form);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    fr::Image& image = form.image("Image1");
+    image.setPicture(fr::LoadPicture("big.png"));
+    QCOMPARE(QSize(image.width(), image.height()), QSize(300, 250)); // it still takes its size
+    for (const char* name : {"Label1", "Command1"}) {
+        QWidget* w = fr::test::widgetOf(form.control(name));
+        const QPoint middle = w->geometry().center();
+        QVERIFY(fr::test::widgetOf(image)->geometry().contains(middle));
+        QCOMPARE(window->childAt(middle), w);
+    }
+    const QImage shown = window->grab().toImage();
+    QVERIFY(shown.pixelColor(fr::test::widgetOf(form.label("Label1"))->geometry().center()) != QColor(Qt::red));
+    // Through the window, as the window system hands a click on, to whatever lies there.
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, fr::test::widgetOf(form.button("Command1"))->geometry().center());
+    QCOMPARE(clicks, 1);
+}
+
+void FormTest::arrowKeysChooseAmongOptionButtons()
+{
+    fr::Form form(kOptions);
+    std::vector<std::string> clicks;
+    for (const char* name : {"Option1", "Option2", "Option3"})
+        form.optionButton(name).onClick = [&clicks, name] { clicks.push_back(name); };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(form)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("Option1"));
+    QVERIFY(!form.optionButton("Option1").value()); // Tab chooses nothing
+    // Each arrow chooses the button it reaches, also while none is chosen; past the ends nothing moves.
+    const std::vector<std::pair<Qt::Key, const char*>> steps = {
+        {Qt::Key_Down, "Option2"}, {Qt::Key_Down, "Option3"}, {Qt::Key_Down, "Option3"}, {Qt::Key_Up, "Option2"}, {Qt::Key_Up, "Option1"}, {Qt::Key_Up, "Option1"},
+    };
+    for (const auto& [key, reached] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString(reached));
+        for (const char* name : {"Option1", "Option2", "Option3"})
+            QCOMPARE(form.optionButton(name).value(), std::strcmp(name, reached) == 0);
+    }
+    QCOMPARE(clicks, (std::vector<std::string>{"Option2", "Option3", "Option2", "Option1"}));
+}
+
+void FormTest::tabEntersAnOptionGroupAtItsChosenOrFirst_data()
+{
+    QTest::addColumn<QString>("chosen"); // empty: none; "-Option2": chosen, then cleared
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QString>("lands");
+    QTest::newRow("none chosen, Tab") << "" << false << "Option1";
+    QTest::newRow("none chosen, Shift+Tab") << "" << true << "Option1";
+    QTest::newRow("the second chosen, Tab") << "Option2" << false << "Option2";
+    QTest::newRow("the last chosen, Shift+Tab") << "Option3" << true << "Option3";
+    QTest::newRow("chosen and cleared, Shift+Tab") << "-Option3" << true << "Option1";
+}
+
+void FormTest::tabEntersAnOptionGroupAtItsChosenOrFirst()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, backwards);
+    QFETCH(QString, lands);
+    fr::Form form(kOptions);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(form)));
+    if (!chosen.isEmpty()) {
+        // Chosen with the arrow keys, where the focus passes through the group first.
+        QWidget* first = fr::test::widgetOf(form.optionButton("Option1"));
+        first->setFocus(Qt::TabFocusReason);
+        while (QApplication::focusWidget()->objectName() != chosen.mid(chosen.startsWith('-') ? 1 : 0))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        if (chosen.startsWith('-'))
+            form.optionButton(chosen.mid(1).toStdString()).setValue(false);
+    }
+    QWidget* from = fr::test::widgetOf(form.button(backwards ? "Command2" : "Command1"));
+    from->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(from, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), lands);
+    // And out of it again at the next stop, whichever button has the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString(backwards ? "Command1" : "Command2"));
 }
 
 FR_TEST_MAIN(FormTest)

@@ -1,16 +1,20 @@
 // Pictures as the runtime loads and shows them: decoded at the frame's size through the JPEG
 // decoder's scaling, turned upright by the orientation tag, found by case-insensitive path
-// parts, and refused with one plain warning line when unreadable.
+// parts, and refused with one plain warning line when unreadable, their place showing the
+// broken-picture sign and the reason.
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QToolTip>
 #include <QTransform>
 #include <QtEndian>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <formruntime/form.h>
 #include <formruntime/picture.h>
@@ -22,6 +26,7 @@
 #include <pngfiles.h>
 
 #include "controls/imagewidget.h"
+#include "drawing/colors.h"
 #include "pictures/jpegcodec.h"
 #include "pictures/picturedata.h"
 #include "pictures/picturefile.h"
@@ -342,43 +347,65 @@ private slots:
         }
     }
 
-    void unreadablePictureWarnsOnce_data()
+    // A picture that cannot be shown, whether LoadPicture finds it out or the decode does: one
+    // warning line, and in its place the broken-picture sign with the line's words as the
+    // tooltip and the accessible description, in the place's size before the picture came.
+    void unreadablePictureWarnsOnceAndSaysSo_data()
     {
         const QByteArray jpeg = jpegBytes(quadrants(QSize(640, 480)));
         const QByteArray bmp = encoded(quadrants(QSize(64, 48)), "BMP");
-        QTest::addColumn<QByteArray>("bytes"); // empty: a folder in the file's place
+        QTest::addColumn<QString>("make"); // what stands under the name: a file of bytes, a folder, a pipe or nothing
+        QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("name");
-        QTest::newRow("folder") << QByteArray() << "pic.jpg";
-        QTest::newRow("empty file") << QByteArray("") << "pic.jpg";
-        QTest::newRow("JPEG cut in its data") << jpeg.left(jpeg.size() / 2) << "pic.jpg";
-        QTest::newRow("JPEG cut in its header") << jpeg.left(120) << "pic.jpg";
-        QTest::newRow("JPEG claiming 65000 x 65000") << test::withClaimedSize(jpeg, 65000, 65000) << "pic.jpg";
-        QTest::newRow("JPEG claiming 20000 x 20000") << test::withClaimedSize(jpeg, 20000, 20000) << "pic.jpg";
-        QTest::newRow("BMP cut in its rows") << bmp.left(bmp.size() - 200) << "pic.bmp";
+        QTest::newRow("missing") << "nothing" << QByteArray() << "pic.jpg";
+        QTest::newRow("folder") << "folder" << QByteArray() << "pic.jpg";
+        QTest::newRow("named pipe") << "pipe" << QByteArray() << "pic.jpg";
+        QTest::newRow("empty file") << "file" << QByteArray("") << "pic.jpg";
+        QTest::newRow("text under a picture's name") << "file" << QByteArray("no picture at all\n") << "pic.bmp";
+        QTest::newRow("JPEG cut in its data") << "file" << jpeg.left(jpeg.size() / 2) << "pic.jpg";
+        QTest::newRow("JPEG cut in its header") << "file" << jpeg.left(120) << "pic.jpg";
+        QTest::newRow("JPEG claiming 65000 x 65000") << "file" << test::withClaimedSize(jpeg, 65000, 65000) << "pic.jpg";
+        QTest::newRow("JPEG claiming 20000 x 20000") << "file" << test::withClaimedSize(jpeg, 20000, 20000) << "pic.jpg";
+        QTest::newRow("BMP cut in its rows") << "file" << bmp.left(bmp.size() - 200) << "pic.bmp";
         // Large enough that the frame shows an eighth, which reads the scans apart.
         const QByteArray progressive = test::jpegFile({.width = 1280, .height = 1536, .progressive = true, .restartRows = 4});
-        QTest::newRow("progressive JPEG cut in its data") << progressive.left(progressive.size() * 2 / 3) << "pic.jpg";
-        QTest::newRow("progressive JPEG, DC scan's restart markers out of order") << withRestartsSwapped(progressive, 0) << "pic.jpg";
-        QTest::newRow("progressive JPEG, AC scan's restart markers out of order") << withRestartsSwapped(progressive, 1) << "pic.jpg";
+        QTest::newRow("progressive JPEG cut in its data") << "file" << progressive.left(progressive.size() * 2 / 3) << "pic.jpg";
+        QTest::newRow("progressive JPEG, DC scan's restart markers out of order") << "file" << withRestartsSwapped(progressive, 0) << "pic.jpg";
+        QTest::newRow("progressive JPEG, AC scan's restart markers out of order") << "file" << withRestartsSwapped(progressive, 1) << "pic.jpg";
+        // So costly that at its own size it is decoded beside the window, its place taking the
+        // size it claims until the decode fails.
+        const QByteArray large = test::jpegFile({.width = 3000, .height = 3000, .progressive = true});
+        QTest::newRow("large progressive JPEG cut in its data") << "file" << large.left(large.size() * 2 / 3) << "pic.jpg";
     }
-    void unreadablePictureWarnsOnce()
+    void unreadablePictureWarnsOnceAndSaysSo()
     {
+        QFETCH(QString, make);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, name);
-        if (bytes.isNull())
+        if (make == "folder")
             QVERIFY(QDir().mkdir(name));
-        else
+        else if (make == "pipe")
+            QCOMPARE(mkfifo(QFile::encodeName(name).constData(), 0644), 0);
+        else if (make == "file")
             writeFile(name, bytes);
         Form form(kLayout);
         form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(test::windowOf(form)));
         for (const char* control : {"Frame", "Plain"}) {
             Image& image = form.image(control);
-            // A picture shown before: the unreadable one replaces it with none.
+            QWidget* place = test::widgetOf(image);
+            QAccessibleInterface* said = QAccessible::queryAccessibleInterface(place);
+            QVERIFY(said);
+            // A picture shown before: the unreadable one replaces it.
             writeFile("good.jpg", jpegBytes(quadrants(QSize(32, 32))));
             image.setPicture(LoadPicture("good.jpg"));
             QVERIFY(test::waitForPictures());
             QVERIFY(!image.picture().isNone());
             QFile::remove("good.jpg");
+            const QSize before = place->size();
+            const QString nameBefore = said->text(QAccessible::Name);
+            image.setPicture(Picture());
+            const QImage empty = place->grab().toImage();
 
             QString text;
             {
@@ -391,7 +418,51 @@ private slots:
             QVERIFY(widget(image)->shown().isNull());
             const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
             QVERIFY2(lines.size() == 1, qPrintable(QStringLiteral("%1: %2").arg(control, text)));
-            QVERIFY2(lines[0].contains(name), qPrintable(lines[0]));
+            QVERIFY2(lines[0].startsWith("warning: cannot load picture \"" + name + "\": "), qPrintable(lines[0]));
+            const QString words = lines[0].mid(QString("warning: ").size());
+
+            QCOMPARE(place->size(), before);
+            // The sign: in the text color of what the place stands on, small and in the middle.
+            const QImage sign = place->grab().toImage();
+            QCOMPARE(sign.size(), empty.size());
+            const QColor ink = place->palette().color(QPalette::WindowText);
+            QRect inked;
+            int solid = 0;
+            for (int y = 0; y < sign.height(); ++y) {
+                for (int x = 0; x < sign.width(); ++x) {
+                    if (sign.pixel(x, y) == empty.pixel(x, y))
+                        continue;
+                    inked |= QRect(x, y, 1, 1);
+                    if (QColor(sign.pixel(x, y)) == ink && contrastRatio(ink, QColor(empty.pixel(x, y))) >= 4.5)
+                        ++solid;
+                }
+            }
+            QVERIFY2(solid > 60, qPrintable(QString::number(solid)));
+            QVERIFY2(inked.width() <= 22 && inked.height() <= 17, qPrintable(QStringLiteral("%1 x %2").arg(inked.width()).arg(inked.height())));
+            QVERIFY2(qAbs(inked.center().x() - sign.rect().center().x()) <= 2 && qAbs(inked.center().y() - sign.rect().center().y()) <= 2,
+                     control);
+
+            // The reason, as the tooltip shows it and a screen reader reads it; the place keeps its name.
+            QHelpEvent hover(QEvent::ToolTip, place->rect().center(), place->mapToGlobal(place->rect().center()));
+            QApplication::sendEvent(place, &hover);
+            QVERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), words);
+            QToolTip::hideText();
+            QCOMPARE(said->text(QAccessible::Description), words);
+            QCOMPARE(said->text(QAccessible::Name), nameBefore);
+
+            // Shown again, or copied to another place, it says the same and warns no more.
+            {
+                test::StderrCapture err;
+                image.setPicture(image.picture());
+                QCOMPARE(err.text(), std::string());
+            }
+            QCOMPARE(place->grab().toImage(), sign);
+            // A picture in its place again takes the sign and the reason away.
+            image.setPicture(Picture());
+            QCOMPARE(place->grab().toImage(), empty);
+            QCOMPARE(said->text(QAccessible::Description), QString());
+            QCOMPARE(place->toolTip(), QString());
         }
     }
 

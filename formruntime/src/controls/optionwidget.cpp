@@ -1,9 +1,43 @@
 #include "controls/optionwidget.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 namespace fr {
+
+OptionWidget::OptionWidget(const QString& caption, QWidget* parent) : QRadioButton(caption, parent)
+{
+    connect(this, &QAbstractButton::toggled, this, [this] { settleTabStop(parentWidget()); });
+}
+
+void OptionWidget::settleTabStop(QWidget* container)
+{
+    if (!container)
+        return;
+    QList<OptionWidget*> group;
+    OptionWidget* chosen = nullptr;
+    OptionWidget* first = nullptr;
+    // The window's focus chain is the table's tab order.
+    QWidget* window = container->window();
+    for (QWidget* w = window->nextInFocusChain(); w != window; w = w->nextInFocusChain()) {
+        auto* option = qobject_cast<OptionWidget*>(w);
+        if (!option || option->parentWidget() != container)
+            continue;
+        group << option;
+        if (option->isChecked())
+            chosen = option;
+        if (!first && !option->isHidden() && option->isEnabled())
+            first = option;
+    }
+    OptionWidget* stop = chosen ? chosen : first;
+    for (OptionWidget* option : group) {
+        const Qt::FocusPolicy policy = option == stop ? Qt::StrongFocus : Qt::ClickFocus;
+        if (option->focusPolicy() != policy)
+            option->setFocusPolicy(policy);
+    }
+}
 
 bool OptionWidget::hitButton(const QPoint& pos) const { return rect().contains(pos); }
 
@@ -16,6 +50,28 @@ void OptionWidget::paintEvent(QPaintEvent*)
     if (hasFocus())
         option.state |= QStyle::State_KeyboardFocusChange;
     p.drawControl(QStyle::CE_RadioButton, option);
+}
+
+void OptionWidget::keyPressEvent(QKeyEvent* event)
+{
+    QRadioButton::keyPressEvent(event);
+    // Qt moves the focus, but chooses the button it reaches only when the one it left was chosen.
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right: break;
+    default: return;
+    }
+    auto* reached = qobject_cast<OptionWidget*>(QApplication::focusWidget());
+    if (reached && reached != this && reached->parentWidget() == parentWidget() && !reached->isChecked())
+        reached->click();
+}
+
+void OptionWidget::focusInEvent(QFocusEvent* event)
+{
+    QRadioButton::focusInEvent(event); // which makes this button the group's tab stop
+    settleTabStop(parentWidget());
 }
 
 } // namespace fr

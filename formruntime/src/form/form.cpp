@@ -14,6 +14,7 @@
 #include "controls/coloring.h"
 #include "controls/controlmakers.h"
 #include "controls/internals.h"
+#include "controls/optionwidget.h"
 #include "core/events.h"
 #include "core/runtimestate.h"
 #include "core/units.h"
@@ -92,6 +93,7 @@ FormPrivate::FormPrivate(const Layout& layout)
     buildWindow(layout.front());
     for (auto row = layout.begin() + 1; row != layout.end(); ++row)
         addControl(*row);
+    layPicturesUnder();
     setTabOrder(layout);
     labelByCaptionAbove(layout);
     color();
@@ -156,6 +158,16 @@ void FormPrivate::addControl(const Row& row)
     controls.push_back(std::move(control));
 }
 
+void FormPrivate::layPicturesUnder()
+{
+    // Lowered from the last, so that the pictures keep the table's order among themselves.
+    for (auto control = controls.rbegin(); control != controls.rend(); ++control) {
+        const ControlPrivate& d = Internals::of(**control);
+        if (d.kind == Kind::Image)
+            d.widget->lower();
+    }
+}
+
 void FormPrivate::setTabOrder(const Layout& layout)
 {
     std::vector<std::pair<int, QWidget*>> order;
@@ -175,6 +187,12 @@ void FormPrivate::setTabOrder(const Layout& layout)
             firstFocus = w;
             break;
         }
+    }
+    // Each group of option buttons is one stop, at its first while none is chosen.
+    for (const auto& control : controls) {
+        const ControlPrivate& d = Internals::of(*control);
+        if (d.kind == Kind::OptionButton)
+            OptionWidget::settleTabStop(d.widget->parentWidget());
     }
 }
 

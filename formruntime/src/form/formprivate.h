@@ -32,6 +32,9 @@ public:
 private:
     void buildWindow(const Row& row);
     void addControl(const Row& row);
+    // Every other control stands above the pictures of its container, so that a picture larger
+    // than its place, which takes its size all the same, hides no caption and takes no click.
+    void layPicturesUnder();
     void setTabOrder(const Layout& layout);
     void labelByCaptionAbove(const Layout& layout); // text boxes and lists are named by the label above
     void color();                                   // the window and every control, from the table and the desktop's palette

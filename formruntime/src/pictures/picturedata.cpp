@@ -320,9 +320,12 @@ DecodeResult PictureData::decodeFitting(QSize target, WorkMeter* meter) const
     }
 }
 
-void warnPicture(std::string_view path, const QString& why)
+QString warnPicture(std::string_view path, const QString& why)
 {
-    std::cerr << "warning: cannot load picture \"" << path << "\": " << why.toStdString() << '\n';
+    // Standard error gets the path's bytes as they are.
+    const std::string words = "cannot load picture \"" + std::string(path) + "\": " + why.toStdString();
+    std::cerr << "warning: " << words << '\n';
+    return QString::fromStdString(words);
 }
 
 } // namespace fr

@@ -65,7 +65,8 @@ private:
     QSize m_size;
 };
 
-// The one warning line on standard error for a picture that cannot be shown.
-void warnPicture(std::string_view path, const QString& why);
+// The one warning line on standard error for a picture that cannot be shown. Returns its words
+// without "warning: ", which the picture's place shows too.
+QString warnPicture(std::string_view path, const QString& why);
 
 } // namespace fr

@@ -3,7 +3,8 @@
 // from the program's own window, built here on the offscreen platform from the same table; the
 // text is told from its ground by the pixels alone. Prints a line per caption and fails when one
 // reads worse under the theme than min(4.5:1, its light contrast), or, with --dark, when the
-// window's ground is not dark.
+// window's ground is not dark; where the form's row fixes the window's ground, when it is not
+// that color under either theme.
 
 #include <QApplication>
 #include <QGroupBox>
@@ -115,7 +116,15 @@ int main(int argc, char** argv)
     const QColor ground(mostCommon(themed, themed.rect()));
     const double groundLuminance = (fr::contrastRatio(ground, Qt::black) - 1) * 0.05;
     std::printf("window ground %s\n", qPrintable(ground.name()));
-    if (args.contains("--dark") && groundLuminance > 0.1) {
+    const fr::Shade tableGround = fr::Shade::ofTable(Form1Layout.front().props.back, QPalette::Window);
+    if (!tableGround.followsDesktop()) {
+        // The table's own ground, which the desktop's theme leaves as it is.
+        if (ground != tableGround.now()) {
+            std::printf("FAIL: the window's ground %s is not the table's %s\n", qPrintable(ground.name()),
+                        qPrintable(tableGround.now().name()));
+            ++failures;
+        }
+    } else if (args.contains("--dark") && groundLuminance > 0.1) {
         std::printf("FAIL: the window's ground %s is not dark\n", qPrintable(ground.name()));
         ++failures;
     }

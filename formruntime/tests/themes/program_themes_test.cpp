@@ -1,13 +1,18 @@
 // One program's window under the light palette, a dark one and high-contrast ones set on the
-// application while it runs. Every caption, text, list and printed text of its table is measured
-// from the window's pixels; the light palette's figures are the design. Under every palette each
-// has at least min(4.5:1, its design's contrast), and the window's ground follows the palette.
+// application while it runs. Every caption, text, list and printed text of its table, and the
+// broken-picture sign in each of its pictures' places, is measured from the window's pixels; the
+// light palette's figures are the design. Under every palette each has at least min(4.5:1, its
+// design's contrast), and the window's ground follows the palette, or stays the table's where
+// the form's row fixes it. The program is built in its run folder, as it runs, and warns of no
+// picture.
 
 #include <QApplication>
 #include <QtTest>
+#include <cstdio>
 #include <map>
 #include <string>
 
+#include "drawing/colors.h"
 #include "form1.h"
 #include "form1_layout.h"
 #include "frtest.h"
@@ -17,7 +22,9 @@ namespace {
 
 constexpr const char* kFiller = "12,5"; // what an empty caption or text box shows while measured
 
-bool hasText(fr::Kind kind) { return kind != fr::Kind::Image; }
+// The window's ground in the application's palette: the form row's color, a system color taken
+// from the palette, or else the palette's window color.
+QColor windowGround() { return fr::Shade::ofTable(Form1Layout.front().props.back, QPalette::Window).now(); }
 
 } // namespace
 
@@ -59,10 +66,19 @@ void ProgramThemesTest::initTestCase()
 {
     QApplication::setCursorFlashTime(0); // a text box's cursor stays put between two pictures
     setPalette(fr::test::desktopPalettes().front().palette);
-    m_form = std::make_unique<Form1>();
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(*m_form)));
-    // Every control shows, and shows a text: the empty ones are filled, as the program fills them.
+    std::string warnings;
+    {
+        const fr::test::StderrCapture err;
+        m_form = std::make_unique<Form1>();
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(*m_form)));
+        QVERIFY(fr::test::waitForPictures());
+        warnings = err.text();
+    }
+    std::fputs(warnings.c_str(), stderr);
+    QVERIFY2(warnings.find("cannot load picture") == std::string::npos, warnings.c_str());
+    // Every control shows, and shows a text: the empty ones are filled, as the program fills them,
+    // and each picture's place shows the sign of a picture that cannot be shown.
     for (const fr::Row& row : Form1Layout) {
         if (row.kind == fr::Kind::Form)
             continue;
@@ -73,11 +89,11 @@ void ProgramThemesTest::initTestCase()
             m_form->textBox(row.name).setText(kFiller);
         if (row.kind == fr::Kind::PictureBox)
             m_form->pictureBox(row.name).Print(kFiller);
+        if (row.kind == fr::Kind::Image)
+            m_form->image(row.name).setPicture(fr::test::failedPicture("cannot load picture \"x\": no such file"));
     }
     m_form->Print(kFiller);
     for (const fr::Row& row : Form1Layout) {
-        if (!hasText(row.kind))
-            continue;
         const fr::test::TextOnGround design = measure(row);
         // A form may print in the color of its ground, and show nothing (wildlife's does).
         QVERIFY2(design.pixels > 0 || row.kind == fr::Kind::Form, row.name);
@@ -117,19 +133,17 @@ void ProgramThemesTest::textsAreReadable()
             QVERIFY(QTest::qWaitForWindowActive(window));
         }
     });
-    // The window's ground, the color most of its pixels take, is the palette's.
+    // The window's ground, the color most of its pixels take, is the palette's or the table's.
     QHash<QRgb, int> counts;
     const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
             ++counts[shown.pixel(x, y)];
     const QRgb ground = std::max_element(counts.begin(), counts.end()).key();
-    QCOMPARE(QColor(ground), palette.color(QPalette::Window));
+    QCOMPARE(QColor(ground), windowGround());
 
     QStringList failed;
     for (const fr::Row& row : Form1Layout) {
-        if (!hasText(row.kind))
-            continue;
         const fr::test::TextOnGround now = measure(row);
         const fr::test::TextOnGround& design = m_design.at(row.name);
         // Below 1.5:1 the design shows its text as hardly there and asks for nothing.

@@ -32,6 +32,8 @@ shot() {
 shot light QT_QPA_PLATFORMTHEME=
 shot dark QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
 shot highcontrast QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=HighContrast
+# captioncheck builds the program's window too, in its run folder as it runs.
+cd "$rundir"
 echo "== Adwaita:dark"
 XDG_RUNTIME_DIR=$shots "$check" "$shots/light.png" "$shots/dark.png" --dark || fail "a caption under Adwaita:dark"
 echo "== HighContrast"
