@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     const QColor ground(mostCommon(themed, themed.rect()));
     const double groundLuminance = (fr::contrastRatio(ground, Qt::black) - 1) * 0.05;
     std::printf("window ground %s\n", qPrintable(ground.name()));
-    const fr::Shade tableGround = fr::Shade::ofTable(Form1Layout.front().props.back, QPalette::Window);
+    const fr::Shade tableGround = fr::Shade::ofTable(std::begin(Form1Layout)->props.back, QPalette::Window);
     if (!tableGround.followsDesktop()) {
         // The table's own ground, which the desktop's theme leaves as it is.
         if (ground != tableGround.now()) {

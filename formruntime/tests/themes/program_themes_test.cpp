@@ -24,7 +24,7 @@ constexpr const char* kFiller = "12,5"; // what an empty caption or text box sho
 
 // The window's ground in the application's palette: the form row's color, a system color taken
 // from the palette, or else the palette's window color.
-QColor windowGround() { return fr::Shade::ofTable(Form1Layout.front().props.back, QPalette::Window).now(); }
+QColor windowGround() { return fr::Shade::ofTable(std::begin(Form1Layout)->props.back, QPalette::Window).now(); }
 
 } // namespace
 
