@@ -28,7 +28,12 @@ class LogBridgePlugin : public QAccessibleBridgePlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QAccessibleBridgeFactoryInterface_iid FILE "screenreaderlog.json")
 public:
-    QAccessibleBridge* create(const QString& /*key*/) override { return new LogBridge; }
+    // Qt keeps its bridges while the process lives; this one stays reachable for that long.
+    QAccessibleBridge* create(const QString& /*key*/) override
+    {
+        static LogBridge* const bridge = new LogBridge;
+        return bridge;
+    }
 };
 
 ScreenReaderLog::ScreenReaderLog()
