@@ -32,6 +32,9 @@ for p in "${fonts[@]}" "$icons" libjpeg62-turbo; do
 done
 # Debian 13 renamed Qt's libraries for its 64-bit time (t64).
 has "$depends" libqt6widgets6 || has "$depends" libqt6widgets6t64 || fail "does not depend on Qt Widgets: $depends"
+# Qt's public API alone: for a private symbol Debian adds qt6-base-abi or qt6-base-private-abi
+# (= the version built with), and the package would stop installing at Qt's next upload.
+grep -Eq 'qt6-base(-private)?-abi' <<<"$depends" && fail "depends on Qt's private ABI: $depends"
 for p in qt6-wayland qt6-image-formats-plugins; do
     has "$recommends" "$p" || fail "does not recommend $p: $recommends"
 done

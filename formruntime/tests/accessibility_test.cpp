@@ -227,6 +227,11 @@ void AccessibilityTest::announcingShowsNothingAndKeepsTheFocus()
 // itself; Orca then never names the box. Typing is still echoed.
 void AccessibilityTest::focusArrivingInATextBoxComesFirst()
 {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // Qt 6.4 hands its events to an update handler only while the platform's accessibility is
+    // on, which only Qt's private side can switch on offscreen; Orca's tests hear it there.
+    QSKIP("Qt before 6.8 passes update handlers by while no screen reader listens");
+#endif
     fr::Form form(kLayout);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(form)));

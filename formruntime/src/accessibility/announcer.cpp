@@ -119,7 +119,7 @@ Announcer::Shown Announcer::shownBy(const Watched& watched) const
 void Announcer::before()
 {
     // Nothing is kept, and nothing costs, while no screen reader listens.
-    m_taken = QAccessible::isActive() && m_window && m_window->isVisible();
+    m_taken = screenReaderListens() && m_window && m_window->isVisible();
     if (!m_taken)
         return;
     m_before.clear();
