@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs from a copy of the build (install/tester.sh) into temporary prefixes, as a user who is
 # not root, under the umasks 0002 (a Debian 13 login's), 0022 and 0077: every folder and file
-# has Debian's mode, each program's run folder is there, and each installed program starts
+# has Debian's mode, each program's whole run folder is there, and each installed program starts
 # from its desktop entry's folder.
 set -euo pipefail
 build=$1
@@ -26,7 +26,7 @@ for mask in "${masks[@]}"; do
     [ -f "$prefix/share/doc/formprograms/copyright" ] || fail "no copyright file"
     for program in "$@"; do
         zcat "$prefix/share/man/man1/$program.1.gz" | grep -q "^\.TH $program 1" || fail "no manual page for $program"
-        diff -r --exclude='*.png' "$TESTER_STAGE/build/run/$program" "$prefix/share/formprograms/$program" ||
+        diff -r "$TESTER_STAGE/build/run/$program" "$prefix/share/formprograms/$program" ||
             fail "the installed folder of $program differs from its run folder"
     done
 done

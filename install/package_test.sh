@@ -61,9 +61,9 @@ for program in "$@"; do
         "usr/share/icons/hicolor/scalable/apps/$program.svg"; do
         [ -f "$root/$f" ] || fail "the package lacks /$f"
     done
-    # The pictures, as the build made them for the program's run folder.
-    diff -r --exclude='*.png' "$TESTER_STAGE/build/run/$program" "$root/usr/share/formprograms/$program" ||
-        fail "the pictures of $program differ from the build's"
+    # The whole run folder, whatever its files' names.
+    diff -r "$TESTER_STAGE/build/run/$program" "$root/usr/share/formprograms/$program" ||
+        fail "the packed folder of $program differs from its run folder"
 done
 [ -f "$root/usr/share/doc/formprograms/copyright" ] || fail "no copyright file"
 

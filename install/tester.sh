@@ -7,7 +7,9 @@
 # its build folders and history) and of what installing from BUILD reads: its install scripts,
 # CPack's configuration and every file or folder of BUILD they name (the programs, their run
 # folders), with those scripts naming the copy's paths. Its files are group-writable, as a clone
-# and a build made under umask 0002 have them, which no installed file may keep.
+# and a build made under umask 0002 have them, which no installed file may keep. The first
+# PROGRAM's run folder also holds a PNG and an odd file (hidden, a space, a temporary's ending):
+# every file of a run folder is installed, whatever its name.
 tester_stage() {
     local build src stage name entry path
     build=$(cd "$1" && pwd)
@@ -39,6 +41,9 @@ tester_stage() {
                 $& eq $ENV{FROM_BUILD} ? "$ENV{TO}/build" : "$ENV{TO}/src"}ge' \
             "$build/$path" >"$stage/build/$path"
     done
+    shift
+    convert -size 3x2 xc:'#c03020' "$stage/build/run/$1/проба.png"
+    printf 'neither a picture nor named as one\n' >"$stage/build/run/$1/.заметка 1.png.tmp"
     chmod -R g+w "$stage"
     TESTER_STAGE=$stage
 }
