@@ -2,9 +2,10 @@
 # and by the end-to-end tests. Coordinates are pixels inside the program's window.
 #
 # Nothing outlives the script that sources this: every temporary file it or its tools make
-# (TMPDIR points there) lies in one scratch folder, removed at its end, and every display,
-# compositor and program started here is ended then. When the script fails and XS_KEEP names
-# a folder, the scratch folder (its screenshots and logs) is moved there instead, for a look.
+# (TMPDIR points there), and its session's home and runtime folder, lie in one scratch folder,
+# removed at its end, and every display, compositor and program started here is ended then.
+# When the script fails and XS_KEEP names a folder, the scratch folder (its screenshots and
+# logs) is moved there instead, for a look.
 
 # xs_at_exit COMMAND: runs COMMAND when the script ends, however it ends, after the commands
 # registered later and before those registered earlier. An EXIT trap the script set itself
@@ -104,6 +105,14 @@ xs_start() {
     # and what the session's programs leave in it goes with it.
     XS_RUNTIME=$(mktemp -d)
     export XDG_RUNTIME_DIR=$XS_RUNTIME
+    # And a home of its own, set before anything starts (the buses pass theirs on to what they
+    # start: at-spi, dconf): what the session's processes keep in a home, such as dconf's
+    # settings, Mesa's shader cache or fontconfig's, goes with the scratch folder, never into
+    # the user's.
+    XS_HOME=$(mktemp -d)
+    export HOME=$XS_HOME XDG_CONFIG_HOME=$XS_HOME/.config XDG_CACHE_HOME=$XS_HOME/.cache \
+        XDG_DATA_HOME=$XS_HOME/.local/share XDG_STATE_HOME=$XS_HOME/.local/state
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
     # And a session bus, where it lies for a login. Without one, libdbus starts a bus of its
     # own for the display, which outlives the session, and Qt 6.8's X11 platform leaves its
     # desktop-portal query unanswered, which the leak checker reports.
