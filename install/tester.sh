@@ -3,44 +3,42 @@
 # the build of that user's own. The user is the one running the test or, when that is root (as
 # in CI), an account made for the test and removed at its end, also when it fails.
 
-# tester_stage BUILD PROGRAM...: TESTER_STAGE, a folder holding a copy of the source tree (less
-# its build folders and history) and of what installing from BUILD reads: its install scripts,
-# CPack's configuration and every file or folder of BUILD they name (the programs, their run
-# folders), with those scripts naming the copy's paths. Its files are group-writable, as a clone
+# tester_stage BUILD PROGRAM...: TESTER_STAGE, a folder holding a copy of what installing from
+# BUILD reads: its install scripts, CPack's configuration and every file or folder of the build
+# and of its source tree that they name (the programs, their run folders, the templates, the
+# icons), with those scripts naming the copy's paths. Its files are group-writable, as a clone
 # and a build made under umask 0002 have them, which no installed file may keep. The first
 # PROGRAM's run folder also holds a PNG and an odd file (hidden, a space, a temporary's ending):
 # every file of a run folder is installed, whatever its name.
 tester_stage() {
-    local build src stage name entry path
+    local build src stage path to
     build=$(cd "$1" && pwd)
-    src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+    src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
     stage=$(mktemp -d)
     mkdir "$stage/src" "$stage/build" "$stage/home" "$stage/tmp"
-    for entry in "$src"/* "$src"/.[!.]*; do
-        [ -e "$entry" ] || continue
-        name=${entry##*/}
-        [ "$name" != .git ] && [ "$entry" != "$build" ] && [ ! -f "$entry/CMakeCache.txt" ] || continue
-        # A temporary folder in the tree, where the stage is.
-        [ ! -d "$entry" ] || case $(cd "$stage" && pwd -P)/ in "$(cd "$entry" && pwd -P)"/*) continue ;; esac
-        cp -r "$entry" "$stage/src/"
-    done
     local scripts=()
-    mapfile -t scripts < <(cd "$build" && find . -name CMakeFiles -prune -o -name cmake_install.cmake -print; ls CPack*Config.cmake)
+    mapfile -t scripts < <(cd "$build" && find . -name CMakeFiles -prune -o -name cmake_install.cmake -print &&
+        ls CPack*Config.cmake)
+    # "BUILD/..." or "SOURCE/..." in the scripts (a build inside its source tree is the build).
+    export FROM_BUILD=$build FROM_SRC=$src TO=$stage
     while IFS= read -r path; do
-        local to="$stage/build/${path#"$build"/}"
+        case $path in
+            "$build"/*) to=$stage/build/${path#"$build"/} ;;
+            *) to=$stage/src/${path#"$src"/} ;;
+        esac
         if [ -d "$path" ]; then
             mkdir -p "$to" && cp -r "$path/." "$to/"
         elif [ -e "$path" ]; then
             mkdir -p "$(dirname "$to")" && cp "$path" "$to"
         fi
-    done < <(cd "$build" && grep -oh "\"$build/[^\"]*\"" "${scripts[@]}" | tr -d '"' | sort -u)
+    done < <(cd "$build" && perl -ne 'print "$1\n" while /"(\Q$ENV{FROM_BUILD}\E\/[^"]*|\Q$ENV{FROM_SRC}\E\/[^"]*)"/g' \
+        "${scripts[@]}" | sort -u)
     for path in "${scripts[@]}"; do
         mkdir -p "$stage/build/$(dirname "$path")"
-        FROM_BUILD=$build FROM_SRC=$src TO=$stage perl -pe '
-            s{\Q$ENV{FROM_BUILD}\E(?=[/";]|$)|\Q$ENV{FROM_SRC}\E(?=[/";]|$)}{
-                $& eq $ENV{FROM_BUILD} ? "$ENV{TO}/build" : "$ENV{TO}/src"}ge' \
-            "$build/$path" >"$stage/build/$path"
+        perl -pe 's{\Q$ENV{FROM_BUILD}\E(?=[/";]|$)|\Q$ENV{FROM_SRC}\E(?=[/";]|$)}{
+                $& eq $ENV{FROM_BUILD} ? "$ENV{TO}/build" : "$ENV{TO}/src"}ge' "$build/$path" >"$stage/build/$path"
     done
+    unset FROM_BUILD FROM_SRC TO
     shift
     convert -size 3x2 xc:'#c03020' "$stage/build/run/$1/проба.png"
     printf 'neither a picture nor named as one\n' >"$stage/build/run/$1/.заметка 1.png.tmp"
