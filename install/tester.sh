@@ -114,7 +114,8 @@ as_tester() {
     local run=(env HOME="$TESTER_STAGE/home" TMPDIR="$TESTER_STAGE/tmp"
         bash -c 'cd "$HOME" && umask "$0" && exec "$@"' "$mask" "$@")
     if [ -n "$TESTER" ]; then
-        setpriv --reuid="$TESTER" --regid="$TESTER" --init-groups "${run[@]}"
+        # Without the lock, which the test alone holds (a command it outlives must not keep it).
+        setpriv --reuid="$TESTER" --regid="$TESTER" --init-groups "${run[@]}" {TESTER_LOCK}<&-
     else
         "${run[@]}"
     fi
