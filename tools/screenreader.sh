@@ -33,11 +33,9 @@ sr_start() {
     SR_SPOKEN=$SR_DIR/spoken
     : >"$SR_SPOKEN"
     XS_LOG=$SR_DIR/program.err
-    # Orca, speech-dispatcher and openbox keep their settings under a home of their own, and
-    # read none of the machine's GSettings.
-    export HOME=$SR_DIR/home XDG_CONFIG_HOME=$SR_DIR/home/.config XDG_DATA_HOME=$SR_DIR/home/.local/share \
-        XDG_CACHE_HOME=$SR_DIR/home/.cache GSETTINGS_BACKEND=memory
-    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+    # Orca, speech-dispatcher and openbox keep their settings in the session's home (xs_start),
+    # and read none of the machine's GSettings.
+    export GSETTINGS_BACKEND=memory
     # The session's bus (xs_start) starts the accessibility bus when first asked, which puts its
     # socket in the session's runtime folder.
     [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "no D-Bus session" >&2; return 1; }

@@ -4,6 +4,13 @@
 
 FR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 FR_BUILD=${FR_BUILD:-$FR_ROOT/build}
+# How many jobs the builds and the tests run at once: every core, or fewer on a machine shared
+# with others.
+FR_JOBS=${FR_JOBS:-$(nproc)}
+if [[ ! "$FR_JOBS" =~ ^[1-9][0-9]*$ ]]; then
+    echo "FR_JOBS must be a number of jobs, such as 4, not \"$FR_JOBS\"" >&2
+    exit 2
+fi
 
 # The Debian packages, by who needs them. A name that differs between releases goes in the
 # table of releases below, not here.
@@ -100,7 +107,7 @@ fr_ensure_packages() {
 }
 
 # fr_build BUILD_DIR [TARGET...] [-- CMAKE_OPTIONS...]: configures once, then builds what changed,
-# on every core. Compiler warnings are counted in one line; they stand in the log.
+# in FR_JOBS jobs. Compiler warnings are counted in one line; they stand in the log.
 fr_build() {
     local dir=$1 targets=() options=()
     shift
@@ -119,7 +126,7 @@ fr_build() {
     # The picture generators are Qt programs, and Qt makes itself a runtime folder in /tmp
     # where the session has none: the build has one of its own, for its length.
     runtime=$(mktemp -d)
-    XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$runtime} cmake --build "$dir" -j "$(nproc)" "${targets[@]}" \
+    XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$runtime} cmake --build "$dir" -j "$FR_JOBS" "${targets[@]}" \
         -- --no-print-directory >>"$FR_LOG" 2>&1 || status=$?
     rm -rf "$runtime"
     [ "$status" -eq 0 ] || fr_fail "the build in $dir failed"
