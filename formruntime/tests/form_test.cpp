@@ -321,8 +321,8 @@ void FormTest::accessibleRolesAndNames()
         {"Label1", QAccessible::StaticText, "Метка"},
         {"Command1", QAccessible::Button, "Первая кнопка"},
         {"Option1", QAccessible::RadioButton, "Один"},
-        {"Image1(0)", QAccessible::Graphic, "Image1(0)"},
-        {"Picture1", QAccessible::Canvas, "Picture1"},
+        {"Image1(0)", QAccessible::Graphic, ""}, // no caption names them, and a table name is no word of the window
+        {"Picture1", QAccessible::Canvas, ""},
         {"Text1", QAccessible::EditableText, "Метка"}, // the label above it
     };
     for (const Expected& e : expected) {
@@ -381,41 +381,52 @@ void FormTest::writtenCaptionsReachTheAccessibilityTree()
 
 void FormTest::textBoxIsNamedByTheLabelAboveIt_data()
 {
-    // Twips: a text box 1500 wide and 450 tall at (1500, 1500), and what stands near it.
+    // Twips: a text box (or a picture box) 1500 wide and 450 tall at (1500, 1500), and what
+    // stands near it.
     QTest::addColumn<QList<int>>("label"); // left, top, width, height; none: no label
+    QTest::addColumn<QString>("caption");  // the label's, in the table
     QTest::addColumn<bool>("inFrame");     // the label stands in a frame, the box does not
     QTest::addColumn<bool>("buttonBetween");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("named");
-    QTest::newRow("just above") << QList<int>{1500, 900, 1500, 450} << false << false << true;
-    QTest::newRow("overlapping its top a little") << QList<int>{1300, 1080, 1700, 435} << false << false << true;
-    QTest::newRow("above, shifted but over its middle") << QList<int>{2000, 900, 1500, 450} << false << false << true;
-    QTest::newRow("above, beside its middle") << QList<int>{2300, 900, 1500, 450} << false << false << false;
-    QTest::newRow("beside it") << QList<int>{0, 1500, 1400, 450} << false << false << false;
-    QTest::newRow("below it") << QList<int>{1500, 2000, 1500, 450} << false << false << false;
-    QTest::newRow("far above") << QList<int>{1500, 0, 1500, 450} << false << false << false;
-    QTest::newRow("a button in between") << QList<int>{1500, 300, 1500, 450} << false << true << false;
-    QTest::newRow("in another container") << QList<int>{300, 300, 1500, 450} << true << false << false;
-    QTest::newRow("no label") << QList<int>{} << false << false << false;
+    const int text = int(fr::Kind::TextBox);
+    QTest::newRow("just above") << QList<int>{1500, 900, 1500, 450} << "Число 1" << false << false << text << true;
+    QTest::newRow("overlapping its top a little") << QList<int>{1300, 1080, 1700, 435} << "Число 1" << false << false << text << true;
+    QTest::newRow("above, shifted but over its middle") << QList<int>{2000, 900, 1500, 450} << "Число 1" << false << false << text << true;
+    QTest::newRow("above, beside its middle") << QList<int>{2300, 900, 1500, 450} << "Число 1" << false << false << text << false;
+    QTest::newRow("beside it") << QList<int>{0, 1500, 1400, 450} << "Число 1" << false << false << text << false;
+    QTest::newRow("below it") << QList<int>{1500, 2000, 1500, 450} << "Число 1" << false << false << text << false;
+    QTest::newRow("far above") << QList<int>{1500, 0, 1500, 450} << "Число 1" << false << false << text << false;
+    QTest::newRow("a button in between") << QList<int>{1500, 300, 1500, 450} << "Число 1" << false << true << text << false;
+    QTest::newRow("in another container") << QList<int>{300, 300, 1500, 450} << "Число 1" << true << false << text << false;
+    QTest::newRow("a value above, blank in the table") << QList<int>{1500, 900, 1500, 450} << " " << false << false << text << false;
+    QTest::newRow("no label") << QList<int>{} << "" << false << false << text << false;
+    QTest::newRow("a picture box, just above") << QList<int>{1500, 900, 1500, 450} << "Число 1" << false << false << int(fr::Kind::PictureBox) << true;
+    QTest::newRow("a picture box, no label") << QList<int>{} << "" << false << false << int(fr::Kind::PictureBox) << false;
 }
 
 void FormTest::textBoxIsNamedByTheLabelAboveIt()
 {
     QFETCH(QList<int>, label);
+    QFETCH(QString, caption);
     QFETCH(bool, inFrame);
     QFETCH(bool, buttonBetween);
+    QFETCH(int, kind);
     QFETCH(bool, named);
+    const QByteArray captionText = caption.toUtf8();
     fr::Layout layout = {{"Form1", fr::Kind::Form, "Form1", 0, 0, 6000, 4500, {}, {}, -1}};
     if (inFrame) // the label inside stands right above the box on the screen
         layout.push_back({"Frame1", fr::Kind::Frame, "Группа", 1200, 600, 3000, 900, {}, {}, -1});
-    layout.push_back({"Text1", fr::Kind::TextBox, "", 1500, 1500, 1500, 450, {}, {}, 0});
+    layout.push_back({"Text1", fr::Kind(kind), "", 1500, 1500, 1500, 450, {}, {}, 0});
     if (!label.isEmpty())
-        layout.push_back({"Label1", fr::Kind::Label, "Число 1", label[0], label[1], label[2], label[3], {}, {.in = inFrame ? "Frame1" : nullptr}, -1});
+        layout.push_back({"Label1", fr::Kind::Label, captionText.constData(), label[0], label[1], label[2], label[3], {}, {.in = inFrame ? "Frame1" : nullptr}, -1});
     if (buttonBetween)
         layout.push_back({"Command1", fr::Kind::CommandButton, "Кнопка", 1500, 900, 1500, 450, {}, {}, 1});
     fr::Form form(layout);
     form.show();
-    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(fr::test::widgetOf(form.textBox("Text1")));
-    QCOMPARE(box->text(QAccessible::Name), named ? QString("Число 1") : QString("Text1"));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(fr::test::widgetOf(form.control("Text1")));
+    // Unnamed, it has no name at all: its table name is no word of the window's.
+    QCOMPARE(box->text(QAccessible::Name), named ? caption : QString());
     const auto labelledBy = box->relations(QAccessible::Label);
     QCOMPARE(labelledBy.size(), named ? 1 : 0);
     if (!named)

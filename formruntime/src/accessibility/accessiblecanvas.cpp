@@ -73,17 +73,21 @@ int AccessibleCanvas::offsetAtPoint(const QPoint& point) const
         starts.push_back(start);
         start += int(line.text.size()) + 1;
     }
-    for (int n = int(all.size()) - 1; n >= 0; --n) {
+    int top = -1;
+    for (int n = 0; n < int(all.size()); ++n) {
         const PrintedLine& line = all[n];
-        if (!QRect(line.at, QSize(metrics.horizontalAdvance(line.text), metrics.height())).contains(local))
-            continue;
-        for (int i = 0; i < line.text.size(); ++i) {
-            if (local.x() < line.at.x() + metrics.horizontalAdvance(line.text.left(i + 1)))
-                return starts[n] + i;
-        }
-        return starts[n] + int(line.text.size()) - 1;
+        if (QRect(line.at, QSize(metrics.horizontalAdvance(line.text), metrics.height())).contains(local)
+            && (top < 0 || line.serial > all[top].serial))
+            top = n;
     }
-    return -1;
+    if (top < 0)
+        return -1;
+    const PrintedLine& line = all[top];
+    for (int i = 0; i < line.text.size(); ++i) {
+        if (local.x() < line.at.x() + metrics.horizontalAdvance(line.text.left(i + 1)))
+            return starts[top] + i;
+    }
+    return starts[top] + int(line.text.size()) - 1;
 }
 
 QString AccessibleCanvas::attributes(

@@ -7,8 +7,8 @@ class CanvasWidget;
 struct PrintedLine;
 
 // A form's client area or a picture box as a screen reader reads it: its role, and as its text
-// the lines Print left on it, one a line in the order printed, each at the place it shows, so
-// that flat review and reading all reach the printed numbers.
+// the lines Print left on it that show, one a line in reading order, each at the place it shows,
+// so that flat review and reading all reach the printed numbers as the eye meets them.
 class AccessibleCanvas : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     AccessibleCanvas(CanvasWidget* canvas, QAccessible::Role role);

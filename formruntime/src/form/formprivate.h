@@ -33,7 +33,7 @@ private:
     void buildWindow(const Row& row);
     void addControl(const Row& row);
     void setTabOrder(const Layout& layout);
-    void labelByCaptionAbove(const Layout& layout); // text boxes and lists are named by the label above
+    void labelByCaptionAbove(const Layout& layout); // text boxes, lists and picture boxes are named by the caption above
     void color();                                   // the window and every control, from the table and the desktop's palette
 };
 
