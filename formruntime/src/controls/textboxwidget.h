@@ -3,7 +3,8 @@
 
 namespace fr {
 
-// A text box: a line edit whose focus, moving in or out, a screen reader hears as the move alone.
+// A text box: a line edit whose focus, moving in or out, a screen reader hears as the move alone,
+// and that shows the focus as the runtime's ring.
 class TextBoxWidget : public QLineEdit {
     Q_OBJECT
 public:
@@ -18,6 +19,7 @@ public:
     bool focusMoving() const { return m_focusMoving; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 

@@ -39,7 +39,7 @@ void CanvasWidget::paintEvent(QPaintEvent* event)
     // Over the border (or the outermost pixels where there is none), on the screen only: the
     // retained drawing stays as the program made it.
     if (hasFocus())
-        paintFocusRing(this, palette());
+        paintFocusRing(this, this, QPalette::Window, {palette().color(QPalette::Dark), palette().color(QPalette::Light)});
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent* event)

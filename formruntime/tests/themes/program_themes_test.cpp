@@ -27,6 +27,8 @@ private slots:
     void initTestCase();
     void textsAreReadable_data();
     void textsAreReadable();
+    void focusIsSeen_data();
+    void focusIsSeen();
     void lightComesBackPixelForPixel();
 
 private:
@@ -141,6 +143,54 @@ void ProgramThemesTest::textsAreReadable()
         if (now.contrast() < wanted)
             failed << line;
     }
+    QVERIFY2(failed.isEmpty(), qPrintable(failed.join("; ")));
+}
+
+void ProgramThemesTest::focusIsSeen_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    for (const auto& [name, palette, inactive] : fr::test::desktopPalettes()) {
+        if (!inactive) // only the active window has a focus to show
+            QTest::newRow(name) << palette;
+    }
+}
+
+// Each control that takes the focus shows it with an indicator 2 pixels thick all round, at
+// least 3:1 against what lies inside it and around the control.
+void ProgramThemesTest::focusIsSeen()
+{
+    QFETCH(QPalette, palette);
+    setPalette(palette);
+    QWidget* window = fr::test::windowOf(*m_form);
+    QWidget* focusBefore = QApplication::focusWidget();
+    const auto focusBack = qScopeGuard([focusBefore] {
+        if (focusBefore)
+            focusBefore->setFocus();
+        QCoreApplication::processEvents();
+    });
+    QStringList failed;
+    int focusable = 0;
+    for (const fr::Row& row : Form1Layout) {
+        if (row.kind == fr::Kind::Form)
+            continue;
+        QWidget* w = fr::test::widgetOf(m_form->control(row.name));
+        if (w->focusPolicy() == Qt::NoFocus)
+            continue;
+        ++focusable;
+        w->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        QVERIFY(w->hasFocus());
+        const QImage focused = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        w->clearFocus();
+        QCoreApplication::processEvents();
+        const QImage unfocused = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const fr::test::FocusRing ring = fr::test::measureFocusRing(focused, unfocused, QRect(w->mapTo(window, QPoint(0, 0)), w->size()));
+        const QString line = QString("%1: %2").arg(row.name, ring.describe());
+        qInfo("%s", qPrintable(line));
+        if (!ring.seen())
+            failed << line;
+    }
+    QVERIFY(focusable > 0);
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join("; ")));
 }
 
