@@ -18,8 +18,11 @@ CanvasWidget::CanvasWidget(QWidget* parent, const QFont& font, bool bordered)
 
 bool CanvasWidget::event(QEvent* event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange && paletteChanged)
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ApplicationPaletteChange || type == QEvent::ThemeChange) && paletteChanged)
         paletteChanged();
+    if (type == QEvent::ActivationChange && activated)
+        activated();
     return QFrame::event(event);
 }
 

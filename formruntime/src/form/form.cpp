@@ -17,6 +17,7 @@
 #include "core/events.h"
 #include "core/runtimestate.h"
 #include "core/units.h"
+#include "drawing/desktopcontrast.h"
 #include "drawing/fonts.h"
 #include "form/formprivate.h"
 
@@ -71,11 +72,18 @@ FormPrivate::FormPrivate(const Layout& layout)
     labelByCaptionAbove(layout);
     color();
     window->paletteChanged = [this] { color(); };
+    // Qt tells no change of the desktop's contrast setting: it is looked at again whenever the
+    // user comes back to the window, as after changing it.
+    window->activated = [this] {
+        if (highContrastAsked() != coloredForHighContrast)
+            color();
+    };
     announcer = std::make_unique<Announcer>(layout, *window, byName);
 }
 
 void FormPrivate::color()
 {
+    coloredForHighContrast = highContrastAsked();
     const Shade formGround = colorWindow(*window, props);
     std::map<const ControlPrivate*, Shade> frameGrounds;
     for (const auto& control : controls) {

@@ -35,6 +35,7 @@ private:
     void setTabOrder(const Layout& layout);
     void labelByCaptionAbove(const Layout& layout); // text boxes, lists and picture boxes are named by the caption above
     void color();                                   // the window and every control, from the table and the desktop's palette
+    bool coloredForHighContrast = false;            // what the desktop asked when color() last ran
 };
 
 } // namespace fr

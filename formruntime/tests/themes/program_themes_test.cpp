@@ -4,6 +4,8 @@
 // has at least min(4.5:1, its design's contrast), and the window's ground follows the palette.
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QtTest>
 #include <map>
 #include <string>
@@ -18,6 +20,8 @@ namespace {
 constexpr const char* kFiller = "12,5"; // what an empty caption or text box shows while measured
 
 bool hasText(fr::Kind kind) { return kind != fr::Kind::Image; }
+// Text shows chosen only in a list or a text box.
+bool showsChosen(fr::Kind kind) { return kind == fr::Kind::ListBox || kind == fr::Kind::TextBox; }
 
 } // namespace
 
@@ -33,10 +37,11 @@ private slots:
 
 private:
     fr::test::TextOnGround measure(const fr::Row& row);
+    fr::test::TextOnGround measureChosen(const fr::Row& row); // a list's chosen row, a text box's chosen text
     void setPalette(const QPalette& palette);
 
     std::unique_ptr<Form1> m_form;
-    std::map<std::string, fr::test::TextOnGround> m_design;
+    std::map<std::string, fr::test::TextOnGround> m_design, m_designChosen;
     QImage m_light;
 };
 
@@ -49,6 +54,46 @@ fr::test::TextOnGround ProgramThemesTest::measure(const fr::Row& row)
         return fr::test::printedOn(*m_form, box, [&box] { box.Print(kFiller); });
     }
     return fr::test::captionOf(*m_form, m_form->control(row.name));
+}
+
+// Chosen as the user chooses, with no handler run: a list's first row, a text box's whole text
+// with the focus in it (only there is it shown chosen).
+fr::test::TextOnGround ProgramThemesTest::measureChosen(const fr::Row& row)
+{
+    QWidget* window = fr::test::windowOf(*m_form);
+    QWidget* w = fr::test::widgetOf(m_form->control(row.name));
+    QWidget* focus = QApplication::focusWidget();
+    QRect area;
+    if (auto* list = qobject_cast<QListWidget*>(w)) {
+        const QSignalBlocker quiet(list);
+        list->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
+        const QRect rowArea = list->visualItemRect(list->item(0));
+        area = QRect(list->viewport()->mapTo(window, rowArea.topLeft()), rowArea.size());
+    } else if (auto* box = qobject_cast<QLineEdit*>(w)) {
+        box->setFocus();
+        box->selectAll();
+        area = QRect(box->mapTo(window, QPoint(0, 0)), box->size());
+    }
+    const QPalette saved = w->palette();
+    QCoreApplication::processEvents();
+    const auto leaveOut = [w, saved] {
+        QPalette clear = saved;
+        for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::HighlightedText})
+            clear.setColor(role, Qt::transparent);
+        w->setPalette(clear);
+    };
+    const fr::test::TextOnGround shown = fr::test::measureText(window, area, leaveOut, [w, saved] { w->setPalette(saved); });
+    if (auto* list = qobject_cast<QListWidget*>(w)) {
+        const QSignalBlocker quiet(list);
+        list->clearSelection();
+        list->selectionModel()->clearCurrentIndex();
+    } else if (auto* box = qobject_cast<QLineEdit*>(w)) {
+        box->deselect();
+    }
+    if (focus)
+        focus->setFocus();
+    QCoreApplication::processEvents();
+    return shown;
 }
 
 void ProgramThemesTest::setPalette(const QPalette& palette)
@@ -84,6 +129,10 @@ void ProgramThemesTest::initTestCase()
         // A form may print in the color of its ground, and show nothing (wildlife's does).
         QVERIFY2(design.pixels > 0 || row.kind == fr::Kind::Form, row.name);
         m_design.emplace(row.name, design);
+        if (showsChosen(row.kind)) {
+            m_designChosen.emplace(row.name, measureChosen(row));
+            QVERIFY2(m_designChosen.at(row.name).pixels > 0, row.name);
+        }
     }
     m_light = fr::test::windowOf(*m_form)->grab().toImage();
 }
@@ -92,14 +141,20 @@ void ProgramThemesTest::textsAreReadable_data()
 {
     QTest::addColumn<QPalette>("palette");
     QTest::addColumn<bool>("inactive");
-    for (const auto& [name, palette, inactive] : fr::test::desktopPalettes())
-        QTest::newRow(name) << palette << inactive;
+    QTest::addColumn<bool>("highContrast");
+    for (const auto& [name, palette, inactive, highContrast] : fr::test::desktopPalettes())
+        QTest::newRow(name) << palette << inactive << highContrast;
 }
 
+// Every text at least as readable as its design, up to 4.5:1; at 7:1 where the desktop asks for
+// high contrast.
 void ProgramThemesTest::textsAreReadable()
 {
     QFETCH(QPalette, palette);
     QFETCH(bool, inactive);
+    QFETCH(bool, highContrast);
+    fr::test::askHighContrast(highContrast);
+    const auto noLongerAsked = qScopeGuard([] { fr::test::askHighContrast(false); });
     setPalette(palette);
     QWidget* window = fr::test::windowOf(*m_form);
     // Another window takes the keyboard, as when the user looks at the program while working in
@@ -129,19 +184,24 @@ void ProgramThemesTest::textsAreReadable()
     QCOMPARE(QColor(ground), palette.color(QPalette::Window));
 
     QStringList failed;
-    for (const fr::Row& row : Form1Layout) {
-        if (!hasText(row.kind))
-            continue;
-        const fr::test::TextOnGround now = measure(row);
-        const fr::test::TextOnGround& design = m_design.at(row.name);
+    const auto check = [&](const QString& what, const fr::test::TextOnGround& now, const fr::test::TextOnGround& design) {
         // Below 1.5:1 the design shows its text as hardly there and asks for nothing.
-        const double wanted = design.contrast() < 1.5 ? 1.0 : std::min(4.5, design.contrast());
+        const double wanted = design.contrast() < 1.5 ? 1.0 : highContrast ? 7.0 : std::min(4.5, design.contrast());
         const QString line = QString("%1: %2 on %3, %4:1 (design %5:1, at least %6:1)")
-                                 .arg(row.name, now.text.name(), now.ground.name())
+                                 .arg(what, now.text.name(), now.ground.name())
                                  .arg(now.contrast(), 0, 'f', 2).arg(design.contrast(), 0, 'f', 2).arg(wanted, 0, 'f', 2);
         qInfo("%s", qPrintable(line));
         if (now.contrast() < wanted)
             failed << line;
+    };
+    for (const fr::Row& row : Form1Layout) {
+        if (!hasText(row.kind))
+            continue;
+        check(row.name, measure(row), m_design.at(row.name));
+        // Chosen text takes the desktop's colors on both sides, as they are, but under high
+        // contrast; a text box shows its text chosen only while it has the focus.
+        if (highContrast && showsChosen(row.kind) && (row.kind == fr::Kind::ListBox || !inactive))
+            check(QString(row.name) + " chosen", measureChosen(row), m_designChosen.at(row.name));
     }
     QVERIFY2(failed.isEmpty(), qPrintable(failed.join("; ")));
 }
@@ -149,9 +209,10 @@ void ProgramThemesTest::textsAreReadable()
 void ProgramThemesTest::focusIsSeen_data()
 {
     QTest::addColumn<QPalette>("palette");
-    for (const auto& [name, palette, inactive] : fr::test::desktopPalettes()) {
+    QTest::addColumn<bool>("highContrast");
+    for (const auto& [name, palette, inactive, highContrast] : fr::test::desktopPalettes()) {
         if (!inactive) // only the active window has a focus to show
-            QTest::newRow(name) << palette;
+            QTest::newRow(name) << palette << highContrast;
     }
 }
 
@@ -160,6 +221,9 @@ void ProgramThemesTest::focusIsSeen_data()
 void ProgramThemesTest::focusIsSeen()
 {
     QFETCH(QPalette, palette);
+    QFETCH(bool, highContrast);
+    fr::test::askHighContrast(highContrast);
+    const auto noLongerAsked = qScopeGuard([] { fr::test::askHighContrast(false); });
     setPalette(palette);
     QWidget* window = fr::test::windowOf(*m_form);
     QWidget* focusBefore = QApplication::focusWidget();
