@@ -61,6 +61,7 @@ private slots:
     void listIsNamedByTheLabelAboveIt();
     void focusShowsFromTheStart_data();
     void focusShowsFromTheStart();
+    void windowNeverLargerThanTheScreen();
 };
 
 void FormTest::geometryInPixels_data()
@@ -493,6 +494,39 @@ void FormTest::focusShowsFromTheStart()
     QCOMPARE(fr::test::imageOf(picture), drawing); // the retained drawing is not touched
     if (control == "List1")
         QCOMPARE(form.listBox("List1").listIndex(), -1);
+}
+
+// A form larger than the screen's available area, as a large scale makes it: the window takes
+// that area and the client area, at its own size, scrolls in it, following the focus. One that
+// fits is its own window.
+void FormTest::windowNeverLargerThanTheScreen()
+{
+    fr::Form fits(kLayout);
+    fits.show();
+    QVERIFY(fr::test::windowOf(fits)->isWindow());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    fr::Layout large = kLayout;
+    large.front().width = (available.width() + 200) * 15;
+    large.front().height = (available.height() + 100) * 15;
+    large.push_back({"Far", fr::Kind::CommandButton, "Далеко", large.front().width - 1500, large.front().height - 600, 1200, 450, {}, {}, 8});
+    fr::Form form(large);
+    form.show();
+    QWidget* client = fr::test::windowOf(form);
+    QWidget* window = client->window();
+    QVERIFY(window != client);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY2(available.contains(window->frameGeometry()), qPrintable(QString("%1,%2 %3x%4").arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height())));
+    QCOMPARE(client->size(), QSize(available.width() + 200, available.height() + 100));
+    QCOMPARE(QAccessible::queryAccessibleInterface(window)->role(), QAccessible::Window);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window)->text(QAccessible::Name), QString("Form1"));
+    QWidget* far = fr::test::widgetOf(form.control("Far"));
+    const auto seen = [window](QWidget* w) { return window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size())); };
+    QVERIFY(!seen(far));
+    // Tab goes from the last control but one to the far button, which comes into view.
+    fr::test::widgetOf(form.control("Picture1"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), far);
+    QVERIFY(seen(far));
 }
 
 FR_TEST_MAIN(FormTest)

@@ -4,6 +4,7 @@
 #include "formruntime/form.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -81,10 +82,29 @@ FormPrivate::FormPrivate(const Layout& layout)
     announcer = std::make_unique<Announcer>(layout, *window, byName);
 }
 
+void FormPrivate::showWindow()
+{
+    // The window system frames the window with a title bar and borders that are not known before
+    // it is shown; this much is kept free for them.
+    constexpr QSize kFrameReserve(16, 48);
+    const QScreen* screen = window->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QSize needed = window->size() + kFrameReserve;
+    if (available.isEmpty() || (needed.width() <= available.width() && needed.height() <= available.height())) {
+        window->show();
+        return;
+    }
+    scroller = std::make_unique<FormScroller>(window.get());
+    scroller->setGeometry(available);
+    scroller->showMaximized();
+}
+
 void FormPrivate::color()
 {
     coloredForHighContrast = highContrastAsked();
     const Shade formGround = colorWindow(*window, props);
+    if (scroller)
+        scroller->colorAround();
     std::map<const ControlPrivate*, Shade> frameGrounds;
     for (const auto& control : controls) {
         ControlPrivate& d = Internals::of(*control);
@@ -190,7 +210,7 @@ void Form::show()
     events::deliver(onLoad, "Load of " + m_d->caption);
     if (events::endRequested())
         return;
-    m_d->window->show();
+    m_d->showWindow();
     if (m_d->firstFocus)
         m_d->firstFocus->setFocus(Qt::TabFocusReason);
 }

@@ -8,6 +8,7 @@
 #include "accessibility/announcer.h"
 #include "controls/controlprivate.h"
 #include "drawing/canvaswidget.h"
+#include "form/formscroller.h"
 #include "formruntime/control.h"
 #include "formruntime/layout.h"
 
@@ -18,6 +19,9 @@ class FormPrivate {
 public:
     explicit FormPrivate(const Layout& layout);
 
+    // Where the form is larger than the screen, the window it scrolls in; it goes after the form's
+    // client area, which it holds only as long as that lives.
+    std::unique_ptr<FormScroller> scroller;
     std::unique_ptr<CanvasWidget> window;
     std::string caption;
     Props props; // the form's row: its colors
@@ -28,6 +32,8 @@ public:
     std::map<std::string, std::map<int, Control*>, std::less<>> arrays;
     QWidget* firstFocus = nullptr;
     std::unique_ptr<Announcer> announcer; // last: it goes first, while the controls it watches live
+
+    void showWindow(); // in the screen's available area, scrolling where it is larger
 
 private:
     void buildWindow(const Row& row);
