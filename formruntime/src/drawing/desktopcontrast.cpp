@@ -33,8 +33,13 @@ bool sessionBusKnown()
     return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
 }
 
+struct Setting {
+    const char* schema;
+    const char* key;
+};
+
 // One schema's settings, kept for the process; none where the schema or its key is not installed.
-GSettings* settingsOf(const char* schemaId, const char* key)
+GSettings* settingsOf(const Setting& setting)
 {
     const QByteArray backend = qgetenv("GSETTINGS_BACKEND");
     const bool store = backend.isEmpty() || backend == "dconf";
@@ -43,17 +48,17 @@ GSettings* settingsOf(const char* schemaId, const char* key)
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
     if (!source)
         return nullptr;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, schemaId, TRUE);
+    GSettingsSchema* schema = g_settings_schema_source_lookup(source, setting.schema, TRUE);
     if (!schema)
         return nullptr;
-    GSettings* settings = g_settings_schema_has_key(schema, key) ? g_settings_new_full(schema, nullptr, nullptr) : nullptr;
+    GSettings* settings = g_settings_schema_has_key(schema, setting.key) ? g_settings_new_full(schema, nullptr, nullptr) : nullptr;
     g_settings_schema_unref(schema);
     return settings;
 }
 
 struct Desktop {
-    GSettings* a11y = settingsOf("org.gnome.desktop.a11y.interface", "high-contrast");
-    GSettings* gnomeInterface = settingsOf("org.gnome.desktop.interface", "gtk-theme");
+    GSettings* a11y = settingsOf({"org.gnome.desktop.a11y.interface", "high-contrast"});
+    GSettings* gnomeInterface = settingsOf({"org.gnome.desktop.interface", "gtk-theme"});
     QString iniTheme = themeOfSettingsIni();
 
     // The theme of GTK 3's settings.ini, the user's over the system's.
@@ -65,7 +70,7 @@ struct Desktop {
             const QString path = QDir(folder).filePath(QStringLiteral("gtk-3.0/settings.ini"));
             if (!QFileInfo::exists(path))
                 continue;
-            const QString theme = QSettings(path, QSettings::IniFormat).value(QStringLiteral("Settings/gtk-theme-name")).toString();
+            QString theme = QSettings(path, QSettings::IniFormat).value(QStringLiteral("Settings/gtk-theme-name")).toString();
             if (!theme.isEmpty())
                 return theme;
         }
