@@ -38,9 +38,20 @@ struct Setting {
     const char* key;
 };
 
+// A GNOME session, whose settings these are; or settings named for this process.
+bool gnomeSettingsApply()
+{
+    if (!qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND"))
+        return true;
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':');
+    return desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
+}
+
 // One schema's settings, kept for the process; none where the schema or its key is not installed.
 GSettings* settingsOf(const Setting& setting)
 {
+    if (!gnomeSettingsApply())
+        return nullptr;
     const QByteArray backend = qgetenv("GSETTINGS_BACKEND");
     const bool store = backend.isEmpty() || backend == "dconf";
     if (store && !sessionBusKnown())
