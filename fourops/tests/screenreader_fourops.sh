@@ -37,4 +37,6 @@ calculate "Tab Tab" 'Деление на ноль'
 xs_running || { sr_fail "fourops ended"; exit 1; }
 sr_no_table_names || exit 1
 [ -z "$(sr_program_errors)" ] || { sr_fail "standard error: $(sr_program_errors)"; exit 1; }
+echo "--- all that Orca said:"
+cat "$SR_SPOKEN"
 echo "fourops with a screen reader: 1 passed, 0 failed"

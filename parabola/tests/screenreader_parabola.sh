@@ -69,4 +69,6 @@ solve 'Корень Х1= -2'
 xs_running || { sr_fail "parabola ended"; exit 1; }
 sr_no_table_names || exit 1
 [ -z "$(sr_program_errors)" ] || { sr_fail "standard error: $(sr_program_errors)"; exit 1; }
+echo "--- all that Orca said:"
+cat "$SR_SPOKEN"
 echo "parabola with a screen reader: 1 passed, 0 failed"

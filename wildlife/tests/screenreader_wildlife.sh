@@ -20,4 +20,6 @@ grep -Fq 'Мир природы' <<<"$review" && grep -Fq 'Обезьяны' <<<
 xs_running || { sr_fail "wildlife ended"; exit 1; }
 sr_no_table_names || exit 1
 [ -z "$(sr_program_errors)" ] || { sr_fail "standard error: $(sr_program_errors)"; exit 1; }
+echo "--- all that Orca said:"
+cat "$SR_SPOKEN"
 echo "wildlife with a screen reader: 1 passed, 0 failed"
