@@ -90,6 +90,66 @@ int AccessibleCanvas::offsetAtPoint(const QPoint& point) const
     return starts[top] + int(line.text.size()) - 1;
 }
 
+int AccessibleCanvas::lineAt(int offset) const
+{
+    int start = 0;
+    const auto& all = lines();
+    for (int n = 0; n < int(all.size()); ++n) {
+        const int length = int(all[n].text.size());
+        if (offset >= start && offset <= start + length)
+            return n;
+        start += length + 1;
+    }
+    return -1;
+}
+
+QString AccessibleCanvas::line(int n, int* startOffset, int* endOffset) const
+{
+    const auto& all = lines();
+    int start = 0;
+    for (int i = 0; i < n; ++i)
+        start += int(all[i].text.size()) + 1;
+    *startOffset = start;
+    *endOffset = start + int(all[n].text.size());
+    return all[n].text;
+}
+
+QString AccessibleCanvas::textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const
+{
+    if (type != QAccessible::LineBoundary)
+        return QAccessibleTextInterface::textAtOffset(offset, type, startOffset, endOffset);
+    const int n = lineAt(offset);
+    if (n < 0) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    return line(n, startOffset, endOffset);
+}
+
+QString AccessibleCanvas::textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const
+{
+    if (type != QAccessible::LineBoundary)
+        return QAccessibleTextInterface::textBeforeOffset(offset, type, startOffset, endOffset);
+    const int n = lineAt(offset);
+    if (n <= 0) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    return line(n - 1, startOffset, endOffset);
+}
+
+QString AccessibleCanvas::textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const
+{
+    if (type != QAccessible::LineBoundary)
+        return QAccessibleTextInterface::textAfterOffset(offset, type, startOffset, endOffset);
+    const int n = lineAt(offset);
+    if (n < 0 || n + 1 >= int(lines().size())) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    return line(n + 1, startOffset, endOffset);
+}
+
 QString AccessibleCanvas::attributes(
     int, int* startOffset, int* endOffset) const // NOLINT(bugprone-easily-swappable-parameters): Qt's signature
 {

@@ -28,10 +28,19 @@ public:
     int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int, int) override {}
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const override;
 
     using QAccessibleWidget::text;
 
 private:
+    // The printed line n as a line of the text: where it starts and its text, without the line
+    // break that follows it. A screen reader's bridge measures a line up to and with the character
+    // after its end, which a break would put on the next row; Orca then takes the last number of
+    // a row for a line of its own.
+    QString line(int n, int* startOffset, int* endOffset) const;
+    int lineAt(int offset) const; // the line an offset lies in, its break counted to it; -1 for none
     QString allText() const;
     const std::vector<PrintedLine>& lines() const;
     QPoint origin() const; // the client area's top left on the screen
