@@ -103,15 +103,13 @@ int AccessibleCanvas::lineAt(int offset) const
     return -1;
 }
 
-QString AccessibleCanvas::line(int n, int* startOffset, int* endOffset) const
+AccessibleCanvas::Line AccessibleCanvas::line(int n) const
 {
     const auto& all = lines();
     int start = 0;
     for (int i = 0; i < n; ++i)
         start += int(all[i].text.size()) + 1;
-    *startOffset = start;
-    *endOffset = start + int(all[n].text.size());
-    return all[n].text;
+    return {all[n].text, start, start + int(all[n].text.size())};
 }
 
 QString AccessibleCanvas::textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const
@@ -123,7 +121,10 @@ QString AccessibleCanvas::textAtOffset(int offset, QAccessible::TextBoundaryType
         *startOffset = *endOffset = -1;
         return {};
     }
-    return line(n, startOffset, endOffset);
+    const Line found = line(n);
+    *startOffset = found.start;
+    *endOffset = found.end;
+    return found.text;
 }
 
 QString AccessibleCanvas::textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const
@@ -135,7 +136,10 @@ QString AccessibleCanvas::textBeforeOffset(int offset, QAccessible::TextBoundary
         *startOffset = *endOffset = -1;
         return {};
     }
-    return line(n - 1, startOffset, endOffset);
+    const Line found = line(n - 1);
+    *startOffset = found.start;
+    *endOffset = found.end;
+    return found.text;
 }
 
 QString AccessibleCanvas::textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const
@@ -147,7 +151,10 @@ QString AccessibleCanvas::textAfterOffset(int offset, QAccessible::TextBoundaryT
         *startOffset = *endOffset = -1;
         return {};
     }
-    return line(n + 1, startOffset, endOffset);
+    const Line found = line(n + 1);
+    *startOffset = found.start;
+    *endOffset = found.end;
+    return found.text;
 }
 
 QString AccessibleCanvas::attributes(

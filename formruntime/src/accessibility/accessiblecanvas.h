@@ -39,7 +39,11 @@ private:
     // break that follows it. A screen reader's bridge measures a line up to and with the character
     // after its end, which a break would put on the next row; Orca then takes the last number of
     // a row for a line of its own.
-    QString line(int n, int* startOffset, int* endOffset) const;
+    struct Line {
+        QString text;
+        int start, end;
+    };
+    Line line(int n) const;
     int lineAt(int offset) const; // the line an offset lies in, its break counted to it; -1 for none
     QString allText() const;
     const std::vector<PrintedLine>& lines() const;
