@@ -527,6 +527,9 @@ void FormTest::windowNeverLargerThanTheScreen()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), far);
     QVERIFY(seen(far));
+    // And on round to the first control, with no stop between.
+    QTest::keyClick(far, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), fr::test::widgetOf(form.button("Command1")));
 }
 
 FR_TEST_MAIN(FormTest)

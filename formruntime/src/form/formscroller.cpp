@@ -10,6 +10,9 @@ namespace fr {
 FormScroller::FormScroller(CanvasWidget* form)
 {
     setFrameShape(QFrame::NoFrame);
+    // No stop of its own in the tab order, which stays the table's; Tab scrolls to the control
+    // it reaches.
+    setFocusPolicy(Qt::NoFocus);
     setWindowTitle(form->windowTitle());
     setAccessibleName(form->accessibleName());
     setWidgetResizable(false);
