@@ -15,9 +15,10 @@ passed=0
 for program in "$@"; do
     cd "$rundir/$program"
     xs_start
-    openbox --sm-disable >/dev/null 2>&1 &
+    openbox --sm-disable >"$XS_SCRATCH/openbox.log" 2>&1 &
     wm=$!
-    xs_until 100 0.1 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' || fail "openbox did not start"
+    xs_until 300 0.1 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+        fail "openbox did not start: $(tail -n 3 "$XS_SCRATCH/openbox.log")"
     QT_SCALE_FACTOR=2 xs_launch "$bindir/$program"
     sleep 1
     # The window, and the frame openbox puts around it (_NET_FRAME_EXTENTS: left, right, top,
