@@ -54,9 +54,8 @@ CaptionsBeside captionsBeside(const Layout& layout, const Row& label)
         if (row.left >= right && row.left - right <= label.height && (!found.after || row.left < found.after->left))
             found.after = &row;
     }
-    if (!found.before && !found.after) {
+    if (!found.before && !found.after)
         found.before = labelAbove(layout, label);
-    }
     return found;
 }
 

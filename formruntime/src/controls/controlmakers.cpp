@@ -136,7 +136,8 @@ std::unique_ptr<Control> makePictureBox(const Row& row, QWidget* parent, std::un
 {
     auto* box = new CanvasWidget(parent, d->baseFont, bordered(row));
     box->setFocusPolicy(Qt::StrongFocus);
-    place(box, row, *d);                                     // named by the caption above it, where the form finds one
+    // Named by the caption above it, where the form finds one.
+    place(box, row, *d);
     box->canvas().setClientSize(box->contentsRect().size()); // inside the border it now has
     return Internals::makePictureBox(std::move(d), &box->canvas());
 }
