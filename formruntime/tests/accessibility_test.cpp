@@ -513,16 +513,20 @@ void AccessibilityTest::printedLinesAreTheSurfacesText()
     QVERIFY2(shown.at(4).size() > 2 && shown.at(4).size() < 40 && QString("1234567890123456789012345678901234567890").startsWith(shown.at(4)),
         qPrintable(shown.at(4)));
     // A line is its text without the break after it, which a screen reader would measure on the
-    // next row: "0" ends where it ends, also asked at its break; lines before and after it.
+    // next row: "0" ends where it ends, also asked at the break before it; from its end a reader
+    // goes on to the next line; lines before and after it.
     QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(pictureWidget)->textInterface();
     const int zero = int(QString("10\n5\n-2\n").size());
-    for (int offset : {zero, zero + 1}) {
-        int start = -1, end = -1;
+    int start = -1, end = -1;
+    for (int offset : {zero - 1, zero}) {
         QCOMPARE(text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end), QString("0"));
         QCOMPARE(std::pair(start, end), std::pair(zero, zero + 1));
         QCOMPARE(text->characterRect(end).top(), text->characterRect(start).top());
     }
-    int start = -1, end = -1;
+    QCOMPARE(text->textAtOffset(end, QAccessible::LineBoundary, &start, &end), shown.at(4));
+    QCOMPARE(start, zero + 2);
+    QCOMPARE(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end), QString("10"));
+    QCOMPARE(text->textAtOffset(text->characterCount(), QAccessible::LineBoundary, &start, &end), QString("-5"));
     QCOMPARE(text->textBeforeOffset(zero, QAccessible::LineBoundary, &start, &end), QString("-2"));
     QCOMPARE(text->textAfterOffset(zero, QAccessible::LineBoundary, &start, &end), shown.at(4));
     QCOMPARE(text->textAfterOffset(text->characterCount() - 1, QAccessible::LineBoundary, &start, &end), QString());

@@ -92,13 +92,14 @@ int AccessibleCanvas::offsetAtPoint(const QPoint& point) const
 
 int AccessibleCanvas::lineAt(int offset) const
 {
-    int start = 0;
     const auto& all = lines();
-    for (int n = 0; n < int(all.size()); ++n) {
-        const int length = int(all[n].text.size());
-        if (offset >= start && offset <= start + length)
+    const int last = int(all.size()) - 1;
+    int start = 0;
+    for (int n = 0; n <= last; ++n) {
+        const int end = start + int(all[n].text.size());
+        if (offset >= start - (n > 0 ? 1 : 0) && (offset < end || (n == last && offset == end)))
             return n;
-        start += length + 1;
+        start = end + 1;
     }
     return -1;
 }

@@ -44,7 +44,9 @@ private:
         int start, end;
     };
     Line line(int n) const;
-    int lineAt(int offset) const; // the line an offset lies in, its break counted to it; -1 for none
+    // The line an offset lies in, a break counted to the line after it, so that a reader going on
+    // from a line's end meets the next line; -1 for none.
+    int lineAt(int offset) const;
     QString allText() const;
     const std::vector<PrintedLine>& lines() const;
     QPoint origin() const; // the client area's top left on the screen
