@@ -14,11 +14,17 @@ XS_LOG=$(mktemp)
 passed=0
 for program in "$@"; do
     cd "$rundir/$program"
-    xs_start
-    openbox --sm-disable >"$XS_SCRATCH/openbox.log" 2>&1 &
-    wm=$!
-    xs_until 300 0.1 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-        fail "openbox did not start: $(tail -n 3 "$XS_SCRATCH/openbox.log")"
+    # A display and openbox on it; a display that another test's ending server took along on a
+    # busy machine is made again.
+    for attempt in 1 2 3; do
+        xs_start
+        openbox --sm-disable >"$XS_SCRATCH/openbox.log" 2>&1 &
+        wm=$!
+        xs_until 300 0.1 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' && break
+        [ "$attempt" -lt 3 ] || fail "openbox did not start: $(tail -n 3 "$XS_SCRATCH/openbox.log")"
+        xs_end "$wm"
+        xs_stop
+    done
     QT_SCALE_FACTOR=2 xs_launch "$bindir/$program"
     sleep 1
     # The window, and the frame openbox puts around it (_NET_FRAME_EXTENTS: left, right, top,
