@@ -40,7 +40,7 @@ void TextBoxWidget::paintEvent(QPaintEvent* event)
     initStyleOption(&option);
     option.state &= ~QStyle::State_HasFocus;
     const auto plain = [this, &option](QPainter& p) { style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &p, this); };
-    paintFocusRing(this, this, QPalette::Base, edgeWithoutFocus(this, plain));
+    paintFocusRing(this, this, QPalette::Base, m_edge.colors(this, plain));
 }
 
 void TextBoxWidget::focusInEvent(QFocusEvent* event)

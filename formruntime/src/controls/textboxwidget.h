@@ -1,6 +1,8 @@
 #pragma once
 #include <QLineEdit>
 
+#include "drawing/focusring.h"
+
 namespace fr {
 
 // A text box: a line edit whose focus, moving in or out, a screen reader hears as the move alone,
@@ -24,6 +26,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    EdgeWithoutFocus m_edge; // what the focus ring covers
     bool m_focusMoving = false;
 };
 

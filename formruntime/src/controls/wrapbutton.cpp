@@ -27,7 +27,7 @@ void WrapButton::paintEvent(QPaintEvent*)
     p.end();
     if (hasFocus()) {
         const auto plain = [this, &option](QPainter& q) { style()->drawControl(QStyle::CE_PushButton, &option, &q, this); };
-        paintFocusRing(this, this, QPalette::Button, edgeWithoutFocus(this, plain));
+        paintFocusRing(this, this, QPalette::Button, m_edge.colors(this, plain));
     }
 }
 

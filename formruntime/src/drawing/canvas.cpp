@@ -170,16 +170,19 @@ void Canvas::keepLine(const QString& text, QPoint at)
     const QFontMetrics& m = metrics();
     if (at.y() < 0 || at.y() + m.ascent() > m_size.height())
         return;
-    // The characters that show whole: those cut at either side are not there to read.
-    qsizetype first = 0;
-    while (first < text.size() && at.x() + m.horizontalAdvance(text.left(first)) < 0)
-        ++first;
-    qsizetype end = first;
-    while (end < text.size() && at.x() + m.horizontalAdvance(text.left(end + 1)) <= m_size.width())
-        ++end;
+    // The characters that show whole: those cut at either side are not there to read. Mostly
+    // the whole line shows, which one measure tells.
+    qsizetype first = 0, end = text.size();
+    if (at.x() < 0 || at.x() + m.horizontalAdvance(text) > m_size.width()) {
+        while (first < text.size() && at.x() + m.horizontalAdvance(text.left(first)) < 0)
+            ++first;
+        end = first;
+        while (end < text.size() && at.x() + m.horizontalAdvance(text.left(end + 1)) <= m_size.width())
+            ++end;
+    }
     if (end == first)
         return;
-    const PrintedLine line{text.mid(first, end - first), at + QPoint(m.horizontalAdvance(text.left(first)), 0), at, serial};
+    const PrintedLine line{text.mid(first, end - first), at + QPoint(first ? m.horizontalAdvance(text.left(first)) : 0, 0), at, serial};
     // Its place in reading order: after every row above it and every line before it in its row.
     const int halfLine = m.height() / 2;
     const auto before = [&](const PrintedLine& other) {

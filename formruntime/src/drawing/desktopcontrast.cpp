@@ -1,7 +1,7 @@
 // GLib's headers name a member "signals", which Qt defines as a word of its own.
 #pragma push_macro("signals")
 #undef signals
-#include <gio/gio.h>
+#include <dconf.h>
 #pragma pop_macro("signals")
 
 #include "drawing/desktopcontrast.h"
@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace fr {
 namespace {
@@ -23,96 +24,80 @@ bool namesHighContrast(QString theme)
     return theme.startsWith(u"highcontrast") || theme.endsWith(u"-hc");
 }
 
-// A session bus the settings store can reach: one named, or the one a login puts in the
-// session's runtime folder.
-bool sessionBusKnown()
+// The theme of GTK 3's settings.ini, the user's over the system's.
+QString themeOfSettingsIni()
 {
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
-}
-
-struct Setting {
-    const char* schema;
-    const char* key;
-};
-
-// A GNOME session, whose settings these are; or settings named for this process.
-bool gnomeSettingsApply()
-{
-    if (!qEnvironmentVariableIsEmpty("GSETTINGS_BACKEND"))
-        return true;
-    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':');
-    return desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
-}
-
-// One schema's settings, kept for the process; none where the schema or its key is not installed.
-GSettings* settingsOf(const Setting& setting)
-{
-    if (!gnomeSettingsApply())
-        return nullptr;
-    const QByteArray backend = qgetenv("GSETTINGS_BACKEND");
-    const bool store = backend.isEmpty() || backend == "dconf";
-    if (store && !sessionBusKnown())
-        return nullptr;
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (!source)
-        return nullptr;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, setting.schema, TRUE);
-    if (!schema)
-        return nullptr;
-    GSettings* settings = g_settings_schema_has_key(schema, setting.key) ? g_settings_new_full(schema, nullptr, nullptr) : nullptr;
-    g_settings_schema_unref(schema);
-    return settings;
-}
-
-struct Desktop {
-    GSettings* a11y = settingsOf({"org.gnome.desktop.a11y.interface", "high-contrast"});
-    GSettings* gnomeInterface = settingsOf({"org.gnome.desktop.interface", "gtk-theme"});
-    QString iniTheme = themeOfSettingsIni();
-
-    // The theme of GTK 3's settings.ini, the user's over the system's.
-    static QString themeOfSettingsIni()
-    {
-        QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
-        folders << QStringLiteral("/etc");
-        for (const QString& folder : folders) {
-            const QString path = QDir(folder).filePath(QStringLiteral("gtk-3.0/settings.ini"));
-            if (!QFileInfo::exists(path))
-                continue;
-            QString theme = QSettings(path, QSettings::IniFormat).value(QStringLiteral("Settings/gtk-theme-name")).toString();
-            if (!theme.isEmpty())
-                return theme;
-        }
-        return {};
+    QStringList folders = QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    folders << QStringLiteral("/etc");
+    for (const QString& folder : folders) {
+        const QString path = QDir(folder).filePath(QStringLiteral("gtk-3.0/settings.ini"));
+        if (!QFileInfo::exists(path))
+            continue;
+        QString theme = QSettings(path, QSettings::IniFormat).value(QStringLiteral("Settings/gtk-theme-name")).toString();
+        if (!theme.isEmpty())
+            return theme;
     }
-};
+    return {};
+}
 
-const Desktop& desktop()
+// GNOME keeps its settings in dconf, which reads them from its database files without a bus.
+// Kept for the process, as GLib keeps its side as long.
+DConfClient* gnomeSettings()
 {
-    static const Desktop* d = new Desktop; // for the process: GLib keeps its side as long
-    return *d;
+    static DConfClient* client = dconf_client_new();
+    return client;
+}
+
+std::optional<bool> gnomeBoolean(const char* key)
+{
+    GVariant* value = dconf_client_read(gnomeSettings(), key);
+    if (!value)
+        return std::nullopt;
+    std::optional<bool> result;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN))
+        result = g_variant_get_boolean(value) != FALSE;
+    g_variant_unref(value);
+    return result;
+}
+
+QString gnomeString(const char* key)
+{
+    GVariant* value = dconf_client_read(gnomeSettings(), key);
+    if (!value)
+        return {};
+    QString result;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
+        result = QString::fromUtf8(g_variant_get_string(value, nullptr));
+    g_variant_unref(value);
+    return result;
+}
+
+bool readAsked()
+{
+    if (gnomeBoolean("/org/gnome/desktop/a11y/interface/high-contrast").value_or(false))
+        return true;
+    const QByteArray forced = qgetenv("GTK_THEME");
+    if (!forced.isEmpty())
+        return namesHighContrast(QString::fromUtf8(forced));
+    static const QString iniTheme = themeOfSettingsIni();
+    return namesHighContrast(gnomeString("/org/gnome/desktop/interface/gtk-theme")) || namesHighContrast(iniTheme);
+}
+
+std::optional<bool>& asked()
+{
+    static std::optional<bool> answer;
+    return answer;
 }
 
 } // namespace
 
 bool highContrastAsked()
 {
-    const Desktop& d = desktop();
-    if (d.a11y && g_settings_get_boolean(d.a11y, "high-contrast"))
-        return true;
-    const QByteArray forced = qgetenv("GTK_THEME");
-    if (!forced.isEmpty())
-        return namesHighContrast(QString::fromUtf8(forced));
-    if (d.gnomeInterface) {
-        gchar* theme = g_settings_get_string(d.gnomeInterface, "gtk-theme");
-        const bool high = namesHighContrast(QString::fromUtf8(theme));
-        g_free(theme);
-        if (high)
-            return true;
-    }
-    return namesHighContrast(d.iniTheme);
+    if (!asked())
+        asked() = readAsked();
+    return *asked();
 }
+
+void lookAgainAtDesktop() { asked() = readAsked(); }
 
 } // namespace fr

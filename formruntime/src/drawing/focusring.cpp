@@ -60,19 +60,23 @@ QColor focusRingColor(const QPalette& palette, const std::vector<QColor>& beside
     return grey;
 }
 
-std::vector<QColor> edgeWithoutFocus(const QWidget* control, const std::function<void(QPainter&)>& draw)
+const std::vector<QColor>& EdgeWithoutFocus::colors(const QWidget* control, const std::function<void(QPainter&)>& draw)
 {
+    if (control->size() == m_size && control->palette().cacheKey() == m_palette)
+        return m_colors;
+    m_size = control->size();
+    m_palette = control->palette().cacheKey();
     QImage plain(control->size(), QImage::Format_RGB32);
     plain.fill(groundSeen(control->parentWidget()));
     {
         QPainter p(&plain);
         draw(p);
     }
-    std::vector<QColor> colors;
+    m_colors.clear();
     const auto take = [&](int x, int y) {
         const QColor c(plain.pixel(x, y));
-        if (std::find(colors.begin(), colors.end(), c) == colors.end())
-            colors.push_back(c);
+        if (std::find(m_colors.begin(), m_colors.end(), c) == m_colors.end())
+            m_colors.push_back(c);
     };
     // The straight sides: a rounded corner blends its line into the ground in colors of no
     // line at all.
@@ -88,7 +92,7 @@ std::vector<QColor> edgeWithoutFocus(const QWidget* control, const std::function
             take(r.right() - n, y);
         }
     }
-    return colors;
+    return m_colors;
 }
 
 QColor styleOutline(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Window).darker(140); }

@@ -27,8 +27,17 @@ QColor focusRingColor(const QPalette& palette, const std::vector<QColor>& beside
 void paintFocusRing(QWidget* paintedOn, const QWidget* control, QPalette::ColorRole inside, const std::vector<QColor>& covered);
 
 // The colors a control shows within the ring's width of its edge without the focus, as draw
-// paints it over the ground around it, for covered.
-std::vector<QColor> edgeWithoutFocus(const QWidget* control, const std::function<void(QPainter&)>& draw);
+// paints it over the ground around it, for covered; found again only when the control's size or
+// palette changed, as drawing it again costs as much as its own painting.
+class EdgeWithoutFocus {
+public:
+    const std::vector<QColor>& colors(const QWidget* control, const std::function<void(QPainter&)>& draw);
+
+private:
+    QSize m_size;
+    qint64 m_palette = -1;
+    std::vector<QColor> m_colors;
+};
 
 // How far inside its edge a control's own drawing stays clear of the widest ring and its line.
 constexpr int focusRingInset() { return 4; }

@@ -76,6 +76,7 @@ FormPrivate::FormPrivate(const Layout& layout)
     // Qt tells no change of the desktop's contrast setting: it is looked at again whenever the
     // user comes back to the window, as after changing it.
     window->activated = [this] {
+        lookAgainAtDesktop();
         if (highContrastAsked() != coloredForHighContrast)
             color();
     };
@@ -101,6 +102,7 @@ void FormPrivate::showWindow()
 
 void FormPrivate::color()
 {
+    lookAgainAtDesktop();
     coloredForHighContrast = highContrastAsked();
     const Shade formGround = colorWindow(*window, props);
     if (scroller)

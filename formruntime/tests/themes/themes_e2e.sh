@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program under Xvfb in Qt's light palette, then under GTK's dark Adwaita and its
 # HighContrast theme through Qt's gtk3 platform theme, and with GNOME's high-contrast setting
-# alone (through GSettings, with no theme of Qt's): with the window filled by KEYS (results
+# alone (through dconf, with no theme of Qt's): with the window filled by KEYS (results
 # computed, a digit typed), a screenshot each time, taken once the window has lost the keyboard, so that no
 # blinking cursor or focus ring mixes with the text. Under the dark theme the window must be
 # dark; under it every caption must read at least as well as in the light palette, up to 4.5:1,
@@ -15,12 +15,12 @@ binary=$1 rundir=$2 xsession=$3 check=$4 keys=$5
 source "$xsession"
 # In the session's scratch folder, which goes with the script.
 shots=$(mktemp -d)
-# GNOME's settings as a fresh desktop has them, from a file of this test's: high contrast where
-# the file says so.
-mkdir -p "$shots/plain/glib-2.0/settings" "$shots/gnome-hc/glib-2.0/settings"
-: >"$shots/plain/glib-2.0/settings/keyfile"
-printf '[org/gnome/desktop/a11y/interface]\nhigh-contrast=true\n' >"$shots/gnome-hc/glib-2.0/settings/keyfile"
-settings() { echo "GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME=$shots/$1"; }
+# GNOME's settings as a fresh desktop has them, in dconf's database of this test's own: high
+# contrast where the database says so.
+mkdir -p "$shots/plain/dconf" "$shots/gnome-hc/dconf" "$shots/keys"
+printf '[org/gnome/desktop/a11y/interface]\nhigh-contrast=true\n' >"$shots/keys/a11y"
+dconf compile "$shots/gnome-hc/dconf/user" "$shots/keys"
+settings() { echo "XDG_CONFIG_HOME=$shots/$1"; }
 
 # begin NAME [VARIABLE=VALUE...]: the program started with those variables, in a subshell's
 # environment, its window given the keyboard.
