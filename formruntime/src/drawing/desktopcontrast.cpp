@@ -93,9 +93,10 @@ std::optional<bool>& asked()
 
 bool highContrastAsked()
 {
-    if (!asked())
-        asked() = readAsked();
-    return *asked();
+    std::optional<bool>& answer = asked();
+    if (!answer)
+        answer = readAsked();
+    return answer.value_or(false);
 }
 
 void lookAgainAtDesktop() { asked() = readAsked(); }
