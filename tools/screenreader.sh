@@ -157,6 +157,34 @@ sr_expect() {
     sr_settle
 }
 
+# sr_no_table_names: nothing Orca said since it started names a control by its table name
+# ("Text1", "Image2(0)"): only the window's own caption, "Form1", is the table's.
+sr_no_table_names() {
+    local names
+    names=$(grep -Eo '(Text|Label|Command|Image|Picture|Option|Frame|List)[0-9]+(\([0-9]+\))?' "$SR_SPOKEN" | sort -u | tr '\n' ' ')
+    [ -z "$names" ] || { sr_fail "table names spoken: $names"; return 1; }
+}
+
+# sr_review_all [LINES]: flat review of the whole window, as the eye reads it: up to its first
+# line (KP_Home, the keypad's 7, LINES times), then, from the mark, down a line at a time
+# (KP_Prior, its 9), each line read as Orca reads it.
+sr_review_all() {
+    local i lines=${1:-40}
+    xdotool key KP_Up
+    for i in $(seq 1 "$lines"); do
+        xdotool key KP_Home
+        sleep 0.1
+    done
+    sr_settle
+    sr_mark
+    xdotool key KP_Up
+    for i in $(seq 1 "$lines"); do
+        xdotool key KP_Prior
+        sleep 0.3
+    done
+    sr_settle
+}
+
 # sr_program_errors: what the program wrote on standard error. Qt's accessibility bridge says
 # when the screen reader took too long to look at a key (the key still reaches the program),
 # which a busy machine brings about, and Qt 6.8's names an event Orca 48 asks for that it does

@@ -18,6 +18,8 @@ fi
 FR_BUILD_PACKAGES=(
     cmake make g++ pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev libpng-dev
+    # dconf, GNOME's store of the desktop's settings that Qt does not pass on (high contrast)
+    libdconf-dev
 )
 # What the programs use beyond the libraries they link; the package depends on or recommends
 # the same (install/CMakeLists.txt). The fonts are those formruntime/src/drawing/fonts.cpp maps the
@@ -35,8 +37,8 @@ FR_PACKAGE_PACKAGES=(dpkg-dev)
 FR_TEST_PACKAGES=(
     desktop-file-utils weston lintian
     clang libclang-rt-dev llvm clang-format clang-tidy
-    # the theme tests: Qt's GTK theme and GTK's extra themes
-    qt6-gtk-platformtheme gnome-themes-extra
+    # the theme tests: Qt's GTK theme and GTK's extra themes, GNOME's settings written as dconf keeps them
+    qt6-gtk-platformtheme gnome-themes-extra dconf-cli
     # the screen reader's tests: Orca speaking through speech-dispatcher, on openbox
     orca speech-dispatcher openbox at-spi2-core procps
 )

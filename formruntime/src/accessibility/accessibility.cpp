@@ -59,6 +59,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return new AccessibleCanvas(static_cast<CanvasWidget*>(widget), widget->isWindow() ? QAccessible::Window : QAccessible::Canvas);
     if (className == QLatin1String("fr::TextBoxWidget"))
         return new AccessibleTextBox(static_cast<TextBoxWidget*>(widget));
+    if (className == QLatin1String("fr::FormScroller")) // the window of a form that scrolls in it
+        return new QAccessibleWidget(widget, QAccessible::Window);
     if (className == QLatin1String("fr::AnnouncementBar"))
         return new AccessibleAnnouncementBar(widget);
     if (className == QLatin1String("QWidget") && AnnouncementBar::isNote(widget))

@@ -5,6 +5,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "drawing/focusring.h"
+
 namespace fr {
 
 OptionWidget::OptionWidget(const QString& caption, QWidget* parent) : QRadioButton(caption, parent)
@@ -46,10 +48,15 @@ void OptionWidget::paintEvent(QPaintEvent*)
     QStylePainter p(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    // The style draws the focus only after a Tab; a keyboard user must see it from the start.
-    if (hasFocus())
-        option.state |= QStyle::State_KeyboardFocusChange;
+    // The focus shows as the runtime's ring around the whole button, from the start and in every
+    // theme, not as the style's faint frame around the caption alone; the round mark stands
+    // clear of the ring.
+    option.state &= ~QStyle::State_HasFocus;
+    option.rect.adjust(focusRingInset(), 0, 0, 0);
     p.drawControl(QStyle::CE_RadioButton, option);
+    p.end();
+    if (hasFocus())
+        paintFocusRing(this, this, QPalette::Window, {});
 }
 
 void OptionWidget::keyPressEvent(QKeyEvent* event)

@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+#include "drawing/focusring.h"
+
 namespace fr {
 namespace {
 
@@ -69,6 +71,18 @@ qreal TextBoxWidget::textLeft() const
     case Qt::AlignHCenter: return line.x() - (used - line.width()) / 2; // NOLINT(bugprone-integer-division): as Qt rounds it
     default: return line.x();
     }
+}
+
+void TextBoxWidget::paintEvent(QPaintEvent* event)
+{
+    QLineEdit::paintEvent(event);
+    if (!hasFocus())
+        return;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    option.state &= ~QStyle::State_HasFocus;
+    const auto plain = [this, &option](QPainter& p) { style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &p, this); };
+    paintFocusRing(this, this, QPalette::Base, m_edge.colors(this, plain));
 }
 
 void TextBoxWidget::focusInEvent(QFocusEvent* event)
