@@ -637,6 +637,8 @@ void FormTest::tabEntersAnOptionGroupAtItsChosenOrFirst()
     // And out of it again at the next stop, whichever button has the focus.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
     QCOMPARE(QApplication::focusWidget()->objectName(), QString(backwards ? "Command1" : "Command2"));
+}
+
 // A form larger than the screen's available area, as a large scale makes it: the window takes
 // that area and the client area, at its own size, scrolls in it, following the focus. One that
 // fits is its own window.
