@@ -33,6 +33,12 @@ constexpr qint64 kQtPixelsPerUnit = 4;  // Qt's readers (GIF, TIFF, WebP)
 // RGB one's 0.33 (17 ns); a 9000 x 9000 RGBA picture fits the budget at its own size.
 constexpr qint64 kPngRowBytesPerUnit = 16;
 constexpr qint64 kPngPixelsPerUnit = 8;
+// A byte of a PNG's stream read past its last row may inflate to 1,032 bytes of nothing, about
+// 1.9 us of libpng's work (64 KiB of them 120 ms): so many units.
+constexpr qint64 kPngTailUnitsPerByte = 32;
+// libpng reads a PNG's stream this much at a time, so that what lies past the last row is
+// counted, a small piece at a time, before it is inflated.
+constexpr qint64 kPngReadBytes = 1024;
 // Reading the file counts too, a unit for this many bytes.
 constexpr qint64 kFileBytesPerUnit = 64;
 

@@ -78,14 +78,16 @@ void onRead(png_structp png, png_bytep data, size_t length)
     auto* s = static_cast<Session*>(png_get_io_ptr(png));
     const auto n = qint64(length);
     if (s->meter) {
-        if (s->lastRow && pastLastRow(png, *s))
+        const bool tail = s->lastRow && pastLastRow(png, *s);
+        if (tail)
             s->tail += n;
         if (s->tail > kMaxTailBytes) {
             s->tailCut = true;
             png_error(png, "more compressed data than the picture holds");
         }
-        // A small read costs a call as well as its bytes.
-        if (!s->meter->spend(n / kFileBytesPerUnit + 1)) {
+        // A small read costs a call as well as its bytes; what the tail brings libpng inflates
+        // to nowhere, up to a thousand bytes for each.
+        if (!s->meter->spend(n / kFileBytesPerUnit + 1 + (tail ? n * kPngTailUnitsPerByte : 0))) {
             s->stopped = true;
             png_error(png, "stopped");
         }
@@ -360,6 +362,7 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
         return;
     }
     png_read_update_info(png, info);
+    png_set_compression_buffer_size(png, kPngReadBytes);
     if (qint64(png_get_rowbytes(png, info)) != rowBytes)
         png_error(png, "rows of an unexpected length");
     out->image = QImage(int(outWidth), int(outHeight), l.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
