@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QtEndian>
 #include <functional>
@@ -347,37 +348,70 @@ private slots:
 
     // Encoders write a handful of scans; a file that repeats one hundreds of times only burns
     // time, and past the cap it is refused.
+    // Scans that each send terms of their own show, up to the most any encoder writes; a scan
+    // that sends again what one before it sent refuses the file, since each costs a pass over
+    // the whole picture.
     void scanCount_data()
     {
-        QTest::addColumn<int>("repeats");
-        QTest::addColumn<bool>("shows");
-        QTest::newRow("as written") << 0 << true;
-        QTest::newRow("last scan 400 times more") << 400 << true;
-        QTest::newRow("last scan 600 times more") << 600 << false;
-    }
-    void scanCount()
-    {
-        QFETCH(int, repeats);
-        QFETCH(bool, shows);
-        QByteArray jpeg;
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QString>("refused"); // a part of the reason; empty when it shows
+        QByteArray written;
         {
-            QBuffer buffer(&jpeg);
+            QBuffer buffer(&written);
             buffer.open(QIODevice::WriteOnly);
             QImageWriter writer(&buffer, "jpeg");
             writer.setProgressiveScanWrite(true);
             QVERIFY(writer.write(quadrants(QSize(64, 48))));
         }
-        const qsizetype lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
-        const QByteArray scan = jpeg.mid(lastScan, jpeg.size() - 2 - lastScan);
-        writeFile("scans.jpg", jpeg.left(jpeg.size() - 2) + scan.repeated(repeats) + jpeg.right(2));
+        const qsizetype lastScan = written.lastIndexOf(QByteArray("\xFF\xDA", 2));
+        const QByteArray scan = written.mid(lastScan, written.size() - 2 - lastScan);
+        QTest::newRow("as written") << written << QString();
+        QTest::newRow("its last scan once more") << written.left(written.size() - 2) + scan + written.right(2) << "sends again";
+        QTest::newRow("400 scans") << test::jpegOfScans(64, 48, 400) << QString();
+        QTest::newRow("600 scans") << test::jpegOfScans(64, 48, 600) << "scans";
+    }
+    void scanCount()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QString, refused);
+        writeFile("scans.jpg", jpeg);
         Form form(kLayout);
         test::StderrCapture err;
         Image& image = form.image("Frame");
         image.setPicture(LoadPicture("scans.jpg"));
         QVERIFY(test::waitForPictures());
-        QCOMPARE(!image.picture().isNone(), shows);
-        if (!shows)
-            QVERIFY2(QString::fromStdString(err.text()).contains("scans"), err.text().c_str());
+        QCOMPARE(image.picture().isNone(), !refused.isEmpty());
+        if (!refused.isEmpty())
+            QVERIFY2(QString::fromStdString(err.text()).contains(refused), err.text().c_str());
+    }
+
+    // Work that no decoder counts (a library's, between two of its calls) is measured: once the
+    // meter's thread has taken more time than the meter allows, at kNsPerUnit a unit, it stops
+    // the decode, the UI thread's share as the whole budget.
+    void meterMeasuresTime_data()
+    {
+        QTest::addColumn<qint64>("allowed");
+        QTest::addColumn<DecodeStop>("stop");
+        QTest::newRow("a small allowance") << qint64(2000) << DecodeStop::NotHere;
+        QTest::newRow("the UI thread's share") << kInlineWork << DecodeStop::NotHere;
+    }
+    void meterMeasuresTime()
+    {
+        QFETCH(qint64, allowed);
+        QFETCH(DecodeStop, stop);
+        WorkMeter meter(nullptr, allowed);
+        QVERIFY(meter.goOn());
+        QElapsedTimer clock;
+        clock.start();
+        volatile quint64 spin = 0;
+        while (meter.measured() <= allowed && clock.elapsed() < 10000)
+            spin = spin + 1;
+        QVERIFY2(meter.measured() > allowed, "the meter saw no time pass");
+        QCOMPARE(meter.spent(), qint64(0));
+        QVERIFY(!meter.goOn());
+        QCOMPARE(meter.stop(), stop);
+        QVERIFY(!meter.spend(1));
+        QVERIFY(meter.taken() > allowed);
     }
 
     // A camera's photograph, progressive with its color at half resolution, fits the decode

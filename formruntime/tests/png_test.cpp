@@ -59,6 +59,8 @@ private slots:
     void reduced_data();
     void reduced();
     void meterStopsBeforeTheWork();
+    void photographsOfTheLargestSizes_data();
+    void photographsOfTheLargestSizes();
     void streamRunningOnPastTheRows_data();
     void streamRunningOnPastTheRows();
     void threads();
@@ -177,6 +179,32 @@ void PngTest::meterStopsBeforeTheWork()
     WorkMeter enough(nullptr, kDecodeWork);
     QVERIFY2(!decoded(file, &why, QSize(), &enough).isNull(), qPrintable(why));
     QVERIFY(enough.spent() >= 2000 * 1000 / kPngPixelsPerUnit);
+}
+
+void PngTest::photographsOfTheLargestSizes_data()
+{
+    QTest::addColumn<PngOptions>("options");
+    QTest::addColumn<bool>("withinTheBudget");
+    // 96 megapixels, as a camera or an editor writes them: within the work budget at its own
+    // size, as in Qt's reader; at 16 bits a channel, twice the rows, beyond it.
+    QTest::newRow("96 MP RGBA") << PngOptions{.color = PngOptions::Color::Rgba} << true;
+    QTest::newRow("96 MP RGB") << PngOptions{} << true;
+    QTest::newRow("96 MP RGBA at 16 bits") << PngOptions{.color = PngOptions::Color::Rgba, .depth = 16} << false;
+}
+
+// Pictures claiming the size are refused for work before their rows, or decoded until their
+// data runs out.
+void PngTest::photographsOfTheLargestSizes()
+{
+    QFETCH(PngOptions, options);
+    QFETCH(bool, withinTheBudget);
+    const QByteArray file = fr::test::withClaimedPngSize(fr::test::pngFile(options), 11328, 8512);
+    QString why;
+    WorkMeter meter;
+    QVERIFY(decoded(file, &why, QSize(), &meter).isNull());
+    QCOMPARE(meter.stop(), withinTheBudget ? DecodeStop::None : DecodeStop::TooMuchWork);
+    if (withinTheBudget)
+        QVERIFY2(why.contains(QStringLiteral("damaged or truncated")), qPrintable(why));
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "pictures/palettes.h"
 #include "pictures/pixels.h"
 #include "pictures/pngcodec.h"
+#include "pictures/qtwork.h"
 #include "pictures/readermessages.h"
 
 namespace fr {
@@ -58,8 +59,10 @@ const Signature* signatureOf(const QByteArray& head)
 
 // The file as a device read where the reader asks, so that a header costs only its own bytes
 // (a TIFF's directory may lie at the far end), with the changes given applied as it is read. A
-// cancelled decode fails its next read, the one way to stop Qt's readers part way; unbuffered, so
-// that the next read comes soon.
+// decode the meter stops (cancelled, or more time taken than it may) fails its next read, the
+// one way to stop Qt's readers part way; unbuffered, so that the next read comes soon. Small
+// reads (a reader that takes a character at a time) come from a window of a few KiB, the meter
+// looked at as the window moves.
 class FileDevice : public QIODevice {
 public:
     explicit FileDevice(const PictureFile& file, std::vector<palettes::Splice> splices = {}, WorkMeter* meter = nullptr)
@@ -75,11 +78,37 @@ public:
 protected:
     qint64 readData(char* data, qint64 max) override
     {
-        if (m_meter && m_meter->cancelled())
-            return -1;
+        const qint64 at = pos();
+        if (max >= kWindow)
+            return m_meter && !m_meter->goOn() ? -1 : readAt(at, data, max);
         qint64 done = 0;
-        while (done < max && pos() + done < m_size) {
-            const qint64 n = readPiece(pos() + done, data + done, max - done);
+        while (done < max && at + done < m_size) {
+            if (at + done < m_windowAt || at + done >= m_windowAt + m_window.size()) {
+                if (m_meter && !m_meter->goOn())
+                    return done > 0 ? done : -1;
+                m_window.resize(kWindow);
+                const qint64 got = readAt(at + done, m_window.data(), kWindow);
+                m_window.resize(qsizetype(std::max<qint64>(got, 0)));
+                m_windowAt = at + done;
+                if (got <= 0)
+                    return done > 0 ? done : got;
+            }
+            const qint64 n = std::min(max - done, m_windowAt + m_window.size() - (at + done));
+            std::memcpy(data + done, m_window.constData() + (at + done - m_windowAt), size_t(n));
+            done += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 kWindow = 4096;
+
+    qint64 readAt(qint64 at, char* data, qint64 max) const
+    {
+        qint64 done = 0;
+        while (done < max && at + done < m_size) {
+            const qint64 n = readPiece(at + done, data + done, max - done);
             if (n < 0)
                 return done > 0 ? done : -1;
             if (n == 0)
@@ -88,9 +117,7 @@ protected:
         }
         return done;
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
 
-private:
     // From `at` as the reader counts, up to n bytes of one piece: the file between two changes,
     // or a change's own bytes.
     qint64 readPiece(qint64 at, char* data, qint64 n) const
@@ -114,17 +141,9 @@ private:
     const std::vector<palettes::Splice> m_splices;
     WorkMeter* m_meter;
     qint64 m_size;
+    QByteArray m_window;
+    qint64 m_windowAt = 0;
 };
-
-// What Qt's reader for format is to read in place of the file as it stands: a GIF's short
-// color tables filled out (the runtime's own PNG decoder keeps the rule itself).
-std::vector<palettes::Splice> filledOut(const PictureFile& file, const QByteArray& format)
-{
-    const palettes::ReadAt read = [&file](qint64 at, char* data, qint64 n) { return file.read(at, data, n); };
-    if (format == "gif")
-        return palettes::fillOutGif(read, file.size());
-    return {};
-}
 
 // The size a Qt reader's header gives, for a format whose reader is installed, of a file it
 // may hold whole.
@@ -136,6 +155,8 @@ Result<QSize> qtHeaderSize(const PictureFile& file, const Signature& s)
         const QString why = QStringLiteral("file too large for a %1 picture (%2 bytes, at most %3)");
         return Failure{why.arg(QLatin1String(s.name)).arg(file.size()).arg(kMaxWholeFileBytes)};
     }
+    if (const Result<bool> fits = qtwork::headerFits(file, s.format); !fits)
+        return Failure{QStringLiteral("unreadable %1 header (%2)").arg(QLatin1String(s.name), fits.why())};
     FileDevice device(file);
     const ReaderMessages messages(s.format);
     QImageReader reader(&device, s.format);
@@ -221,10 +242,13 @@ Result<PictureData::Stored> PictureData::readStored(const PictureFile& file)
 DecodeResult PictureData::decodeWithQt(WorkMeter& meter) const
 {
     const QSize size = m_stored.size;
-    // Qt's readers count no work as they go: theirs is counted from the header.
-    if (!meter.spend(qint64(size.width()) * size.height() / kQtPixelsPerUnit + m_open->size() / kFileBytesPerUnit))
+    // Qt's readers count no work as they go: theirs is counted before they read (qtwork.h).
+    Result<qtwork::Reading> reading = qtwork::reading(*m_open, m_stored.qtFormat, size, meter);
+    if (!reading)
+        return std::move(reading).failure();
+    if (!meter.spend(reading->work))
         return Failure::of(meter);
-    FileDevice device(*m_open, filledOut(*m_open, m_stored.qtFormat), &meter);
+    FileDevice device(*m_open, std::move(reading->splices), &meter);
     const ReaderMessages messages(m_stored.qtFormat);
     QImageReader reader(&device, m_stored.qtFormat);
     reader.setAllocationLimit(int(kDecodeBudgetBytes >> 20));
@@ -238,7 +262,7 @@ DecodeResult PictureData::decodeWithQt(WorkMeter& meter) const
     QImage image;
     // A failed read can leave a half-made image; it is never shown.
     if (!reader.read(&image) || image.size() != size)
-        return meter.cancelled() ? Failure::of(meter) : Failure{messages.explained(reader.errorString())};
+        return meter.stopped() ? Failure::of(meter) : Failure{messages.explained(reader.errorString())};
     if (const qint64 needed = qtDecodeBytes(image.size(), image.format()); needed > kDecodeBudgetBytes)
         return tooLarge(needed);
     QImage shown = pixels::showable(std::move(image));
@@ -270,7 +294,7 @@ DecodeResult PictureData::decode(QSize atLeast, WorkMeter& meter) const
             // Every pixel of the file is read, also for a reduced picture; nothing else costs.
             if (!meter.spend(qint64(m_stored.size.width()) * m_stored.size.height() / kBmpPixelsPerUnit))
                 return Failure::of(meter);
-            return bmp::decode(*m_open, stored, kDecodeBudgetBytes, meter.flag());
+            return bmp::decode(*m_open, stored, kDecodeBudgetBytes, &meter);
         case Format::Png: return png::decode(*m_open, stored, kDecodeBudgetBytes, meter);
         case Format::Qt: return decodeWithQt(meter);
         }
