@@ -10,7 +10,7 @@ FR_BUILD=${FR_BUILD:-$FR_ROOT/build}
 # To build the programs:
 FR_BUILD_PACKAGES=(
     cmake make g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libjpeg62-turbo-dev libpng-dev
+    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libjpeg62-turbo-dev libpng-dev liblcms2-dev
 )
 # What the programs use beyond the libraries they link; the package depends on or recommends
 # the same (install/CMakeLists.txt). The fonts are those formruntime/src/drawing/fonts.cpp maps the

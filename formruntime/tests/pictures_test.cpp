@@ -3,6 +3,7 @@
 // parts, and refused with one plain warning line when unreadable.
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <formruntime/form.h>
 #include <formruntime/picture.h>
 #include <bmpfiles.h>
+#include <colorprofiles.h>
 #include <coveringdecode.h>
 #include <frtest.h>
 #include <jpegfiles.h>
@@ -121,6 +123,19 @@ int largestDifference(const QImage& a, const QImage& b)
         }
     }
     return largest;
+}
+
+// Smooth colors to the edges of sRGB, as a photograph's, with the dark blue corner of a sky.
+QImage colorful(QSize size, bool translucent = false)
+{
+    QImage image(size, translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int r = x * 255 / size.width(), g = y * 255 / size.height(), b = 128 + (x + y) % 128;
+            image.setPixel(x, y, qRgba(r, g, b, translucent ? 128 + (x * y) % 128 : 255));
+        }
+    image.setPixel(0, 0, qRgb(0, 0, 128));
+    return image;
 }
 
 } // namespace
@@ -383,6 +398,59 @@ private slots:
         QCOMPARE(image.picture().isNone(), !refused.isEmpty());
         if (!refused.isEmpty())
             QVERIFY2(QString::fromStdString(err.text()).contains(refused), err.text().c_str());
+    }
+
+    // A picture's embedded color profile converts it to sRGB as eog shows it (lcms2, the
+    // perceptual intent, onto an sRGB screen), in every format that carries one, at an eighth
+    // as at own size; a profile eog does not apply (grey), or one not whole, leaves the picture
+    // as it is without one.
+    void colorProfileAsEogShows_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QImage>("plain");   // the file's pixels as they are
+        QTest::addColumn<bool>("applied");   // the profile
+        QTest::addColumn<QSize>("frame");    // invalid: at its own size; else decoded to cover it
+        const QImage photo = colorful(QSize(96, 64));
+        const QByteArray wide = test::wideGamutProfile();
+        const QByteArray jpeg = jpegBytes(photo);
+        const QImage decoded = test::libjpegDecode(jpeg, 8);
+        QTest::newRow("JPEG, the profile in pieces") << test::withJpegProfile(jpeg, wide, 200) << decoded << true << QSize();
+        const QByteArray progressive = test::progressiveCopy(jpegBytes(colorful(QSize(800, 640))));
+        QTest::newRow("progressive JPEG, at an eighth")
+            << test::withJpegProfile(progressive, wide) << test::libjpegDecode(progressive, 1) << true << QSize(100, 80);
+        QTest::newRow("PNG") << test::withPngProfile(encoded(photo, "PNG"), wide) << photo << true << QSize();
+        const QImage translucent = colorful(QSize(96, 64), true);
+        QTest::newRow("PNG with alpha") << test::withPngProfile(encoded(translucent, "PNG"), wide) << translucent << true << QSize();
+        if (QImageWriter::supportedImageFormats().contains("tiff")) {
+            QImage tagged = photo;
+            tagged.setColorSpace(QColorSpace::fromIccProfile(wide));
+            QTest::newRow("TIFF, through Qt's reader") << encoded(tagged, "TIFF") << photo << true << QSize();
+        }
+        QTest::newRow("JPEG, a grey profile") << test::withJpegProfile(jpeg, test::greyProfile()) << decoded << false << QSize();
+        QByteArray pieceMissing = test::withJpegProfile(jpeg, wide, 200);
+        const qsizetype second = pieceMissing.indexOf(QByteArray("\xFF\xE2", 2), 4);
+        pieceMissing.remove(second, 2 + ((uchar(pieceMissing[second + 2]) << 8) | uchar(pieceMissing[second + 3])));
+        QTest::newRow("JPEG, a piece of its profile missing") << pieceMissing << decoded << false << QSize();
+    }
+    void colorProfileAsEogShows()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QImage, plain);
+        QFETCH(bool, applied);
+        QFETCH(QSize, frame);
+        writeFile("profiled", file);
+        const Result<PictureData> data = PictureData::read("profiled", "profiled");
+        QVERIFY2(data, qPrintable(data.why()));
+        const DecodeResult image = frame.isValid() ? test::decodeCovering(*data, frame) : data->decodeFull();
+        QVERIFY2(image, qPrintable(image.why()));
+        QCOMPARE(image->size(), plain.size());
+        const QImage shows = applied ? test::asEogShows(plain, test::wideGamutProfile()) : plain;
+        // As the screen shows them, premultiplied by their alpha.
+        const QImage shown = image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const int off = largestDifference(shown, shows.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        QVERIFY2(off <= 2, qPrintable(QStringLiteral("off by up to %1 a channel").arg(off)));
+        if (applied) // and it changed what shows
+            QVERIFY(largestDifference(shown, plain.convertToFormat(QImage::Format_ARGB32_Premultiplied)) > 16);
     }
 
     // Work that no decoder counts (a library's, between two of its calls) is measured: once the

@@ -62,6 +62,11 @@ constexpr qint64 kPngTailUnitsPerByte = 32;
 // libpng reads a PNG's stream this much at a time, so that what lies past the last row is
 // counted, a small piece at a time, before it is inflated.
 constexpr qint64 kPngReadBytes = 1024;
+// A color profile's conversion to sRGB (lcms2's, of 8-bit pixels) costs about 9 ns a pixel.
+constexpr qint64 kProfilePixelsPerUnit = 6;
+// A color profile larger than this is not applied: an RGB one takes a few KiB, one with tables a
+// few hundred.
+constexpr qint64 kMaxProfileBytes = qint64(4) << 20;
 // Reading the file counts too, a unit for this many bytes.
 constexpr qint64 kFileBytesPerUnit = 64;
 // Beside its blocks, a JPEG's Huffman-coded data costs libjpeg about 3 ns a byte where it holds

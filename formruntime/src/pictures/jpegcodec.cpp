@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -633,7 +634,29 @@ private:
 struct Walk {
     qint64 end = 0; // just past the first scan's header
     int orientation = 1;
+    std::map<int, QByteArray> profile; // the pieces of an ICC profile, by their number
+    int profilePieces = 0;             // as the pieces say
+    qint64 profileRead = 0;
 };
+
+// An APP2 segment's body is a piece of an ICC profile when it begins so, then its number (from
+// 1) and the count of pieces.
+const QByteArray kIccPiece("ICC_PROFILE\0", 12);
+
+// The profile of the pieces, when they are all there and agree on their count; none otherwise.
+QByteArray wholeProfile(const Walk& walk)
+{
+    if (walk.profilePieces == 0 || int(walk.profile.size()) != walk.profilePieces)
+        return {};
+    QByteArray profile;
+    for (int i = 1; i <= walk.profilePieces; ++i) {
+        const auto piece = walk.profile.find(i);
+        if (piece == walk.profile.end())
+            return {};
+        profile += piece->second;
+    }
+    return profile;
+}
 
 bool isFrameMarker(int marker) { return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC; }
 
@@ -678,6 +701,17 @@ Result<Walk> walkHeader(const PictureFile& file)
             exifRead += body.size();
             if (got > 0)
                 walk.orientation = exifOrientation(reinterpret_cast<const uchar*>(body.constData()), unsigned(got));
+        }
+        if (marker == 0xE2 && length - 2 > kIccPiece.size() + 2 && walk.profileRead + length <= kMaxProfileBytes) {
+            QByteArray body(qsizetype(length - 2), Qt::Uninitialized);
+            walk.profileRead += length;
+            if (file.read(at + 2, body.data(), body.size()) == body.size() && body.startsWith(kIccPiece)) {
+                const int number = uchar(body[kIccPiece.size()]), count = uchar(body[kIccPiece.size() + 1]);
+                if (walk.profilePieces == 0)
+                    walk.profilePieces = count;
+                if (count == walk.profilePieces && number >= 1 && number <= count)
+                    walk.profile[number] = body.mid(kIccPiece.size() + 2);
+            }
         }
         frame = frame || isFrameMarker(marker);
         at += length;
@@ -732,7 +766,7 @@ Result<Header> readHeader(const PictureFile& file)
     readHeaderInto(d, &read);
     if (!read.ok)
         return unreadable(read.why);
-    return Header{read.stored, walk->orientation};
+    return Header{read.stored, walk->orientation, wholeProfile(*walk)};
 }
 
 DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Read* read)

@@ -1,5 +1,6 @@
 #include "pictures/picturedata.h"
 
+#include <QColorSpace>
 #include <QImageReader>
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "pictures/bmpcodec.h"
+#include "pictures/colorprofile.h"
 #include "pictures/jpegcodec.h"
 #include "pictures/palettes.h"
 #include "pictures/pixels.h"
@@ -216,7 +218,7 @@ Result<PictureData::Stored> PictureData::readStored(const PictureFile& file)
         const Result<jpeg::Header> header = jpeg::readHeader(file);
         if (!header)
             return header.failure();
-        return Stored{Format::Jpeg, {}, header->stored, header->orientation};
+        return Stored{Format::Jpeg, {}, header->stored, header->orientation, header->profile};
     }
     if (bmp::looksLikeBmp(head)) {
         const Result<QSize> size = bmp::readHeader(file);
@@ -225,10 +227,10 @@ Result<PictureData::Stored> PictureData::readStored(const PictureFile& file)
         return Stored{Format::Bmp, {}, *size};
     }
     if (png::looksLikePng(head)) {
-        const Result<QSize> size = png::readHeader(file);
-        if (!size)
-            return size.failure();
-        return Stored{Format::Png, {}, *size};
+        const Result<png::Header> header = png::readHeader(file);
+        if (!header)
+            return header.failure();
+        return Stored{Format::Png, {}, header->size, 1, header->profile};
     }
     if (const Signature* s = signatureOf(head)) {
         const Result<QSize> size = qtHeaderSize(file, *s);
@@ -239,7 +241,7 @@ Result<PictureData::Stored> PictureData::readStored(const PictureFile& file)
     return Failure{head.isEmpty() ? QStringLiteral("empty file") : QStringLiteral("not a picture of a format that is read")};
 }
 
-DecodeResult PictureData::decodeWithQt(WorkMeter& meter) const
+DecodeResult PictureData::decodeWithQt(WorkMeter& meter, QByteArray* profile) const
 {
     const QSize size = m_stored.size;
     // Qt's readers count no work as they go: theirs is counted before they read (qtwork.h).
@@ -265,6 +267,8 @@ DecodeResult PictureData::decodeWithQt(WorkMeter& meter) const
         return meter.stopped() ? Failure::of(meter) : Failure{messages.explained(reader.errorString())};
     if (const qint64 needed = qtDecodeBytes(image.size(), image.format()); needed > kDecodeBudgetBytes)
         return tooLarge(needed);
+    // As far as Qt's reader reads the file's profile (TIFF's and WebP's, of RGB colors).
+    *profile = image.colorSpace().iccProfile();
     QImage shown = pixels::showable(std::move(image));
     if (shown.isNull())
         return Failure::noMemory();
@@ -277,29 +281,43 @@ DecodeResult PictureData::decode(QSize atLeast, WorkMeter& meter) const
     const int orientation = m_stored.orientation;
     const QSize stored = atLeast.isValid() && pixels::turnsSideways(orientation) ? atLeast.transposed() : atLeast;
     try {
-        switch (m_stored.format) {
-        case Format::Jpeg: {
-            DecodeResult image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, meter);
-            if (!image || orientation == 1)
-                return image;
-            // Turning upright takes a second copy, which the budget must hold too.
-            if (2 * image->sizeInBytes() > kDecodeBudgetBytes)
-                return Failure{QStringLiteral("picture too large to turn upright (%1 x %2)").arg(image->width()).arg(image->height())};
-            QImage turned = pixels::upright(*image, orientation);
-            if (turned.isNull())
-                return Failure::noMemory();
-            return turned;
-        }
-        case Format::Bmp:
-            // Every pixel of the file is read, also for a reduced picture; nothing else costs.
-            if (!meter.spend(qint64(m_stored.size.width()) * m_stored.size.height() / kBmpPixelsPerUnit))
-                return Failure::of(meter);
-            return bmp::decode(*m_open, stored, kDecodeBudgetBytes, &meter);
-        case Format::Png: return png::decode(*m_open, stored, kDecodeBudgetBytes, meter);
-        case Format::Qt: return decodeWithQt(meter);
-        }
+        QByteArray profile = m_stored.profile;
+        DecodeResult image = decodeStored(stored, meter, &profile);
+        // Every format's pixels meet here: their color profile applied, then turned upright.
+        if (!image)
+            return image;
+        if (!profile::toSrgb(*image, profile, meter))
+            return Failure::of(meter);
+        if (image->format() == QImage::Format_ARGB32)
+            *image = pixels::showable(std::move(*image)); // premultiplied in place
+        if (orientation == 1)
+            return image;
+        // Turning upright takes a second copy, which the budget must hold too.
+        if (2 * image->sizeInBytes() > kDecodeBudgetBytes)
+            return Failure{QStringLiteral("picture too large to turn upright (%1 x %2)").arg(image->width()).arg(image->height())};
+        QImage turned = pixels::upright(*image, orientation);
+        if (turned.isNull())
+            return Failure::noMemory();
+        return turned;
     } catch (const std::bad_alloc&) {
         return Failure::noMemory();
+    }
+}
+
+DecodeResult PictureData::decodeStored(QSize stored, WorkMeter& meter, QByteArray* profile) const
+{
+    switch (m_stored.format) {
+    case Format::Jpeg: return jpeg::decode(*m_open, stored, kDecodeBudgetBytes, meter);
+    case Format::Bmp:
+        // Every pixel of the file is read, also for a reduced picture; nothing else costs.
+        if (!meter.spend(qint64(m_stored.size.width()) * m_stored.size.height() / kBmpPixelsPerUnit))
+            return Failure::of(meter);
+        return bmp::decode(*m_open, stored, kDecodeBudgetBytes, &meter);
+    case Format::Png:
+        // With a profile, the colors as the file holds them, converted before they are premultiplied.
+        return png::decode(
+            *m_open, stored, kDecodeBudgetBytes, meter, profile->isEmpty() ? png::Alpha::Premultiplied : png::Alpha::Straight);
+    case Format::Qt: return decodeWithQt(meter, profile);
     }
     return Failure{QStringLiteral("cannot be decoded")}; // no format is left out above
 }
