@@ -106,7 +106,10 @@ enum class DecodeStop {
 class WorkMeter {
 public:
     explicit WorkMeter(const CancelFlag* cancel = nullptr, qint64 allowed = kDecodeWork)
-        : m_cancel(cancel), m_allowed(std::min(allowed, kDecodeWork)), m_startedNs(threadNs())
+        : m_cancel(cancel),
+          m_allowed(std::min(allowed, kDecodeWork)),
+          m_startedNs(clockNs(CLOCK_THREAD_CPUTIME_ID)),
+          m_lookedNs(clockNs(CLOCK_MONOTONIC))
     {}
 
     // False, with stop() saying why, when the decode must not do this work: it was cancelled,
@@ -148,8 +151,17 @@ public:
     }
     DecodeStop stop() const { return m_stop; }
     qint64 spent() const { return m_spent; } // as counted
-    // The processor time the meter's thread has taken since the meter was made, in units.
-    qint64 measured() const { return (threadNs() - m_startedNs) / kNsPerUnit; }
+    // The processor time the meter's thread has taken since the meter was made, in units. The
+    // thread's clock takes a system call; it is looked at again once a millisecond has passed on
+    // the wall's, which runs at least as fast.
+    qint64 measured() const
+    {
+        if (const qint64 now = clockNs(CLOCK_MONOTONIC); now - m_lookedNs >= kLookNs) {
+            m_lookedNs = now;
+            m_measured = (clockNs(CLOCK_THREAD_CPUTIME_ID) - m_startedNs) / kNsPerUnit;
+        }
+        return m_measured;
+    }
     qint64 taken() const { return std::max(m_spent, measured()); } // the more of the two
     qint64 allowed() const { return m_allowed; }
     const CancelFlag* flag() const { return m_cancel; }
@@ -177,16 +189,19 @@ private:
         else if (work > m_allowed)
             m_stop = DecodeStop::NotHere;
     }
-    static qint64 threadNs()
+    static qint64 clockNs(clockid_t clock)
     {
         timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        clock_gettime(clock, &t);
         return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
     }
+    static constexpr qint64 kLookNs = 1000000;
 
     const CancelFlag* m_cancel;
     qint64 m_allowed;
     qint64 m_startedNs;
+    mutable qint64 m_lookedNs;
+    mutable qint64 m_measured = 0;
     qint64 m_spent = 0;
     DecodeStop m_stop = DecodeStop::None;
 };
