@@ -31,17 +31,18 @@ remove_user() {
     made_user=
 }
 xs_at_exit remove_user
+# Everything the user's programs read or write lies in a folder of their own: their run folders,
+# a home and a runtime folder, and (run as root) a session bus. The user must reach it, which
+# the scratch folder, inside a test run's own, does not let it; it goes when the test ends.
+work=$(mktemp -d -p /tmp fr-limits.XXXXXX)
+xs_at_exit "rm -rf '$work'"
+chmod 755 "$work"
 if [ "$(id -u)" -eq 0 ]; then
     user=frlimits$$
     useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$user"
     made_user=$user
 fi
 xs_start
-# Everything the user's programs read or write lies in the scratch folder: their run folders,
-# a home and a runtime folder of their own, and (run as root) a session bus of their own.
-chmod 711 "$XS_SCRATCH"
-work=$XS_SCRATCH/work
-mkdir -m 755 "$work"
 home=$work/home
 mkdir -m 700 "$home"
 if [ -n "$user" ]; then
