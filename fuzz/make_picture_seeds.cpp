@@ -13,9 +13,12 @@
 #include <tuple>
 
 #include "bmpfiles.h"
+#include "colorprofiles.h"
 #include "frtest.h"
+#include "giffiles.h"
 #include "jpegfiles.h"
 #include "pngfiles.h"
+#include "tifffiles.h"
 
 namespace {
 
@@ -257,5 +260,17 @@ int main(int argc, char** argv)
     write("png_claims_fewer_rows.png", fr::test::withClaimedPngSize(rgb, 16, 3));
     write("gif.gif", gifFile());
     write("tiff.tif", tiffFile());
+    // Work out of proportion to the pixels, and color profiles.
+    QImage dots(3, 2, QImage::Format_Indexed8);
+    dots.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    dots.fill(1);
+    write("gif_runs_past_its_frame.gif", fr::test::gifFile(dots, {.codesPastTheFrame = 300}));
+    write("gif_interlaced.gif", fr::test::gifFile(pattern().convertToFormat(QImage::Format_Indexed8), {.interlaced = true}));
+    write("jpeg_arithmetic_large_terms.jpg", fr::test::jpegOfLargeTerms(40, 24));
+    write("tiff_strips.tif", fr::test::tiffOfStrips(4, 40, 1));
+    write("tiff_jpeg.tif", fr::test::tiffOfJpeg(fr::test::jpegFile({.colors = JpegOptions::Colors::Grey}), 16, 12));
+    const QByteArray wide = fr::test::wideGamutProfile();
+    write("jpeg_profile.jpg", fr::test::withJpegProfile(baseline, wide, 300));
+    write("png_profile.png", fr::test::withPngProfile(fr::test::encoded(pattern(), "PNG"), wide));
     return g_failures == 0 ? 0 : 1;
 }

@@ -17,7 +17,7 @@ fi
 # To build the programs:
 FR_BUILD_PACKAGES=(
     cmake make g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev libpng-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev libpng-dev liblcms2-dev
     # dconf, GNOME's store of the desktop's settings that Qt does not pass on (high contrast)
     libdconf-dev
 )

@@ -5,8 +5,10 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QToolTip>
 #include <QTransform>
@@ -19,6 +21,7 @@
 #include <formruntime/form.h>
 #include <formruntime/picture.h>
 #include <bmpfiles.h>
+#include <colorprofiles.h>
 #include <coveringdecode.h>
 #include <eighthcheck.h>
 #include <frtest.h>
@@ -168,6 +171,19 @@ int largestDifference(const QImage& a, const QImage& b)
         }
     }
     return largest;
+}
+
+// Smooth colors to the edges of sRGB, as a photograph's, with the dark blue corner of a sky.
+QImage colorful(QSize size, bool translucent = false)
+{
+    QImage image(size, translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int r = x * 255 / size.width(), g = y * 255 / size.height(), b = 128 + (x + y) % 128;
+            image.setPixel(x, y, qRgba(r, g, b, translucent ? 128 + (x * y) % 128 : 255));
+        }
+    image.setPixel(0, 0, qRgb(0, 0, 128));
+    return image;
 }
 
 } // namespace
@@ -508,37 +524,123 @@ private slots:
 
     // Encoders write a handful of scans; a file that repeats one hundreds of times only burns
     // time, and past the cap it is refused.
+    // Scans that each send terms of their own show, up to the most any encoder writes; a scan
+    // that sends again what one before it sent refuses the file, since each costs a pass over
+    // the whole picture.
     void scanCount_data()
     {
-        QTest::addColumn<int>("repeats");
-        QTest::addColumn<bool>("shows");
-        QTest::newRow("as written") << 0 << true;
-        QTest::newRow("last scan 400 times more") << 400 << true;
-        QTest::newRow("last scan 600 times more") << 600 << false;
-    }
-    void scanCount()
-    {
-        QFETCH(int, repeats);
-        QFETCH(bool, shows);
-        QByteArray jpeg;
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QString>("refused"); // a part of the reason; empty when it shows
+        QByteArray written;
         {
-            QBuffer buffer(&jpeg);
+            QBuffer buffer(&written);
             buffer.open(QIODevice::WriteOnly);
             QImageWriter writer(&buffer, "jpeg");
             writer.setProgressiveScanWrite(true);
             QVERIFY(writer.write(quadrants(QSize(64, 48))));
         }
-        const qsizetype lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
-        const QByteArray scan = jpeg.mid(lastScan, jpeg.size() - 2 - lastScan);
-        writeFile("scans.jpg", jpeg.left(jpeg.size() - 2) + scan.repeated(repeats) + jpeg.right(2));
+        const qsizetype lastScan = written.lastIndexOf(QByteArray("\xFF\xDA", 2));
+        const QByteArray scan = written.mid(lastScan, written.size() - 2 - lastScan);
+        QTest::newRow("as written") << written << QString();
+        QTest::newRow("its last scan once more") << written.left(written.size() - 2) + scan + written.right(2) << "sends again";
+        QTest::newRow("400 scans") << test::jpegOfScans(64, 48, 400) << QString();
+        QTest::newRow("600 scans") << test::jpegOfScans(64, 48, 600) << "scans";
+    }
+    void scanCount()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QString, refused);
+        writeFile("scans.jpg", jpeg);
         Form form(kLayout);
         test::StderrCapture err;
         Image& image = form.image("Frame");
         image.setPicture(LoadPicture("scans.jpg"));
         QVERIFY(test::waitForPictures());
-        QCOMPARE(!image.picture().isNone(), shows);
-        if (!shows)
-            QVERIFY2(QString::fromStdString(err.text()).contains("scans"), err.text().c_str());
+        QCOMPARE(image.picture().isNone(), !refused.isEmpty());
+        if (!refused.isEmpty())
+            QVERIFY2(QString::fromStdString(err.text()).contains(refused), err.text().c_str());
+    }
+
+    // A picture's embedded color profile converts it to sRGB as eog shows it (lcms2, the
+    // perceptual intent, onto an sRGB screen), in every format that carries one, at an eighth
+    // as at own size; a profile eog does not apply (grey), or one not whole, leaves the picture
+    // as it is without one.
+    void colorProfileAsEogShows_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QImage>("plain");   // the file's pixels as they are
+        QTest::addColumn<bool>("applied");   // the profile
+        QTest::addColumn<QSize>("frame");    // invalid: at its own size; else decoded to cover it
+        const QImage photo = colorful(QSize(96, 64));
+        const QByteArray wide = test::wideGamutProfile();
+        const QByteArray jpeg = jpegBytes(photo);
+        const QImage decoded = test::libjpegDecode(jpeg, 8);
+        QTest::newRow("JPEG, the profile in pieces") << test::withJpegProfile(jpeg, wide, 200) << decoded << true << QSize();
+        const QByteArray progressive = test::progressiveCopy(jpegBytes(colorful(QSize(800, 640))));
+        QTest::newRow("progressive JPEG, at an eighth")
+            << test::withJpegProfile(progressive, wide) << test::libjpegDecode(progressive, 1) << true << QSize(100, 80);
+        QTest::newRow("PNG") << test::withPngProfile(encoded(photo, "PNG"), wide) << photo << true << QSize();
+        const QImage translucent = colorful(QSize(96, 64), true);
+        QTest::newRow("PNG with alpha") << test::withPngProfile(encoded(translucent, "PNG"), wide) << translucent << true << QSize();
+        if (QImageWriter::supportedImageFormats().contains("tiff")) {
+            QImage tagged = photo;
+            tagged.setColorSpace(QColorSpace::fromIccProfile(wide));
+            QTest::newRow("TIFF, through Qt's reader") << encoded(tagged, "TIFF") << photo << true << QSize();
+        }
+        QTest::newRow("JPEG, a grey profile") << test::withJpegProfile(jpeg, test::greyProfile()) << decoded << false << QSize();
+        QByteArray pieceMissing = test::withJpegProfile(jpeg, wide, 200);
+        const qsizetype second = pieceMissing.indexOf(QByteArray("\xFF\xE2", 2), 4);
+        pieceMissing.remove(second, 2 + ((uchar(pieceMissing[second + 2]) << 8) | uchar(pieceMissing[second + 3])));
+        QTest::newRow("JPEG, a piece of its profile missing") << pieceMissing << decoded << false << QSize();
+    }
+    void colorProfileAsEogShows()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QImage, plain);
+        QFETCH(bool, applied);
+        QFETCH(QSize, frame);
+        writeFile("profiled", file);
+        const Result<PictureData> data = PictureData::read("profiled", "profiled");
+        QVERIFY2(data, qPrintable(data.why()));
+        const DecodeResult image = frame.isValid() ? test::decodeCovering(*data, frame) : data->decodeFull();
+        QVERIFY2(image, qPrintable(image.why()));
+        QCOMPARE(image->size(), plain.size());
+        const QImage shows = applied ? test::asEogShows(plain, test::wideGamutProfile()) : plain;
+        // As the screen shows them, premultiplied by their alpha.
+        const QImage shown = image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const int off = largestDifference(shown, shows.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        QVERIFY2(off <= 2, qPrintable(QStringLiteral("off by up to %1 a channel").arg(off)));
+        if (applied) // and it changed what shows
+            QVERIFY(largestDifference(shown, plain.convertToFormat(QImage::Format_ARGB32_Premultiplied)) > 16);
+    }
+
+    // Work that no decoder counts (a library's, between two of its calls) is measured: once the
+    // meter's thread has taken more time than the meter allows, at kNsPerUnit a unit, it stops
+    // the decode, the UI thread's share as the whole budget.
+    void meterMeasuresTime_data()
+    {
+        QTest::addColumn<qint64>("allowed");
+        QTest::addColumn<DecodeStop>("stop");
+        QTest::newRow("a small allowance") << qint64(2000) << DecodeStop::NotHere;
+        QTest::newRow("the UI thread's share") << kInlineWork << DecodeStop::NotHere;
+    }
+    void meterMeasuresTime()
+    {
+        QFETCH(qint64, allowed);
+        QFETCH(DecodeStop, stop);
+        WorkMeter meter(nullptr, allowed);
+        QVERIFY(meter.goOn());
+        QElapsedTimer clock;
+        clock.start();
+        volatile quint64 spin = 0;
+        while (meter.measured() <= allowed && clock.elapsed() < 10000)
+            spin = spin + 1;
+        QVERIFY2(meter.measured() > allowed, "the meter saw no time pass");
+        QCOMPARE(meter.spent(), qint64(0));
+        QVERIFY(!meter.goOn());
+        QCOMPARE(meter.stop(), stop);
+        QVERIFY(!meter.spend(1));
+        QVERIFY(meter.taken() > allowed);
     }
 
     // A camera's photograph, progressive with its color at half resolution, fits the decode

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -229,7 +230,9 @@ QByteArray jpegFile(const JpegOptions& o)
     return compressor.finish();
 }
 
-QByteArray progressiveCopy(const QByteArray& jpeg)
+namespace {
+
+QByteArray recoded(const QByteArray& jpeg, bool progressive, bool arithmetic)
 {
     jpeg_decompress_struct in{};
     jpeg_error_mgr inErr{};
@@ -242,12 +245,47 @@ QByteArray progressiveCopy(const QByteArray& jpeg)
 
     MemoryCompressor out;
     jpeg_copy_critical_parameters(&in, &out.info);
-    jpeg_simple_progression(&out.info);
+    if (progressive)
+        jpeg_simple_progression(&out.info);
+    out.info.arith_code = arithmetic ? TRUE : FALSE;
     jpeg_write_coefficients(&out.info, coefficients);
     QByteArray copy = out.finish();
     jpeg_finish_decompress(&in);
     jpeg_destroy_decompress(&in);
     return copy;
+}
+
+} // namespace
+
+QByteArray progressiveCopy(const QByteArray& jpeg) { return recoded(jpeg, true, false); }
+QByteArray arithmeticCopy(const QByteArray& jpeg, bool progressive) { return recoded(jpeg, progressive, true); }
+
+QByteArray jpegOfLargeTerms(int width, int height)
+{
+    MemoryCompressor out;
+    jpeg_compress_struct& info = out.info;
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 100, TRUE);
+    info.arith_code = TRUE;
+    const auto across = JDIMENSION((width + 7) / 8), down = JDIMENSION((height + 7) / 8);
+    const auto common = reinterpret_cast<j_common_ptr>(&info);
+    jvirt_barray_ptr blocks = (*info.mem->request_virt_barray)(common, JPOOL_IMAGE, TRUE, across, down, 1);
+    (*info.mem->realize_virt_arrays)(common);
+    // The same large terms in every block: the coder learns them, so that each of their many
+    // decisions takes little of the file.
+    for (JDIMENSION row = 0; row < down; ++row) {
+        JBLOCKARRAY b = (*info.mem->access_virt_barray)(common, blocks, row, 1, TRUE);
+        for (JDIMENSION col = 0; col < across; ++col)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                b[0][col][k] = JCOEF(k == 0 ? 0 : 16385);
+    }
+    jvirt_barray_ptr arrays[] = {blocks};
+    jpeg_write_coefficients(&info, arrays);
+    return out.finish();
 }
 
 QImage libjpegDecode(const QByteArray& jpeg, int eighths, bool* damaged)
@@ -260,7 +298,7 @@ QImage libjpegDecode(const QByteArray& jpeg, int eighths, bool* damaged)
     return image;
 }
 
-QByteArray jpegOfScans(int width, int height, int acScans)
+QByteArray jpegOfScans(int width, int height, int acScans, bool refined)
 {
     auto segment = [](int marker, const QByteArray& body) {
         QByteArray s("\xFF", 1);
@@ -300,8 +338,17 @@ QByteArray jpegOfScans(int width, int height, int acScans)
     // a run of 2^14 and more end-of-bands.
     f += segment(0xC4, QByteArray("\x00\x01", 2) + QByteArray(15, '\0') + QByteArray(1, '\0'));
     f += segment(0xC4, QByteArray("\x10\x01", 2) + QByteArray(15, '\0') + QByteArray("\xE0", 1));
+    // Band b of bands holds terms first(b) to first(b + 1) - 1; in each, scan t of m sends the
+    // bit m - 1 - t, the first scan from nothing (Ah 0), each later one refining the bit before.
+    constexpr int kBits = 14;
+    const int bands = refined ? (acScans + kBits - 1) / kBits : acScans;
+    const auto first = [bands](int b) { return 1 + b * 63 / bands; };
     for (int s = 0; s < acScans; ++s) {
-        f += segment(0xDA, QByteArray("\x01\x01\x00\x01\x3F", 5) + char(s == 0 ? 0x01 : 0x10));
+        const int band = refined ? s / kBits : s, t = refined ? s % kBits : 0;
+        const int m = refined ? std::min(kBits, acScans - band * kBits) : 2;
+        const int ah = t == 0 ? 0 : m - t, al = m - 1 - t;
+        const QByteArray sos("\x01\x01\x00", 3);
+        f += segment(0xDA, sos + char(first(band)) + char(first(band + 1) - 1) + char((ah << 4) | al));
         Bits ac;
         // Runs of 2^15 - 1, the last running past the end, which ends the scan.
         for (qint64 left = blocks; left > 0; left -= 32767) {

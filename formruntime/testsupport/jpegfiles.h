@@ -51,6 +51,9 @@ QByteArray jpegFile(const JpegOptions& options = {});
 // The same picture, progressive, as `jpegtran -progressive` makes it: the coefficients as
 // they are, in libjpeg's own scan script.
 QByteArray progressiveCopy(const QByteArray& jpeg);
+// The same coefficients arithmetic-coded, as `jpegtran -arithmetic` makes them, progressive or
+// in one scan.
+QByteArray arithmeticCopy(const QByteArray& jpeg, bool progressive);
 
 // libjpeg's own decode of the whole file at eighths/8 of its size, in the colors the runtime
 // shows: CMYK, which Adobe writes inverted, multiplied out to RGB. Null when libjpeg fails.
@@ -58,10 +61,18 @@ QByteArray progressiveCopy(const QByteArray& jpeg);
 // cut short, a restart marker out of step, the file's end), which the runtime refuses.
 QImage libjpegDecode(const QByteArray& jpeg, int eighths, bool* damaged = nullptr);
 
-// A grey progressive JPEG of width x height of acScans AC scans, a first pass and refinements,
-// each one end-of-band run over every block, and no DC scan: little data, and every scan passes
-// every block. The kind of file that costs work out of all proportion to its size.
-QByteArray jpegOfScans(int width, int height, int acScans);
+// A grey progressive JPEG of width x height of acScans AC scans, each one end-of-band run over
+// every block, and no DC scan: little data, and every scan passes every block. The kind of file
+// that costs work out of all proportion to its size, and yet a progression libjpeg takes as
+// right: the AC terms in bands, each band sent to its last bit in a first scan and refinements
+// (at most 14 scans a band, 882 in all); or, not refined, each scan a band of its own sent but
+// to its last bit (at most 63 scans).
+QByteArray jpegOfScans(int width, int height, int acScans, bool refined = true);
+
+// A grey JPEG of width x height in one scan whose every term is large and random, as no picture
+// is: arithmetic-coded, about 2,000 of the coder's decisions a block, which costs libjpeg some
+// 4 us a block for a file of 8 bytes a block.
+QByteArray jpegOfLargeTerms(int width, int height);
 
 // Progressive JPEGs of every kind the eighth-scale reading meets, each with its name: every
 // sampling, scan script (libjpeg's, ours, and random ones of successive bits and split bands),

@@ -54,16 +54,17 @@ void Image::setPicture(const Picture& picture)
         // control taking its size at once.
         WorkMeter meter(nullptr, inlineWorkLeft());
         DecodeResult shown = data->decodeFull(&meter);
-        spendInlineWork(meter.spent());
+        spendInlineWork(meter.taken());
         if (shown.stop() != DecodeStop::NotHere) {
             showDecoded(d, *data, std::move(shown));
             if (widget->isVisible())
                 widget->repaint();
             return;
         }
+        // It has had the UI thread's share: it is not tried there again.
         widget->takeSizeOf(data->size());
         widget->decoding().start([data](WorkMeter& beside) { return data->decodeFull(&beside); },
-            [d, data](DecodeResult result) { showDecoded(d, *data, std::move(result)); });
+            [d, data](DecodeResult result) { showDecoded(d, *data, std::move(result)); }, DecodeWhere::OnAThread);
         return;
     }
     // Stretched, it is decoded straight at the size it is shown, beside the window: the frame

@@ -79,7 +79,7 @@ public:
     Pool() { m_clock.start(); }
     ~Pool() { stopThreads(); }
 
-    std::shared_ptr<DecodeTask> submit(QObject* context, DecodeJob job, DecodeCallback done);
+    std::shared_ptr<DecodeTask> submit(QObject* context, DecodeJob job, DecodeCallback done, DecodeWhere where);
     void shutdown();
     bool event(QEvent* e); // on the UI thread; false for an event of another kind
     int inFlight()
@@ -119,7 +119,7 @@ private:
     std::shared_ptr<DecodeTask> next(bool* alone);          // under m_mutex; the task a worker runs next
     std::shared_ptr<DecodeTask> takeLive(TaskQueue& queue); // under m_mutex
     // Runs task with the lock released, and settles its result; under m_mutex before and after.
-    // Returns the work the job spent.
+    // Returns the work the job took, as counted or as measured, whichever is more.
     qint64 run(std::unique_lock<std::mutex>& lock, std::shared_ptr<DecodeTask> task, qint64 allowed, bool alone,
         std::shared_ptr<DecodeTask>* slot);
     void hand(std::shared_ptr<DecodeTask> task, DecodeResult result); // under m_mutex
@@ -201,7 +201,7 @@ void Pool::ensureReceiver()
     m_receiver = m_receiverAlive.data();
 }
 
-std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, DecodeCallback done)
+std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, DecodeCallback done, DecodeWhere where)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
@@ -216,12 +216,20 @@ std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, Decode
 
     std::unique_lock lock(m_mutex);
     ++m_inFlight;
-    m_queue.push_back(task);
-    if (m_queue.size() > m_idle)
+    if (where == DecodeWhere::OnAThread) {
+        task->waitingSince = std::max<qint64>(1, m_clock.elapsed());
+        m_forThread.push_back(task);
+    } else {
+        m_queue.push_back(task);
+    }
+    if (m_queue.size() + m_forThread.size() > m_idle)
         grow();
     const bool noThread = m_threads.empty();
     lock.unlock();
-    if (noThread && !m_runHerePosted) {
+    if (noThread && where == DecodeWhere::OnAThread) {
+        if (m_waitTimer == 0)
+            m_waitTimer = m_receiverAlive->startTimer(int(kGrowRetryMs));
+    } else if (noThread && !m_runHerePosted) {
         // No thread at all: the job runs here, from the event loop, rather than wait for one
         // that does not exist.
         m_runHerePosted = true;
@@ -335,18 +343,18 @@ qint64 Pool::run(
             task->waitingSince = std::max<qint64>(1, m_clock.elapsed());
             m_forThread.push_back(std::move(task));
             m_wake.notify_one();
-            return meter.spent();
+            return meter.taken();
         }
         if (result.stop() == DecodeStop::NoMemory && task->othersRan && !alone) {
             m_alone.push_back(std::move(task));
             if (m_active == 0)
                 m_wake.notify_all();
-            return meter.spent();
+            return meter.taken();
         }
     }
     task->job = nullptr;
     hand(std::move(task), std::move(result));
-    return meter.spent();
+    return meter.taken();
 }
 
 void Pool::hand(std::shared_ptr<DecodeTask> task, DecodeResult result)
@@ -552,9 +560,9 @@ void DecodeTicket::cancel()
 
 bool DecodeTicket::pending() const { return m_task && !m_task->over; }
 
-DecodeTicket submitDecode(QObject* context, DecodeJob job, DecodeCallback done)
+DecodeTicket submitDecode(QObject* context, DecodeJob job, DecodeCallback done, DecodeWhere where)
 {
-    return DecodeTicket(pool().submit(context, std::move(job), std::move(done)));
+    return DecodeTicket(pool().submit(context, std::move(job), std::move(done), where));
 }
 
 void shutdownDecodePool() { pool().shutdown(); }

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -70,6 +71,9 @@ struct StreamSource {
     WorkMeter* meter; // null for the header alone
 };
 
+// What decoding the entropy-coded data costs beside its blocks, a unit for so many bytes.
+qint64 bytesPerUnit(const jpeg_decompress_struct& info) { return info.progressive_mode ? kJpegProgressiveBytesPerUnit : kJpegBytesPerUnit; }
+
 // The meter said stop: the decode takes its reason from there.
 [[noreturn]] void stopFor(j_common_ptr info) { fail(info, "stopped"); }
 
@@ -83,8 +87,9 @@ boolean fillInput(j_decompress_ptr info)
     auto* src = reinterpret_cast<StreamSource*>(info->src);
     const auto [bytes, count] =
         src->stream->position() < src->limit ? src->stream->nextChunk() : std::pair<const uchar*, qint64>{nullptr, 0};
-    // Fill between scans costs reading alone; it counts, and a cancel stops it, here.
-    if (src->meter && !src->meter->spend(std::max<qint64>(count, 0) / kFileBytesPerUnit + 1))
+    // What libjpeg decodes of it counts here, and fill between scans, which costs reading alone;
+    // a cancel stops it here too.
+    if (src->meter && !src->meter->spend(std::max<qint64>(count, 0) / bytesPerUnit(*info) + 1))
         stopFor(reinterpret_cast<j_common_ptr>(info));
     if (count <= 0) {
         // The file ended early: an end marker lets libjpeg finish, the warning marks the damage.
@@ -194,8 +199,53 @@ private:
 struct ScanPlan {
     qint64 blocks = 0; // of the scans after the first
     int scans = 0;
-    qint64 bytes = 0;     // walked
-    bool stopped = false; // by the meter, on the way
+    qint64 bytes = 0;      // walked
+    bool stopped = false;  // by the meter, on the way
+    bool repeated = false; // a scan sends again terms that an earlier one sent
+};
+
+// The terms each scan sends, judged as libjpeg judges a progression, from the first scan on:
+// a term sent again, to a bit that is not the next one, or refined before it was sent, is a
+// scan that should not be there, and a file made of such scans costs a whole pass over the
+// picture for each. In a sequential picture each component has one scan. Terms sent without
+// the DC term before them libjpeg takes as they are.
+class Progression {
+public:
+    // The terms a scan sends, as its header gives them: Ss, Se, Ah and Al.
+    struct Terms {
+        int from = 0, to = 0, bitBefore = 0, bit = 0;
+    };
+
+    explicit Progression(const jpeg_decompress_struct& info) : m_progressive(info.progressive_mode)
+    {
+        for (auto& bits : m_bits)
+            std::fill(std::begin(bits), std::end(bits), -1);
+        take(info.cur_comp_info, info.comps_in_scan, {info.Ss, info.Se, info.Ah, info.Al});
+    }
+    // False for a scan that sends again what was sent.
+    bool take(const jpeg_component_info* const* comps, int count, Terms terms)
+    {
+        bool fine = true;
+        for (int i = 0; i < count; ++i) {
+            const int c = comps[i]->component_index;
+            if (!m_progressive) {
+                fine = fine && !m_sent[c];
+                m_sent[c] = true;
+                continue;
+            }
+            for (int k = std::max(terms.from, 0); k <= std::min(terms.to, DCTSIZE2 - 1); ++k) {
+                const int expected = std::max(m_bits[c][k], 0);
+                fine = fine && terms.bitBefore == expected;
+                m_bits[c][k] = terms.bit;
+            }
+        }
+        return fine;
+    }
+
+private:
+    bool m_progressive;
+    int m_bits[MAX_COMPONENTS][DCTSIZE2] = {};
+    bool m_sent[MAX_COMPONENTS] = {};
 };
 
 // The scans after the first, by walking the rest of the file once before anything is decoded:
@@ -206,6 +256,7 @@ ScanPlan planScans(const PictureFile& file, qint64 from, const jpeg_decompress_s
 {
     Cursor in(file, from, meter);
     ScanPlan plan;
+    Progression progression(info);
     // Scan data and stray bytes between segments alike are passed to the next 0xFF.
     while (in.toMarkerByte()) {
         in.next();
@@ -234,11 +285,18 @@ ScanPlan planScans(const PictureFile& file, qint64 from, const jpeg_decompress_s
                 if (info.comp_info[c].component_id == id)
                     comps[found++] = &info.comp_info[c];
         }
-        if (count < 0 || length - 3 - 2 * count < 0)
+        if (count < 0 || length - 6 - 2 * count < 0)
             break;
-        in.skip(length - 3 - 2 * count);
+        const int ss = in.next(), se = in.next(), approximation = in.next();
+        if (approximation < 0)
+            break;
+        in.skip(length - 6 - 2 * count);
         if (found > 0)
             plan.blocks += scanBlocks(info, comps, found);
+        if (found > 0 && !progression.take(comps, found, {ss, se, approximation >> 4, approximation & 15})) {
+            plan.repeated = true;
+            break;
+        }
         // One scan past the most is enough to refuse the file.
         if (++plan.scans >= kMaxScans)
             break;
@@ -284,7 +342,7 @@ void onProgress(j_common_ptr info)
     if (!progress->meter)
         return;
     countScans(reinterpret_cast<j_decompress_ptr>(info));
-    if (progress->meter->cancelled())
+    if (!progress->meter->goOn())
         stopFor(info);
 }
 
@@ -409,18 +467,25 @@ void countWorkAhead(Decompressor& d)
     jpeg_decompress_struct& info = d.info;
     WorkMeter& meter = *d.progress.meter;
     qint64 ahead = outputWork(info) + scanBlocks(info);
-    if (multiScan(info)) {
+    // Arithmetic coding costs libjpeg what its data holds, which the blocks do not tell: the
+    // data is walked for its length, a single scan's too.
+    qint64 arithmetic = 0;
+    if (multiScan(info) || info.arith_code) {
         const qint64 walkFrom = d.stream.position() - qint64(d.source.pub.bytes_in_buffer);
         const ScanPlan plan = planScans(d.file, walkFrom, info, meter);
         if (plan.stopped)
             stopFor(reinterpret_cast<j_common_ptr>(&info));
         if (1 + plan.scans > kMaxScans)
             fail(reinterpret_cast<j_common_ptr>(&info), "more scans than any encoder writes");
-        ahead += plan.blocks + plan.bytes / kFileBytesPerUnit;
+        if (plan.repeated)
+            fail(reinterpret_cast<j_common_ptr>(&info), "a scan sends again what an earlier scan sent");
+        if (info.arith_code)
+            arithmetic = plan.bytes * kArithUnitsPerByte;
+        ahead += plan.blocks + plan.bytes / bytesPerUnit(info) + arithmetic;
     }
     if (!meter.allows(ahead))
         stopFor(reinterpret_cast<j_common_ptr>(&info));
-    if (!meter.spend(outputWork(info)))
+    if (!meter.spend(outputWork(info) + arithmetic))
         stopFor(reinterpret_cast<j_common_ptr>(&info));
     countScans(&info);
 }
@@ -443,7 +508,7 @@ void readRows(Decompressor& d, QImage& image)
 bool cmykToRgb(QImage& image, WorkMeter& meter)
 {
     for (int y = 0; y < image.height(); ++y) {
-        if (meter.cancelled())
+        if (!meter.goOn())
             return false;
         auto* px = image.scanLine(y);
         auto* rgb = reinterpret_cast<QRgb*>(px);
@@ -555,7 +620,7 @@ Result<Header> readHeader(const PictureFile& file)
     readHeaderInto(d, &read);
     if (!read.ok)
         return unreadable(read.why);
-    return Header{read.stored, walk->orientation};
+    return Header{read.stored, walk->orientation, walk->profile};
 }
 
 DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Read* read, int* eighths)

@@ -13,6 +13,7 @@ namespace fr::jpeg {
 struct Header {
     QSize stored;        // as the file stores it, before the orientation tag turns it
     int orientation = 1; // the Exif orientation tag, 1 to 8; 1 when absent
+    QByteArray profile;  // the ICC profile of its APP2 segments, whole and in order; or none
 };
 
 bool looksLikeJpeg(const QByteArray& head);

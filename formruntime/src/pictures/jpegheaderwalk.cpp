@@ -5,6 +5,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace fr::jpeg {
 namespace {
@@ -59,6 +60,37 @@ private:
     qint64 m_start = 0, m_length = 0;
 };
 
+// The pieces of an ICC profile, by their number from 1, as APP2 segments bring them: a body that
+// begins so, then the piece's number and the count of pieces.
+class ProfilePieces {
+public:
+    void take(const QByteArray& body)
+    {
+        if (!body.startsWith(kIccPiece) || body.size() < kIccPiece.size() + 2)
+            return;
+        const int number = uchar(body[kIccPiece.size()]), count = uchar(body[kIccPiece.size() + 1]);
+        if (m_count == 0)
+            m_count = count;
+        if (count == m_count && number >= 1 && number <= count)
+            m_pieces[number] = body.mid(kIccPiece.size() + 2);
+    }
+    // The profile, when all pieces are there and agree on their count; none otherwise.
+    QByteArray whole() const
+    {
+        if (m_count == 0 || int(m_pieces.size()) != m_count)
+            return {};
+        QByteArray profile;
+        for (const auto& [number, piece] : m_pieces)
+            profile += piece;
+        return profile;
+    }
+
+private:
+    inline static const QByteArray kIccPiece{"ICC_PROFILE\0", 12};
+    std::map<int, QByteArray> m_pieces;
+    int m_count = 0;
+};
+
 bool isFrameMarker(int marker) { return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC; }
 
 } // namespace
@@ -68,8 +100,9 @@ Result<HeaderWalk> walkHeader(const PictureFile& file)
 {
     Window bytes(file);
     HeaderWalk walk;
-    qint64 at = 2, stray = 0, exifRead = 0;
+    qint64 at = 2, stray = 0, exifRead = 0, profileRead = 0;
     bool frame = false;
+    ProfilePieces profile;
     for (int segments = 0;; ++segments) {
         if (segments > kMaxHeaderSegments || at > kMaxHeaderBytes)
             return Failure{
@@ -105,12 +138,19 @@ Result<HeaderWalk> walkHeader(const PictureFile& file)
             if (got > 0)
                 walk.orientation = exifOrientation(reinterpret_cast<const uchar*>(body.constData()), unsigned(got));
         }
+        if (marker == 0xE2 && profileRead + length <= kMaxProfileBytes) {
+            QByteArray body(qsizetype(length - 2), Qt::Uninitialized);
+            profileRead += length;
+            if (file.read(at + 2, body.data(), body.size()) == body.size())
+                profile.take(body);
+        }
         frame = frame || isFrameMarker(marker);
         at += length;
         if (marker == 0xDA) {
             if (!frame)
                 return Failure{QStringLiteral("a scan before the frame header")};
             walk.end = at;
+            walk.profile = profile.whole();
             return walk;
         }
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QtGlobal>
 
 #include "pictures/budget.h"
@@ -13,6 +14,7 @@ namespace fr::jpeg {
 struct HeaderWalk {
     qint64 end = 0; // just past the first scan's header
     int orientation = 1;
+    QByteArray profile; // the ICC profile its APP2 pieces make, when they are all there
 };
 
 // A failure for a file with no first scan within the bounds of a header.

@@ -15,6 +15,7 @@
 #include "core/events.h"
 #include "pictures/decodepool.h"
 #include "startup/runtime.h"
+#include "startup/threadwaits.h"
 
 namespace fr {
 namespace {
@@ -55,6 +56,10 @@ int runForm(std::string_view programName, const std::function<std::unique_ptr<Fo
     static char* argv[] = {name.data(), nullptr};
     takeUtf8CharacterType();
     QApplication app(argc, argv);
+    if (!displayIsRead()) {
+        std::cerr << name << ": cannot show a window: no thread could be started to read the display (a process limit?)\n";
+        return 1;
+    }
     // One name for all that tells the program apart: argv[0] and the application name make the
     // X11 class, the desktop file name the Wayland app id, and the install names its desktop
     // entry and icon so. The icon is built into the program, so a build that is not installed
