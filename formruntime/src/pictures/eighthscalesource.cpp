@@ -109,18 +109,9 @@ void EighthScaleSource::State::makeRow(int row)
                 units += scan.blocks(p, r, 0, k.widthInBlocks);
             }
         } else {
-            for (int x = 0; x < f.mcusPerRow; ++x) {
-                scan.beforeMcu();
-                for (size_t i = 0; i < s.components.size(); ++i) {
-                    const int c = s.components[i];
-                    const eighth::Component& k = f.components[size_t(c)];
-                    eighth::RowPlane& p = planes[size_t(c)];
-                    for (int v = 0; v < k.v; ++v)
-                        for (int h = 0; h < k.h; ++h)
-                            scan.block(int(i), p, v, x * k.h + h);
-                    units += qint64(k.v) * k.h;
-                }
-            }
+            scan.mcuRow(planes, f.components, f.mcusPerRow);
+            for (const int c : s.components)
+                units += qint64(f.mcusPerRow) * f.components[size_t(c)].v * f.components[size_t(c)].h;
         }
         units += scan.bits.takeBytesRead() / kFileBytesPerUnit;
     }
@@ -278,7 +269,9 @@ qint64 EighthScaleSource::workingBytes() const
     qint64 terms = 0;
     for (const eighth::Component& c : d->progressive.components)
         terms += qint64(d->progressive.mcusPerRow + 1) * c.h * c.v * 64;
-    return terms * 2 + terms / 8 + qint64(d->progressive.scans.size()) * (eighth::kReadChunk + qint64(sizeof(eighth::ScanDecoder)));
+    return terms * 2 + terms / 8
+        + qint64(d->progressive.scans.size())
+        * (eighth::kReadChunk + eighth::kDataChunk + eighth::kSlack + 8 + qint64(sizeof(eighth::ScanDecoder)));
 }
 
 bool EighthScaleSource::failed() const { return d->failed; }

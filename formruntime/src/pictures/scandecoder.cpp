@@ -1,6 +1,8 @@
 #include "pictures/scandecoder.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 
 namespace fr::jpeg::eighth {
@@ -22,51 +24,56 @@ int ones(quint64 v)
 
 int lowestPlace(quint64 v) { return __builtin_ctzll(v); }
 
-// The place of each byte's n'th bit set, 8 where it has fewer.
-struct BitsOfBytes {
-    std::array<std::array<quint8, 8>, 256> place{};
-    BitsOfBytes()
+// Of each byte, the places of its bits set, packed a byte each from the lowest, and how many.
+struct PlacesOfBytes {
+    std::array<quint64, 256> places{};
+    std::array<quint8, 256> count{};
+    PlacesOfBytes()
     {
         for (int b = 0; b < 256; ++b) {
             int n = 0;
-            place[size_t(b)].fill(8);
             for (int i = 0; i < 8; ++i)
                 if (b >> i & 1)
-                    place[size_t(b)][size_t(n++)] = quint8(i);
+                    places[size_t(b)] |= quint64(i) << (8 * n++);
+            count[size_t(b)] = quint8(n);
         }
     }
 };
-const BitsOfBytes kBitsOfBytes;
+const PlacesOfBytes kPlacesOfBytes;
 
-// The place of v's n'th bit set (from 0), 64 where it has fewer: without a branch on v, since
-// the bits are the picture's and a branch on them is mispredicted half the time.
-int placeOfBit(quint64 v, int n)
+// The places of mask's bits set, rising, into out from out[1] on (64 + 8 bytes); how many.
+int placesOf(quint64 mask, quint8* out)
 {
-    constexpr quint64 kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-    quint64 c = v - ((v >> 1) & 0x5555555555555555);
-    c = (c & 0x3333333333333333) + ((c >> 2) & 0x3333333333333333);
-    c = (c + (c >> 4)) & 0x0F0F0F0F0F0F0F0F;
-    const quint64 upTo = c * kOnes; // byte i: the bits set in bytes 0 to i
-    // The bytes whose count up to them passes n, the first of them holding the bit.
-    const quint64 past = ((upTo | kHighs) - quint64(n + 1) * kOnes) & kHighs;
-    if (past == 0)
-        return 64;
-    const int byte = lowestPlace(past) >> 3;
-    const int before = byte == 0 ? 0 : int((upTo >> (8 * byte - 8)) & 0xFF);
-    return 8 * byte + kBitsOfBytes.place[size_t((v >> (8 * byte)) & 0xFF)][size_t(n - before)];
+    int n = 1;
+    for (int i = 0; i < 8; ++i) {
+        const size_t b = size_t((mask >> (8 * i)) & 0xFF);
+        const quint64 places = kPlacesOfBytes.places[b] + quint64(8 * i) * 0x0101010101010101;
+        std::memcpy(out + n, &places, 8);
+        n += kPlacesOfBytes.count[b];
+    }
+    return n - 1;
 }
 
 // A value of size bits as libjpeg extends it: below half its range it is negative.
 int extended(int raw, int size) { return raw < (1 << (size - 1)) ? raw + (-(1 << size) + 1) : raw; }
 
+// Of an AC table's fast entry (huffmantable.h): the bits taken, the run, the size, the value.
+int taken(quint32 e) { return int(e & 31); }
+int runOf(quint32 e) { return int(e >> 5) & 15; }
+int sizeOf(quint32 e) { return int(e >> 9) & 15; }
+int valueOf(quint32 e) { return qint16(quint16(e >> 16)); }
+quint32 fastEntry(const HuffmanTable& t, const BitCursor& c) { return t.fastAc[size_t(c.window() >> (64 - HuffmanTable::kFastAc))]; }
+
 } // namespace
 
-void ScanDecoder::beforeMcu()
+void ScanDecoder::beforeMcu(BitCursor& c)
 {
     if (scan->restartInterval == 0)
         return;
     if (restartsToGo == 0) {
+        bits.update(c);
         bits.restart(nextRestart);
+        c = bits.cursor();
         nextRestart = (nextRestart + 1) & 7;
         lastDc.fill(0);
         eobrun = 0;
@@ -78,7 +85,7 @@ void ScanDecoder::beforeMcu()
 int ScanDecoder::skippable(int count, const quint64* nonzero, quint64 inRow)
 {
     const Scan& s = *scan;
-    if (s.isDc() || eobrun == 0)
+    if (eobrun == 0)
         return 0;
     qint64 n = std::min<qint64>(count, eobrun);
     if (s.restartInterval)
@@ -95,32 +102,67 @@ int ScanDecoder::skippable(int count, const quint64* nonzero, quint64 inRow)
     return int(n);
 }
 
-void ScanDecoder::block(int place, RowPlane& p, int row, int x)
+void ScanDecoder::dcFirst(BitCursor& c, int place, qint16* b)
 {
     const Scan& s = *scan;
-    qint16* b = p.block(row, x);
-    if (s.ah == 0) {
-        int diff = bits.huffman(*s.dc[size_t(place)]);
-        if (diff)
-            diff = extended(bits.bits(diff), diff);
-        const qint64 dc = qint64(lastDc[size_t(place)]) + diff;
-        if (dc > std::numeric_limits<int>::max() || dc < std::numeric_limits<int>::min())
-            throw Unreadable();
-        lastDc[size_t(place)] = int(dc);
-        b[0] = wrap16(qint64(quint64(quint32(int(dc))) << s.al));
-    } else if (bits.bits(1)) {
-        b[0] = qint16(b[0] | (1 << s.al));
+    const HuffmanTable& t = *s.dc[size_t(place)];
+    int diff = 0;
+    // The size and the value's bits at once where both are short, as they mostly are.
+    if (const quint32 e = fastEntry(t, c)) {
+        c.position += unsigned(taken(e));
+        diff = valueOf(e);
+    } else if (const int size = ScanBits::huffman(c, t)) {
+        diff = extended(c.bits(size), size);
     }
+    const qint64 dc = qint64(lastDc[size_t(place)]) + diff;
+    if (dc > std::numeric_limits<int>::max() || dc < std::numeric_limits<int>::min())
+        throw Unreadable();
+    lastDc[size_t(place)] = int(dc);
+    b[0] = wrap16(qint64(quint64(quint32(int(dc))) << s.al));
+}
+
+void ScanDecoder::mcuRow(std::vector<RowPlane>& planes, const std::vector<Component>& components, int mcusPerRow)
+{
+    const Scan& s = *scan;
+    BitCursor c = bits.cursor();
+    for (int x = 0; x < mcusPerRow; ++x) {
+        if (c.beyond())
+            bits.update(c);
+        beforeMcu(c);
+        for (size_t i = 0; i < s.components.size(); ++i) {
+            const int index = s.components[i];
+            const Component& k = components[size_t(index)];
+            RowPlane& p = planes[size_t(index)];
+            for (int v = 0; v < k.v; ++v) {
+                for (int h = 0; h < k.h; ++h) {
+                    qint16* b = p.block(v, x * k.h + h);
+                    if (s.ah == 0)
+                        dcFirst(c, int(i), b);
+                    else if (c.bits(1))
+                        b[0] = qint16(b[0] | (1 << s.al));
+                }
+            }
+        }
+    }
+    bits.update(c);
 }
 
 qint64 ScanDecoder::blocks(RowPlane& p, int row, int x, int end)
 {
     const Scan& s = *scan;
     if (s.isDc()) {
+        BitCursor c = bits.cursor();
         for (int at = x; at < end; ++at) {
-            beforeMcu();
-            block(0, p, row, at);
+            if (c.beyond())
+                bits.update(c);
+            beforeMcu(c);
+            qint16* b = p.block(row, at);
+            if (s.ah == 0)
+                dcFirst(c, 0, b);
+            else if (c.bits(1))
+                b[0] = qint16(b[0] | (1 << s.al));
         }
+        bits.update(c);
         return end - x;
     }
     const bool keep = p.stride == 64;
@@ -135,9 +177,12 @@ qint64 ScanDecoder::acBlocks(RowPlane& p, int row, int x, int end)
     qint64 units = 0;
     quint64& inRow = p.rowNonzero[size_t(row)];
     const quint64 inBand = band(scan->ss, scan->se);
+    quint64* nonzero = p.nonzero.data() + p.index(row, 0);
+    BitCursor c = bits.cursor();
     while (x < end) {
         ++units;
-        quint64* nonzero = p.nonzero.data() + p.index(row, x);
+        if (c.beyond())
+            bits.update(c);
         // A refinement's run of end-of-bands passes blocks that take a correction bit for each
         // of their terms that is not zero: where they are not kept, the bits go all at once.
         if (!Keep && Refine && eobrun > 0) {
@@ -145,36 +190,42 @@ qint64 ScanDecoder::acBlocks(RowPlane& p, int row, int x, int end)
             if (scan->restartInterval)
                 n = std::min<qint64>(n, restartsToGo);
             if (n > 0) {
-                qint64 corrections = 0;
-                for (qint64 i = 0; (inRow & inBand) != 0 && i < n; ++i) {
-                    const int taken = ones(nonzero[i] & inBand);
-                    corrections += taken;
-                    units += taken != 0 ? 1 : 0;
+                if ((inRow & inBand) != 0) {
+                    for (qint64 i = 0; i < n; ++i) {
+                        if (const quint64 m = nonzero[x + i] & inBand) {
+                            c.position += unsigned(ones(m));
+                            ++units;
+                            if (c.beyond())
+                                bits.update(c);
+                        }
+                    }
                 }
-                bits.skip(corrections);
                 eobrun -= unsigned(n);
                 restartsToGo -= scan->restartInterval ? unsigned(n) : 0;
                 x += int(n);
                 continue;
             }
         }
-        if (const int n = skippable(end - x, nonzero, inRow)) {
+        if (const int n = skippable(end - x, nonzero + x, inRow)) {
             x += n;
             continue;
         }
-        beforeMcu();
-        if constexpr (Refine)
-            acRefine<Keep>(p.block(row, x), *nonzero);
+        beforeMcu(c);
+        if constexpr (Refine && Keep)
+            acRefineKept(c, p.block(row, x), nonzero[x]);
+        else if constexpr (Refine)
+            acRefinePassed(c, nonzero[x]);
         else
-            acFirst<Keep>(p.block(row, x), *nonzero);
-        inRow |= *nonzero;
+            acFirst<Keep>(c, p.block(row, x), nonzero[x]);
+        inRow |= nonzero[x];
         ++x;
     }
+    bits.update(c);
     return units;
 }
 
 template <bool Keep>
-void ScanDecoder::acFirst(qint16* b, quint64& nonzero)
+void ScanDecoder::acFirst(BitCursor& c, qint16* b, quint64& nonzero)
 {
     const Scan& s = *scan;
     if (eobrun > 0) {
@@ -182,20 +233,21 @@ void ScanDecoder::acFirst(qint16* b, quint64& nonzero)
         return;
     }
     const HuffmanTable& t = *s.ac[0];
+    quint64 nz = nonzero;
     for (int k = s.ss; k <= s.se; ++k) {
         int r = 0, size = 0, v = 0;
         // The symbol and its value's bits at once where both are short, as they mostly are.
-        if (const quint32 e = t.fastAc[size_t(bits.peek(HuffmanTable::kFastAc))]) {
-            bits.take(int(e & 31));
-            r = int(e >> 5) & 15;
-            size = int(e >> 9) & 15;
-            v = qint16(quint16(e >> 16));
+        if (const quint32 e = fastEntry(t, c)) {
+            c.position += unsigned(taken(e));
+            r = runOf(e);
+            size = sizeOf(e);
+            v = valueOf(e);
         } else {
-            const int symbol = bits.huffman(t);
+            const int symbol = ScanBits::huffman(c, t);
             r = symbol >> 4;
             size = symbol & 15;
             if (size)
-                v = extended(bits.bits(size), size);
+                v = extended(c.bits(size), size);
         }
         if (size) {
             k += r;
@@ -204,91 +256,160 @@ void ScanDecoder::acFirst(qint16* b, quint64& nonzero)
             const qint16 term = wrap16(qint64(quint64(quint32(v)) << s.al));
             if constexpr (Keep)
                 b[kNatural[size_t(k)]] = term;
-            if (term)
-                nonzero |= quint64(1) << k;
-            else
-                nonzero &= ~(quint64(1) << k);
+            const quint64 bit = quint64(1) << k;
+            nz = term ? nz | bit : nz & ~bit;
         } else if (r == 15) {
             k += 15;
         } else {
-            eobrun = 1u << r;
+            eobrun = (1u << r) - 1;
             if (r)
-                eobrun += unsigned(bits.bits(r));
-            --eobrun;
+                eobrun += unsigned(c.bits(r));
             break;
         }
     }
+    nonzero = nz;
 }
 
 template <bool Keep>
-void ScanDecoder::correct(qint16* b, quint64 mask)
+void ScanDecoder::correct(BitCursor& c, qint16* b, quint64 mask) const
 {
     if constexpr (Keep) {
         const int p1 = 1 << scan->al;
         for (; mask; mask &= mask - 1) {
-            qint16& c = b[kNatural[size_t(lowestPlace(mask))]];
-            if (bits.bits(1) && (c & p1) == 0)
-                c = wrap16(qint64(c) + (c >= 0 ? p1 : -p1));
+            qint16& term = b[kNatural[size_t(lowestPlace(mask))]];
+            if (c.bits(1) && (term & p1) == 0)
+                term = wrap16(qint64(term) + (term >= 0 ? p1 : -p1));
         }
     } else {
-        bits.skip(ones(mask));
+        c.position += unsigned(ones(mask));
     }
 }
 
-template <bool Keep>
-void ScanDecoder::acRefine(qint16* b, quint64& nonzero)
+void ScanDecoder::acRefinePassed(BitCursor& cursor, quint64& nonzero)
 {
+    BitCursor c = cursor; // in registers, whatever the stores below
+    const Scan& s = *scan;
+    const quint64 inBand = band(s.ss, s.se);
+    quint64 nz = nonzero;
+    if (eobrun > 0) {
+        cursor.position += unsigned(ones(nz & inBand));
+        --eobrun;
+        return;
+    }
+    // The zero terms' places in the band, after the place just before it: each symbol goes to
+    // the zero term r zero ones on, passing a correction bit for each term not zero between.
+    std::array<quint8, 80> zeroAt;
+    zeroAt[0] = quint8(s.ss - 1);
+    const int zeros = placesOf(~nz & inBand, zeroAt.data());
+    int j = 0; // the zero term last passed
+    const HuffmanTable& t = *s.ac[0];
+    for (;;) {
+        int r = 0, size = 0;
+        const quint32 e = fastEntry(t, c);
+        if (e && sizeOf(e) <= 1) {
+            c.position += unsigned(taken(e));
+            r = runOf(e);
+            size = sizeOf(e);
+        } else {
+            const int symbol = ScanBits::huffman(c, t);
+            r = symbol >> 4;
+            size = symbol & 15;
+            if (size)
+                c.position += 1;
+        }
+        if (size == 0 && r != 15) {
+            eobrun = 1u << r;
+            if (r)
+                eobrun += unsigned(c.bits(r));
+            break;
+        }
+        const int to = j + 1 + r;
+        if (to > zeros) {
+            // Past the band: every term not zero left takes its bit, and a new one goes past.
+            if (size)
+                throw Unreadable(); // libjpeg writes past the band
+            c.position += unsigned(s.se - zeroAt[size_t(j)] - (zeros - j));
+            nonzero = nz;
+            cursor = c;
+            return;
+        }
+        c.position += unsigned(zeroAt[size_t(to)] - zeroAt[size_t(j)] - 1 - r);
+        if (size)
+            nz |= quint64(1) << zeroAt[size_t(to)];
+        j = to;
+        if (zeroAt[size_t(j)] == s.se)
+            break;
+    }
+    if (eobrun > 0) {
+        c.position += unsigned(s.se - zeroAt[size_t(j)] - (zeros - j));
+        --eobrun;
+    }
+    nonzero = nz;
+    cursor = c;
+}
+
+void ScanDecoder::acRefineKept(BitCursor& c, qint16* b, quint64& nonzero)
+{
+    constexpr bool Keep = true;
     const Scan& s = *scan;
     const int p1 = 1 << s.al;
-    const quint64 inBand = band(s.ss, s.se);
-    int k = s.ss;
+    quint64 nz = nonzero;
+    quint64 left = band(s.ss, s.se); // the band's places from the one being read on
     if (eobrun == 0) {
         const HuffmanTable& t = *s.ac[0];
-        for (; k <= s.se; ++k) {
+        for (;;) {
             int r = 0, size = 0;
             bool positive = false;
             // A size other than 1 is a bad code to libjpeg, which warns and reads one bit all
             // the same: such codes take the long way.
-            const quint32 e = t.fastAc[size_t(bits.peek(HuffmanTable::kFastAc))];
-            if (e && ((e >> 9) & 15) <= 1) {
-                bits.take(int(e & 31));
-                r = int(e >> 5) & 15;
-                size = int(e >> 9) & 15;
-                positive = qint16(quint16(e >> 16)) > 0;
+            const quint32 e = fastEntry(t, c);
+            if (e && sizeOf(e) <= 1) {
+                c.position += unsigned(taken(e));
+                r = runOf(e);
+                size = sizeOf(e);
+                positive = valueOf(e) > 0;
             } else {
-                const int symbol = bits.huffman(t);
+                const int symbol = ScanBits::huffman(c, t);
                 r = symbol >> 4;
                 size = symbol & 15;
                 if (size)
-                    positive = bits.bits(1) != 0;
+                    positive = c.bits(1) != 0;
             }
             if (size == 0 && r != 15) {
                 eobrun = 1u << r;
                 if (r)
-                    eobrun += unsigned(bits.bits(r));
+                    eobrun += unsigned(c.bits(r));
                 break;
             }
-            // Over the terms that are not zero, each taking its correction bit, and r zero ones,
-            // to the zero term where the new one goes (a run of 16 zeros: past the sixteenth).
-            const quint64 from = ~quint64(0) << k;
-            const quint64 zeros = ~nonzero & inBand & from;
-            const int at = zeros == 0 ? s.se + 1 : r == 0 ? lowestPlace(zeros) : std::min(placeOfBit(zeros, r), s.se + 1);
-            correct<Keep>(b, nonzero & from & (at >= 64 ? ~quint64(0) : (quint64(1) << at) - 1));
-            k = at;
-            if (size) {
-                if (k > s.se)
+            // Over the terms that are not zero, each taking its correction bit, and r zero
+            // ones, to the zero term where the new one goes (a run of 16 zeros: past the
+            // sixteenth); none left in the band, and the rest of it is passed.
+            quint64 zeros = ~nz & left;
+            for (int i = 0; i < r && zeros; ++i)
+                zeros &= zeros - 1;
+            const quint64 at = zeros & (0 - zeros);
+            correct<Keep>(c, b, nz & left & (at - 1));
+            if (at == 0) {
+                if (size)
                     throw Unreadable(); // libjpeg writes past the band
-                if constexpr (Keep)
-                    b[kNatural[size_t(k)]] = qint16(positive ? p1 : -p1);
-                nonzero |= quint64(1) << k;
+                left = 0;
+                break;
             }
+            if (size) {
+                nz |= at;
+                if constexpr (Keep)
+                    b[kNatural[size_t(lowestPlace(at))]] = qint16(positive ? p1 : -p1);
+            }
+            left &= ~(at | (at - 1));
+            if (left == 0)
+                break;
         }
     }
     if (eobrun > 0) {
-        if (k <= s.se)
-            correct<Keep>(b, nonzero & band(k, s.se));
+        correct<Keep>(c, b, nz & left);
         --eobrun;
     }
+    nonzero = nz;
 }
 
 } // namespace fr::jpeg::eighth
