@@ -211,10 +211,8 @@ qint64 ScanDecoder::acBlocks(RowPlane& p, int row, int x, int end)
             continue;
         }
         beforeMcu(c);
-        if constexpr (Refine && Keep)
-            acRefineKept(c, p.block(row, x), nonzero[x]);
-        else if constexpr (Refine)
-            acRefinePassed(c, nonzero[x]);
+        if constexpr (Refine)
+            acRefine<Keep>(c, p.block(row, x), nonzero[x]);
         else
             acFirst<Keep>(c, p.block(row, x), nonzero[x]);
         inRow |= nonzero[x];
@@ -285,14 +283,15 @@ void ScanDecoder::correct(BitCursor& c, qint16* b, quint64 mask) const
     }
 }
 
-void ScanDecoder::acRefinePassed(BitCursor& cursor, quint64& nonzero)
+template <bool Keep>
+void ScanDecoder::acRefine(BitCursor& cursor, qint16* b, quint64& nonzero)
 {
-    BitCursor c = cursor; // in registers, whatever the stores below
     const Scan& s = *scan;
+    const int p1 = 1 << s.al;
     const quint64 inBand = band(s.ss, s.se);
     quint64 nz = nonzero;
     if (eobrun > 0) {
-        cursor.position += unsigned(ones(nz & inBand));
+        correct<Keep>(cursor, b, nz & inBand);
         --eobrun;
         return;
     }
@@ -303,24 +302,61 @@ void ScanDecoder::acRefinePassed(BitCursor& cursor, quint64& nonzero)
     const int zeros = placesOf(~nz & inBand, zeroAt.data());
     int j = 0; // the zero term last passed
     const HuffmanTable& t = *s.ac[0];
+    // The bits from c's position on, taken by shifting them out: read again from the data
+    // only once 40 are gone, so that the data is not read on the way from one symbol to the
+    // next.
+    BitCursor c = cursor;
+    quint64 w = c.window();
+    unsigned gone = 0;
+    const auto sync = [&] {
+        c.position += gone;
+        gone = 0;
+    };
+    // The correction bits of the terms not zero after the zero term j and before the place to,
+    // with zerosBetween zero terms between.
+    const auto passTo = [&](int to, int zerosBetween) {
+        const int from = zeroAt[size_t(j)] + 1;
+        if constexpr (Keep) {
+            const quint64 between = to >= 64 ? inBand : (quint64(1) << to) - 1;
+            if (const quint64 mask = nz & between & ~((quint64(1) << from) - 1)) {
+                sync();
+                correct<true>(c, b, mask);
+                w = c.window();
+            }
+        } else {
+            gone += unsigned(to - from - zerosBetween);
+        }
+    };
     for (;;) {
+        if (gone > 40) {
+            sync();
+            w = c.window();
+        }
         int r = 0, size = 0;
-        const quint32 e = fastEntry(t, c);
+        bool positive = false;
+        // A size other than 1 is a bad code to libjpeg, which warns and reads one bit all
+        // the same: such codes take the long way.
+        const quint32 e = t.fastAc[size_t((w << gone) >> (64 - HuffmanTable::kFastAc))];
         if (e && sizeOf(e) <= 1) {
-            c.position += unsigned(taken(e));
+            gone += unsigned(taken(e));
             r = runOf(e);
             size = sizeOf(e);
+            positive = valueOf(e) > 0;
         } else {
+            sync();
             const int symbol = ScanBits::huffman(c, t);
             r = symbol >> 4;
             size = symbol & 15;
             if (size)
-                c.position += 1;
+                positive = c.bits(1) != 0;
+            w = c.window();
         }
         if (size == 0 && r != 15) {
+            sync();
             eobrun = 1u << r;
             if (r)
                 eobrun += unsigned(c.bits(r));
+            w = c.window();
             break;
         }
         const int to = j + 1 + r;
@@ -328,88 +364,30 @@ void ScanDecoder::acRefinePassed(BitCursor& cursor, quint64& nonzero)
             // Past the band: every term not zero left takes its bit, and a new one goes past.
             if (size)
                 throw Unreadable(); // libjpeg writes past the band
-            c.position += unsigned(s.se - zeroAt[size_t(j)] - (zeros - j));
+            passTo(s.se + 1, zeros - j);
+            sync();
             nonzero = nz;
             cursor = c;
             return;
         }
-        c.position += unsigned(zeroAt[size_t(to)] - zeroAt[size_t(j)] - 1 - r);
-        if (size)
-            nz |= quint64(1) << zeroAt[size_t(to)];
+        const int at = zeroAt[size_t(to)];
+        passTo(at, r);
+        if (size) {
+            nz |= quint64(1) << at;
+            if constexpr (Keep)
+                b[kNatural[size_t(at)]] = qint16(positive ? p1 : -p1);
+        }
         j = to;
-        if (zeroAt[size_t(j)] == s.se)
+        if (at == s.se)
             break;
     }
     if (eobrun > 0) {
-        c.position += unsigned(s.se - zeroAt[size_t(j)] - (zeros - j));
+        passTo(s.se + 1, zeros - j);
         --eobrun;
     }
+    sync();
     nonzero = nz;
     cursor = c;
-}
-
-void ScanDecoder::acRefineKept(BitCursor& c, qint16* b, quint64& nonzero)
-{
-    constexpr bool Keep = true;
-    const Scan& s = *scan;
-    const int p1 = 1 << s.al;
-    quint64 nz = nonzero;
-    quint64 left = band(s.ss, s.se); // the band's places from the one being read on
-    if (eobrun == 0) {
-        const HuffmanTable& t = *s.ac[0];
-        for (;;) {
-            int r = 0, size = 0;
-            bool positive = false;
-            // A size other than 1 is a bad code to libjpeg, which warns and reads one bit all
-            // the same: such codes take the long way.
-            const quint32 e = fastEntry(t, c);
-            if (e && sizeOf(e) <= 1) {
-                c.position += unsigned(taken(e));
-                r = runOf(e);
-                size = sizeOf(e);
-                positive = valueOf(e) > 0;
-            } else {
-                const int symbol = ScanBits::huffman(c, t);
-                r = symbol >> 4;
-                size = symbol & 15;
-                if (size)
-                    positive = c.bits(1) != 0;
-            }
-            if (size == 0 && r != 15) {
-                eobrun = 1u << r;
-                if (r)
-                    eobrun += unsigned(c.bits(r));
-                break;
-            }
-            // Over the terms that are not zero, each taking its correction bit, and r zero
-            // ones, to the zero term where the new one goes (a run of 16 zeros: past the
-            // sixteenth); none left in the band, and the rest of it is passed.
-            quint64 zeros = ~nz & left;
-            for (int i = 0; i < r && zeros; ++i)
-                zeros &= zeros - 1;
-            const quint64 at = zeros & (0 - zeros);
-            correct<Keep>(c, b, nz & left & (at - 1));
-            if (at == 0) {
-                if (size)
-                    throw Unreadable(); // libjpeg writes past the band
-                left = 0;
-                break;
-            }
-            if (size) {
-                nz |= at;
-                if constexpr (Keep)
-                    b[kNatural[size_t(lowestPlace(at))]] = qint16(positive ? p1 : -p1);
-            }
-            left &= ~(at | (at - 1));
-            if (left == 0)
-                break;
-        }
-    }
-    if (eobrun > 0) {
-        correct<Keep>(c, b, nz & left);
-        --eobrun;
-    }
-    nonzero = nz;
 }
 
 } // namespace fr::jpeg::eighth

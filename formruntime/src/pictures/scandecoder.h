@@ -49,9 +49,8 @@ private:
     qint64 acBlocks(RowPlane& p, int row, int x, int end);
     template <bool Keep>
     void acFirst(BitCursor& c, qint16* b, quint64& nonzero);
-    void acRefineKept(BitCursor& c, qint16* b, quint64& nonzero);
-    // Of a block whose terms are not kept: the bits passed over, which terms are not zero.
-    void acRefinePassed(BitCursor& c, quint64& nonzero);
+    template <bool Keep>
+    void acRefine(BitCursor& c, qint16* b, quint64& nonzero);
     // A refinement's correction bits, one for each term that is not zero at the places of mask
     // (zigzag places as bits), in their order.
     template <bool Keep>
