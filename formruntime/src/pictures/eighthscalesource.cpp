@@ -9,6 +9,14 @@
 // libjpeg's own modules' interfaces, which it installs with its API: the entropy decoder's.
 #include <jpegint.h>
 
+// Those interfaces are libjpeg-turbo's own, not its API, and may change with any version: the
+// entropy decoder's was read for 2.1.5, the version the package depends on. Another is to be
+// read again (jpeg_entropy_decoder, and how jdcoefct.c calls decode_mcu) before it is let in
+// here and in install/CMakeLists.txt.
+#if !defined(LIBJPEG_TURBO_VERSION_NUMBER) || LIBJPEG_TURBO_VERSION_NUMBER != 2001005
+#error "the eighth-scale reading takes the place of libjpeg-turbo 2.1.5's entropy decoder, and this is another libjpeg"
+#endif
+
 #include "pictures/baselinescan.h"
 #include "pictures/progressivefile.h"
 #include "pictures/readingstops.h"
