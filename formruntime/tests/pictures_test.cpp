@@ -698,6 +698,14 @@ private slots:
         for (int scan : {1, 4, 5, 9})
             QTest::addRow("scan %d cut short", scan) << withScanCut(rgb, scan) << false;
         QTest::newRow("a chroma scan cut short") << withScanCut(rgb, 2) << false;
+        // Scans of up to 550 KB, read 16 KiB at a time with their stuffed bytes taken out: whole,
+        // with a restart marker every row of MCUs, and cut short many buffers in.
+        const QByteArray large = test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .quality = 95});
+        QTest::newRow("scans many buffers long") << large << true;
+        QTest::newRow("the same, restarting every row")
+            << test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .restartRows = 1, .quality = 95}) << true;
+        for (int scan : {4, 5, 9})
+            QTest::addRow("the same, scan %d cut short", scan) << withScanCut(large, scan) << false;
     }
     void eighthIsLibjpegsOwnOrGoesItsWay()
     {
