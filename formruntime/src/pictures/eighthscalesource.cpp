@@ -147,7 +147,8 @@ void EighthScaleSource::State::handOver(JBLOCKROW* mcu)
         put(planes[0], blockRow, mcuX, mcu[0][0]);
         if (++mcuX == k.widthInBlocks) {
             mcuX = 0;
-            if (++blockRow == k.v || (nextRow - 1) * k.v + blockRow >= k.heightInBlocks)
+            ++blockRow;
+            if (blockRow == k.v || (nextRow - 1) * k.v + blockRow >= k.heightInBlocks)
                 blockRow = 0;
         }
         return;
