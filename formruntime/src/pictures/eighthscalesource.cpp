@@ -61,6 +61,7 @@ struct EighthScaleSource::State {
     // then both parts count their work here too, against what the meter had left.
     std::vector<eighth::ScanDecoder> checkDecoders;
     std::vector<eighth::RowPlane> checkPlanes;
+    std::array<eighth::RowPlane, 2> pairedPlanes; // by the row's parity, where two refinements take turns
     qint64 checkUnits = 0;
     std::atomic<qint64> sharedSpent{0};
     qint64 sharedAllowed = 0;
@@ -141,18 +142,49 @@ void EighthScaleSource::State::runCheck()
 {
     const eighth::ProgressiveFile& f = progressive;
     const CancelFlag* cancel = meter.flag();
-    for (int row = 0; row < f.mcuRows && !checkDecoders.empty(); ++row) {
+    // Where the last two scans checked are refinements of one component, as in libjpeg's own
+    // script for luma, both are decoded at once: the first in this row of MCUs, the last in the
+    // row before, on a plane of its own.
+    const size_t n = checkDecoders.size();
+    const bool paired = n >= 2 && checkDecoders[n - 1].scan->ah > 0 && checkDecoders[n - 2].scan->ah > 0
+        && checkDecoders[n - 1].scan->components[0] == checkDecoders[n - 2].scan->components[0];
+    const int pairedComponent = paired ? checkDecoders[n - 1].scan->components[0] : -1;
+    if (paired && pairedPlanes[0].across == 0) {
+        pairedPlanes[0] = checkPlanes[size_t(pairedComponent)];
+        pairedPlanes[1] = checkPlanes[size_t(pairedComponent)];
+    }
+    for (int row = 0; row < f.mcuRows + (paired ? 1 : 0) && n > 0; ++row) {
         // Of no use once the other part failed, or the picture was replaced.
         if (failed || (cancel && cancel->load(std::memory_order_relaxed)))
             throw eighth::Stopped();
-        for (eighth::RowPlane& p : checkPlanes)
-            p.clear();
+        const bool inFrame = row < f.mcuRows;
+        eighth::RowPlane& now = paired ? pairedPlanes[size_t(row & 1)] : checkPlanes[0];
+        eighth::RowPlane& before = paired ? pairedPlanes[size_t((row + 1) & 1)] : checkPlanes[0];
+        for (size_t c = 0; c < checkPlanes.size(); ++c)
+            (int(c) == pairedComponent ? now : checkPlanes[c]).clear();
         qint64 units = 0;
-        for (eighth::ScanDecoder& scan : checkDecoders) {
+        for (size_t i = 0; i < n && !(paired && i == n - 1); ++i) {
+            eighth::ScanDecoder& scan = checkDecoders[i];
             const int c = scan.scan->components[0];
             const eighth::Component& k = f.components[size_t(c)];
-            for (int r = 0; r < k.v && row * k.v + r < k.heightInBlocks; ++r)
-                units += scan.blocks(checkPlanes[size_t(c)], r, 0, k.widthInBlocks);
+            if (paired && i == n - 2) {
+                eighth::ScanDecoder& last = checkDecoders[n - 1];
+                for (int r = 0; r < k.v; ++r) {
+                    const bool first = inFrame && row * k.v + r < k.heightInBlocks;
+                    const bool second = row > 0 && (row - 1) * k.v + r < k.heightInBlocks;
+                    if (first && second)
+                        units += eighth::ScanDecoder::refineTogether(scan, now, r, last, before, r, k.widthInBlocks);
+                    else if (first)
+                        units += scan.blocks(now, r, 0, k.widthInBlocks);
+                    else if (second)
+                        units += last.blocks(before, r, 0, k.widthInBlocks);
+                }
+                units += last.bits.takeBytesRead() / kFileBytesPerUnit;
+            } else if (inFrame) {
+                eighth::RowPlane& plane = c == pairedComponent ? now : checkPlanes[size_t(c)];
+                for (int r = 0; r < k.v && row * k.v + r < k.heightInBlocks; ++r)
+                    units += scan.blocks(plane, r, 0, k.widthInBlocks);
+            }
             units += scan.bits.takeBytesRead() / kFileBytesPerUnit;
         }
         checkUnits += units;

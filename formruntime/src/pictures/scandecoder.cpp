@@ -390,4 +390,164 @@ void ScanDecoder::acRefine(BitCursor& cursor, qint16* b, quint64& nonzero)
     cursor = c;
 }
 
+namespace {
+
+// Of one of refineTogether's scans, what its symbols do not wait on.
+struct RefineLane {
+    ScanDecoder& d;
+    RowPlane& p;
+    int row;
+    BitCursor c;
+    int x = 0;
+    qint64 units = 0;
+};
+
+// And what they wait on, held in registers once the functions below are inlined: the bits
+// shifted out of a word, the zero terms' places of the block (as acRefine), the zero term last
+// passed, which terms are not zero.
+struct RefineBlock {
+    quint64 w = 0, nz = 0;
+    unsigned gone = 0;
+    int j = 0, zeros = 0;
+    bool in = false;
+    std::array<quint8, 80> zeroAt{};
+};
+
+// To the lane's next block with symbols to read, passing runs of end-of-bands as acBlocks does;
+// false at the row's end.
+[[gnu::always_inline]] inline bool enterBlock(RefineLane& l, RefineBlock& h, int end)
+{
+    const Scan& s = *l.d.scan;
+    const quint64 inBand = band(s.ss, s.se);
+    quint64& inRow = l.p.rowNonzero[size_t(l.row)];
+    quint64* masks = l.p.nonzero.data() + l.p.index(l.row, 0);
+    while (l.x < end) {
+        ++l.units;
+        if (l.c.beyond())
+            l.d.bits.update(l.c);
+        if (l.d.eobrun > 0) {
+            qint64 n = std::min<qint64>(end - l.x, l.d.eobrun);
+            if (s.restartInterval)
+                n = std::min<qint64>(n, l.d.restartsToGo);
+            if (n > 0) {
+                if ((inRow & inBand) != 0) {
+                    for (qint64 i = 0; i < n; ++i) {
+                        if (const quint64 m = masks[l.x + i] & inBand) {
+                            l.c.position += unsigned(ones(m));
+                            ++l.units;
+                            if (l.c.beyond())
+                                l.d.bits.update(l.c);
+                        }
+                    }
+                }
+                l.d.eobrun -= unsigned(n);
+                l.d.restartsToGo -= s.restartInterval ? unsigned(n) : 0;
+                l.x += int(n);
+                continue;
+            }
+        }
+        l.d.beforeMcu(l.c); // which leaves no run of end-of-bands
+        h.nz = masks[l.x];
+        h.zeroAt[0] = quint8(s.ss - 1);
+        h.zeros = placesOf(~h.nz & inBand, h.zeroAt.data());
+        h.j = 0;
+        h.w = l.c.window();
+        h.gone = 0;
+        h.in = true;
+        return true;
+    }
+    return false;
+}
+
+[[gnu::always_inline]] inline void leaveBlock(RefineLane& l, RefineBlock& h)
+{
+    l.c.position += h.gone;
+    h.gone = 0;
+    l.p.nonzero[l.p.index(l.row, l.x)] = h.nz;
+    l.p.rowNonzero[size_t(l.row)] |= h.nz;
+    ++l.x;
+    h.in = false;
+}
+
+// The block's next symbol, as acRefine reads it.
+[[gnu::always_inline]] inline void stepBlock(RefineLane& l, RefineBlock& h, const HuffmanTable& t, int se)
+{
+    if (h.gone > 40) {
+        l.c.position += h.gone;
+        h.gone = 0;
+        h.w = l.c.window();
+    }
+    int r = 0, size = 0;
+    const quint32 e = t.fastAc[size_t((h.w << h.gone) >> (64 - HuffmanTable::kFastAc))];
+    if (e && sizeOf(e) <= 1) [[likely]] {
+        h.gone += unsigned(taken(e));
+        r = runOf(e);
+        size = sizeOf(e);
+    } else {
+        l.c.position += h.gone;
+        h.gone = 0;
+        const int symbol = ScanBits::huffman(l.c, t);
+        r = symbol >> 4;
+        size = symbol & 15;
+        if (size)
+            l.c.bits(1);
+        h.w = l.c.window();
+    }
+    if (size == 0 && r != 15) {
+        l.c.position += h.gone;
+        h.gone = 0;
+        l.d.eobrun = 1u << r;
+        if (r)
+            l.d.eobrun += unsigned(l.c.bits(r));
+        l.c.position += unsigned(se - h.zeroAt[size_t(h.j)] - (h.zeros - h.j));
+        --l.d.eobrun;
+        leaveBlock(l, h);
+        return;
+    }
+    const int to = h.j + 1 + r;
+    if (to > h.zeros) [[unlikely]] {
+        if (size)
+            throw Unreadable(); // libjpeg writes past the band
+        h.gone += unsigned(se - h.zeroAt[size_t(h.j)] - (h.zeros - h.j));
+        leaveBlock(l, h);
+        return;
+    }
+    const int at = h.zeroAt[size_t(to)];
+    h.gone += unsigned(at - h.zeroAt[size_t(h.j)] - 1 - r);
+    if (size)
+        h.nz |= quint64(1) << at;
+    h.j = to;
+    if (at == se)
+        leaveBlock(l, h);
+}
+
+} // namespace
+
+qint64 ScanDecoder::refineTogether(ScanDecoder& a, RowPlane& pa, int rowA, ScanDecoder& b, RowPlane& pb, int rowB, int end)
+{
+    RefineLane la{a, pa, rowA, a.bits.cursor()}, lb{b, pb, rowB, b.bits.cursor()};
+    RefineBlock ha, hb;
+    const HuffmanTable& ta = *a.scan->ac[0];
+    const HuffmanTable& tb = *b.scan->ac[0];
+    const int sea = a.scan->se, seb = b.scan->se;
+    for (;;) {
+        if (!ha.in && !enterBlock(la, ha, end))
+            break;
+        if (!hb.in && !enterBlock(lb, hb, end))
+            break;
+        do {
+            stepBlock(la, ha, ta, sea);
+            stepBlock(lb, hb, tb, seb);
+        } while (ha.in && hb.in);
+    }
+    // One of them is through its row: the other on its own.
+    while (ha.in || enterBlock(la, ha, end))
+        stepBlock(la, ha, ta, sea);
+    while (hb.in || enterBlock(lb, hb, end))
+        stepBlock(lb, hb, tb, seb);
+    a.bits.update(la.c);
+    b.bits.update(lb.c);
+    return la.units + lb.units;
+}
+
 } // namespace fr::jpeg::eighth

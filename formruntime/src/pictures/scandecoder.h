@@ -32,9 +32,15 @@ struct ScanDecoder {
     // of work taken, one a block decoded and one a run of blocks passed over.
     qint64 blocks(RowPlane& p, int row, int x, int end);
 
-private:
-    // Before each MCU, as libjpeg's process_restart: true when the scan restarted here.
+    // Two refinement scans whose terms are not kept, each over a block row of its own plane,
+    // blocks 0 to end - 1, their symbols taking turns, so that the processor works on both at
+    // once; the units of work of both.
+    static qint64 refineTogether(ScanDecoder& a, RowPlane& pa, int rowA, ScanDecoder& b, RowPlane& pb, int rowB, int end);
+
+    // Before each MCU, as libjpeg's process_restart.
     void beforeMcu(BitCursor& c);
+
+private:
     void dcFirst(BitCursor& c, int place, qint16* b);
 
     // Of the next blocks of an AC scan, up to count in one row, how many an end-of-band run
