@@ -40,6 +40,8 @@ icons=$(bash -c 'source "$1" && echo "$FR_ICON_PACKAGE"' - "$here/../tools/setup
 for p in "${fonts[@]}" "$icons" libjpeg62-turbo; do
     has "$depends" "$p" || fail "does not depend on $p: $depends"
 done
+# libjpeg-turbo's entropy decoder is replaced through its internal interface: no other version.
+has "$depends" "libjpeg62-turbo (<< 1:2.1.6~)" || fail "does not hold libjpeg62-turbo to 2.1.5: $depends"
 # Debian 13 renamed Qt's libraries for its 64-bit time (t64).
 has "$depends" libqt6widgets6 || has "$depends" libqt6widgets6t64 || fail "does not depend on Qt Widgets: $depends"
 # Qt's public API alone: for a private symbol Debian adds qt6-base-abi or qt6-base-private-abi

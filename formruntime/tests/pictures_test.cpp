@@ -23,6 +23,7 @@
 #include <bmpfiles.h>
 #include <colorprofiles.h>
 #include <coveringdecode.h>
+#include <decodedpictures.h>
 #include <eighthcheck.h>
 #include <frtest.h>
 #include <jpegfiles.h>
@@ -30,6 +31,7 @@
 
 #include "controls/imagewidget.h"
 #include "drawing/colors.h"
+#include "pictures/decodepool.h"
 #include "pictures/jpegcodec.h"
 #include "pictures/picturedata.h"
 #include "pictures/picturefile.h"
@@ -800,6 +802,14 @@ private slots:
         for (int scan : {1, 4, 5, 9})
             QTest::addRow("scan %d cut short", scan) << withScanCut(rgb, scan) << false;
         QTest::newRow("a chroma scan cut short") << withScanCut(rgb, 2) << false;
+        // Scans of up to 550 KB, read 16 KiB at a time with their stuffed bytes taken out: whole,
+        // with a restart marker every row of MCUs, and cut short many buffers in.
+        const QByteArray large = test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .quality = 95});
+        QTest::newRow("scans many buffers long") << large << true;
+        QTest::newRow("the same, restarting every row")
+            << test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .restartRows = 1, .quality = 95}) << true;
+        for (int scan : {4, 5, 9})
+            QTest::addRow("the same, scan %d cut short", scan) << withScanCut(large, scan) << false;
     }
     void eighthIsLibjpegsOwnOrGoesItsWay()
     {
@@ -808,6 +818,49 @@ private slots:
         const test::EighthCheck check = test::checkEighth(jpeg);
         QVERIFY2(check.difference.isEmpty(), qPrintable(check.difference));
         QCOMPARE(check.served, served);
+    }
+
+    // On a decode thread, libjpeg decodes what an eighth shows on another while the scans it
+    // does not use are checked on the job's own: the same pixels as libjpeg's own decode of the
+    // whole file, and the same refusals, whichever part ends first.
+    void eighthBesideTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<bool>("shows");
+        const QByteArray large = test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .quality = 95});
+        QTest::newRow("whole") << large << true;
+        QTest::newRow("restarting every row")
+            << test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .restartRows = 1, .quality = 95}) << true;
+        QTest::newRow("a luma scan cut short, checked") << withScanCut(large, 9) << false;
+        QTest::newRow("a chroma scan cut short, shown") << withScanCut(large, 2) << false;
+        QTest::newRow("a DC scan cut short, shown") << withScanCut(large, 6) << false;
+    }
+    void eighthBesideTheWindow()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(bool, shows);
+        if (decodeThreadLimit() < 2)
+            QSKIP("one core: nothing is decoded beside");
+        writeFile("photo.jpg", jpeg);
+        const auto file = PictureFile::open("photo.jpg");
+        QVERIFY2(file, qPrintable(file.why()));
+        const Result<jpeg::Header> header = jpeg::readHeader(**file);
+        QVERIFY2(header, qPrintable(header.why()));
+        const QSize eighth((header->stored.width() + 7) / 8, (header->stored.height() + 7) / 8);
+        QObject context;
+        std::optional<DecodeResult> got;
+        jpeg::Read read = jpeg::Read::Whole;
+        (void)submitDecode(
+            &context, [&](WorkMeter& meter) { return jpeg::decode(**file, eighth, kDecodeBudgetBytes, meter, &read); },
+            [&](DecodeResult r) { got = std::move(r); });
+        QVERIFY(test::waitForPictures());
+        QVERIFY(got);
+        QVERIFY2(decodePoolStats().threads >= 2, "the shown part had no thread of its own");
+        QCOMPARE(bool(*got), shows);
+        if (shows) {
+            QCOMPARE(read, jpeg::Read::ForAnEighth);
+            QCOMPARE(test::pictureDifference(**got, test::libjpegDecode(jpeg, 1)), QString());
+        }
     }
 
     // The same over progressive files of every sampling, scan script, restart interval and color

@@ -44,7 +44,15 @@ struct DecodeTask {
     qint64 waitingSince = 0; // (mutex) on the pool's clock, since it waits for a thread
 };
 
+// Under the pool's mutex but for the work, which its one taker runs.
+struct SideTask {
+    std::function<void()> work;
+    enum class State { Waiting, Running, Done } state = State::Waiting;
+};
+
 namespace {
+
+thread_local bool t_onDecodeThread = false;
 
 const QEvent::Type kResultsWaiting = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kRunHere = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -107,6 +115,8 @@ public:
     }
     qint64 inlineLeft() const { return std::max<qint64>(0, kInlineWork - m_inlineSpent); }
     void spendInline(qint64 units);
+    void offer(const std::shared_ptr<SideTask>& side);
+    void join(SideTask& side);
 
 private:
     struct Delivery {
@@ -145,6 +155,8 @@ private:
     TaskQueue m_forThread;                              // too much work for the UI thread
     TaskQueue m_alone;                                  // failed for memory beside other jobs: each runs again with none beside
     std::deque<Delivery> m_results;
+    std::deque<std::shared_ptr<SideTask>> m_side; // waiting, in the order offered
+    std::condition_variable m_sideDone;
     std::size_t m_idle = 0;
     int m_active = 0;            // jobs running now, anywhere
     bool m_aloneRunning = false; // and that one runs alone
@@ -298,19 +310,62 @@ std::shared_ptr<DecodeTask> Pool::next(bool* alone)
 void Pool::work(std::size_t index)
 {
     pthread_setname_np(pthread_self(), "fr-decode");
+    t_onDecodeThread = true;
     std::unique_lock lock(m_mutex);
     for (;;) {
         bool alone = false;
         std::shared_ptr<DecodeTask> task;
-        while (!m_stopping && !(task = next(&alone))) {
+        // Jobs first, then work a running job handed aside, which that job does itself when no
+        // thread is free for it.
+        while (!m_stopping && !(task = next(&alone)) && m_side.empty()) {
             ++m_idle;
             m_wake.wait(lock);
             --m_idle;
         }
         if (m_stopping)
             return;
+        if (!task) {
+            std::shared_ptr<SideTask> side = std::move(m_side.front());
+            m_side.pop_front();
+            side->state = SideTask::State::Running;
+            lock.unlock();
+            side->work();
+            lock.lock();
+            side->state = SideTask::State::Done;
+            m_sideDone.notify_all();
+            continue;
+        }
         run(lock, std::move(task), kDecodeWork, alone, &m_running[index]);
     }
+}
+
+void Pool::offer(const std::shared_ptr<SideTask>& side)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_stopping)
+        return; // its job's join does it
+    m_side.push_back(side);
+    if (m_idle == 0)
+        grow();
+    lock.unlock();
+    m_wake.notify_one();
+}
+
+void Pool::join(SideTask& side)
+{
+    std::unique_lock lock(m_mutex);
+    if (side.state == SideTask::State::Waiting) {
+        const auto at = std::find_if(m_side.begin(), m_side.end(), [&](const auto& s) { return s.get() == &side; });
+        if (at != m_side.end())
+            m_side.erase(at);
+        side.state = SideTask::State::Running;
+        lock.unlock();
+        side.work();
+        lock.lock();
+        side.state = SideTask::State::Done;
+        return;
+    }
+    m_sideDone.wait(lock, [&] { return side.state == SideTask::State::Done; });
 }
 
 qint64 Pool::run(
@@ -550,6 +605,27 @@ void Pool::shutdown()
 }
 
 } // namespace
+
+SideWork::SideWork(std::function<void()> work) : m_task(std::make_shared<SideTask>())
+{
+    m_task->work = std::move(work);
+    if (t_onDecodeThread) {
+        m_offered = true;
+        pool().offer(m_task);
+    }
+}
+
+SideWork::~SideWork() { join(); }
+
+void SideWork::join()
+{
+    if (m_offered) {
+        pool().join(*m_task);
+    } else if (m_task->state == SideTask::State::Waiting) {
+        m_task->state = SideTask::State::Done;
+        m_task->work();
+    }
+}
 
 void DecodeTicket::cancel()
 {

@@ -50,6 +50,26 @@ private:
 // waits for a thread as one that stopped for the UI thread's share does.
 [[nodiscard]] DecodeTicket submitDecode(QObject* context, DecodeJob job, DecodeCallback done, DecodeWhere where = DecodeWhere::Anywhere);
 
+struct SideTask;
+
+// Part of a running job's work that another decode thread may do meanwhile: the first thread free
+// takes it (one more starts for it, within the limit, when none is free), and join() does it
+// itself when none has taken it by then, or waits for it. Only a job on a decode thread hands
+// work aside; elsewhere (the UI thread, a test) join() does it. The work neither waits for
+// anything nor throws.
+class SideWork {
+public:
+    explicit SideWork(std::function<void()> work);
+    ~SideWork(); // joins
+    SideWork(const SideWork&) = delete;
+    SideWork& operator=(const SideWork&) = delete;
+    void join();
+
+private:
+    std::shared_ptr<SideTask> m_task;
+    bool m_offered = false;
+};
+
 // Cancels every job, waits for the running ones to give up (one check of their flag), ends the
 // worker threads and drops every result not yet delivered. Called when the program ends, before
 // the application object goes; the pool starts again at the next job.

@@ -1,6 +1,8 @@
 #include "pictures/eighthscalesource.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csetjmp>
 #include <new>
 #include <vector>
 
@@ -8,6 +10,14 @@
 #include <jpeglib.h>
 // libjpeg's own modules' interfaces, which it installs with its API: the entropy decoder's.
 #include <jpegint.h>
+
+// Those interfaces are libjpeg-turbo's own, not its API, and may change with any version: the
+// entropy decoder's was read for 2.1.5, the version the package depends on. Another is to be
+// read again (jpeg_entropy_decoder, and how jdcoefct.c calls decode_mcu) before it is let in
+// here and in install/CMakeLists.txt.
+#if !defined(LIBJPEG_TURBO_VERSION_NUMBER) || LIBJPEG_TURBO_VERSION_NUMBER != 2001005
+#error "the eighth-scale reading takes the place of libjpeg-turbo 2.1.5's entropy decoder, and this is another libjpeg"
+#endif
 
 #include "pictures/baselinescan.h"
 #include "pictures/progressivefile.h"
@@ -21,7 +31,8 @@
 // entropy decoder. Throughout, the scans are decoded as libjpeg decodes them
 // (jdphuff.c), down to the 16-bit wrap of a coefficient, so that the terms handed on are the
 // ones libjpeg would hold. Whatever libjpeg would warn of or fail on, or treat in a way of its
-// own, sends the file back to it.
+// own, sends the file back to it. The scans whose terms an eighth does not use are decoded apart
+// (checkUnused), on any thread, their own row planes keeping which terms are not zero.
 
 namespace fr::jpeg {
 
@@ -37,14 +48,35 @@ struct EighthScaleSource::State {
     eighth::ProgressiveFile progressive;
     Hook hook{};
     eighth::BaselineScan baseline;
-    bool headerGiven = false, started = false, failed = false, noMemory = false;
+    bool headerGiven = false, started = false;
+    // Set by either part, the scans handed to libjpeg and those checked apart, which may run at once.
+    std::atomic<bool> failed{false}, noMemory{false};
     int nextRow = 0;
     int mcuX = 0, blockRow = 0; // the next MCU's place in the row made, and (of one component) its block row
     std::vector<eighth::ScanDecoder> decoders;
     std::vector<eighth::RowPlane> planes;
+    std::array<bool, 4> keepsTerms{}; // by component: libjpeg's eighth uses its AC terms
+
+    // The scans checked apart, and the work they took, which the meter gets at settle(): until
+    // then both parts count their work here too, against what the meter had left.
+    std::vector<eighth::ScanDecoder> checkDecoders;
+    std::vector<eighth::RowPlane> checkPlanes;
+    std::array<eighth::RowPlane, 2> pairedPlanes; // by the row's parity, where two refinements take turns
+    qint64 checkUnits = 0;
+    std::atomic<qint64> sharedSpent{0};
+    qint64 sharedAllowed = 0;
 
     State(const PictureFile& f, WorkMeter& m) : file(f), meter(m) {}
 
+    bool usesTerms(const eighth::Scan& s) const { return s.isDc() || keepsTerms[size_t(s.components[0])]; }
+    void spendShared(qint64 units)
+    {
+        if (sharedSpent.fetch_add(units) + units > sharedAllowed)
+            throw eighth::Stopped();
+    }
+    void prepareCheck(qint64 ahead); // ahead: what libjpeg will count besides
+
+    void runCheck();
     void start(j_decompress_ptr info);
     void makeRow(int row);
     void handOver(JBLOCKROW* mcu);
@@ -69,33 +101,110 @@ void EighthScaleSource::State::start(j_decompress_ptr info)
     if (info->min_DCT_scaled_size != 1 || int(info->num_components) != int(f.components.size()))
         throw eighth::Unreadable();
 #endif
-    // A component that libjpeg scales by a transform larger than one sample a block reads its AC terms.
+    // A component that libjpeg scales by a transform larger than one sample a block reads its AC
+    // terms, as open() found.
     for (size_t c = 0; c < f.components.size(); ++c) {
 #if JPEG_LIB_VERSION >= 70
         const bool allTerms = info->comp_info[c].DCT_h_scaled_size > 1 || info->comp_info[c].DCT_v_scaled_size > 1;
 #else
         const bool allTerms = info->comp_info[c].DCT_scaled_size > 1;
 #endif
+        if (allTerms != keepsTerms[c])
+            throw eighth::Unreadable();
         const eighth::Component& k = f.components[c];
         planes.emplace_back().reset(allTerms ? 64 : 1, f.components.size() == 1 ? k.widthInBlocks : f.mcusPerRow * k.h, k.v);
     }
-    // Every scan is decoded, those whose terms an eighth does not use too, so that a file that
-    // libjpeg finds damaged anywhere goes its way.
+    // The scans whose terms an eighth uses; the others are checked apart.
     for (const eighth::Scan& s : f.scans)
-        decoders.emplace_back(s, file);
+        if (usesTerms(s))
+            decoders.emplace_back(s, file);
+}
+
+// The scans an eighth does not use are decoded all the same, so that a file that libjpeg finds
+// damaged anywhere goes its way.
+void EighthScaleSource::State::prepareCheck(qint64 ahead)
+{
+    const eighth::ProgressiveFile& f = progressive;
+    checkPlanes.resize(f.components.size());
+    for (const eighth::Scan& s : f.scans) {
+        if (usesTerms(s))
+            continue;
+        const int c = s.components[0];
+        const eighth::Component& k = f.components[size_t(c)];
+        if (checkPlanes[size_t(c)].across == 0)
+            checkPlanes[size_t(c)].reset(1, k.widthInBlocks, k.v);
+        checkDecoders.emplace_back(s, file);
+    }
+    sharedAllowed = meter.allowed() - meter.spent() - ahead;
+}
+
+void EighthScaleSource::State::runCheck()
+{
+    const eighth::ProgressiveFile& f = progressive;
+    const CancelFlag* cancel = meter.flag();
+    // Where the last two scans checked are refinements of one component, as in libjpeg's own
+    // script for luma, both are decoded at once: the first in this row of MCUs, the last in the
+    // row before, on a plane of its own.
+    const size_t n = checkDecoders.size();
+    const bool paired = n >= 2 && checkDecoders[n - 1].scan->ah > 0 && checkDecoders[n - 2].scan->ah > 0
+        && checkDecoders[n - 1].scan->components[0] == checkDecoders[n - 2].scan->components[0];
+    const int pairedComponent = paired ? checkDecoders[n - 1].scan->components[0] : -1;
+    if (paired && pairedPlanes[0].across == 0) {
+        pairedPlanes[0] = checkPlanes[size_t(pairedComponent)];
+        pairedPlanes[1] = checkPlanes[size_t(pairedComponent)];
+    }
+    for (int row = 0; row < f.mcuRows + (paired ? 1 : 0) && n > 0; ++row) {
+        // Of no use once the other part failed, or the picture was replaced.
+        if (failed || (cancel && cancel->load(std::memory_order_relaxed)))
+            throw eighth::Stopped();
+        const bool inFrame = row < f.mcuRows;
+        eighth::RowPlane& now = paired ? pairedPlanes[size_t(row & 1)] : checkPlanes[0];
+        eighth::RowPlane& before = paired ? pairedPlanes[size_t((row + 1) & 1)] : checkPlanes[0];
+        for (size_t c = 0; c < checkPlanes.size(); ++c)
+            (int(c) == pairedComponent ? now : checkPlanes[c]).clear();
+        qint64 units = 0;
+        for (size_t i = 0; i < n && !(paired && i == n - 1); ++i) {
+            eighth::ScanDecoder& scan = checkDecoders[i];
+            const int c = scan.scan->components[0];
+            const eighth::Component& k = f.components[size_t(c)];
+            if (paired && i == n - 2) {
+                eighth::ScanDecoder& last = checkDecoders[n - 1];
+                for (int r = 0; r < k.v; ++r) {
+                    const bool first = inFrame && row * k.v + r < k.heightInBlocks;
+                    const bool second = row > 0 && (row - 1) * k.v + r < k.heightInBlocks;
+                    if (first && second)
+                        units += eighth::ScanDecoder::refineTogether(scan, now, r, last, before, r, k.widthInBlocks);
+                    else if (first)
+                        units += scan.blocks(now, r, 0, k.widthInBlocks);
+                    else if (second)
+                        units += last.blocks(before, r, 0, k.widthInBlocks);
+                }
+                units += last.bits.takeBytesRead() / kFileBytesPerUnit;
+            } else if (inFrame) {
+                eighth::RowPlane& plane = c == pairedComponent ? now : checkPlanes[size_t(c)];
+                for (int r = 0; r < k.v && row * k.v + r < k.heightInBlocks; ++r)
+                    units += scan.blocks(plane, r, 0, k.widthInBlocks);
+            }
+            units += scan.bits.takeBytesRead() / kFileBytesPerUnit;
+        }
+        checkUnits += units;
+        spendShared(units);
+    }
 }
 
 void EighthScaleSource::State::makeRow(int row)
 {
     if (meter.cancelled())
         throw eighth::Stopped();
+    if (failed)
+        throw eighth::Unreadable(); // the scans checked apart
     if (row >= progressive.mcuRows)
         throw eighth::Unreadable(); // libjpeg asks for more MCUs than the frame holds
     const eighth::ProgressiveFile& f = progressive;
     for (eighth::RowPlane& p : planes)
         p.clear();
-    // Every scan, in the file's order, over this row's blocks: a unit of work for each block
-    // decoded, for each run passed over, and for every kFileBytesPerUnit bytes read.
+    // Every scan an eighth uses, in the file's order, over this row's blocks: a unit of work for
+    // each block decoded, for each run passed over, and for every kFileBytesPerUnit bytes read.
     qint64 units = 0;
     for (eighth::ScanDecoder& scan : decoders) {
         const eighth::Scan& s = *scan.scan;
@@ -109,23 +218,15 @@ void EighthScaleSource::State::makeRow(int row)
                 units += scan.blocks(p, r, 0, k.widthInBlocks);
             }
         } else {
-            for (int x = 0; x < f.mcusPerRow; ++x) {
-                scan.beforeMcu();
-                for (size_t i = 0; i < s.components.size(); ++i) {
-                    const int c = s.components[i];
-                    const eighth::Component& k = f.components[size_t(c)];
-                    eighth::RowPlane& p = planes[size_t(c)];
-                    for (int v = 0; v < k.v; ++v)
-                        for (int h = 0; h < k.h; ++h)
-                            scan.block(int(i), p, v, x * k.h + h);
-                    units += qint64(k.v) * k.h;
-                }
-            }
+            scan.mcuRow(planes, f.components, f.mcusPerRow);
+            for (const int c : s.components)
+                units += qint64(f.mcusPerRow) * f.components[size_t(c)].v * f.components[size_t(c)].h;
         }
         units += scan.bits.takeBytesRead() / kFileBytesPerUnit;
     }
     if (!meter.spend(units))
         throw eighth::Stopped();
+    spendShared(units);
 }
 
 // libjpeg asks for the MCUs of its one scan in order, its buffer of them zeroed: each block's
@@ -148,7 +249,8 @@ void EighthScaleSource::State::handOver(JBLOCKROW* mcu)
         put(planes[0], blockRow, mcuX, mcu[0][0]);
         if (++mcuX == k.widthInBlocks) {
             mcuX = 0;
-            if (++blockRow == k.v || (nextRow - 1) * k.v + blockRow >= k.heightInBlocks)
+            ++blockRow;
+            if (blockRow == k.v || (nextRow - 1) * k.v + blockRow >= k.heightInBlocks)
                 blockRow = 0;
         }
         return;
@@ -182,7 +284,8 @@ boolean EighthScaleSource::State::decodeMcu(j_decompress_ptr info, JBLOCKROW* mc
     } catch (const eighth::Stopped&) {
         d.failed = true;
     } catch (const std::bad_alloc&) {
-        d.noMemory = d.failed = true;
+        d.noMemory = true;
+        d.failed = true;
     }
     // Out of libjpeg's decode the way its own failures go, once nothing of ours is left to unwind.
     info->err->msg_code = d.noMemory ? JERR_OUT_OF_MEMORY : JERR_BAD_HUFF_TABLE;
@@ -194,6 +297,48 @@ namespace {
 
 void initSource(j_decompress_ptr) {}
 void termSource(j_decompress_ptr) {}
+
+struct ProbeError {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void probeFailed(j_common_ptr info) { std::longjmp(reinterpret_cast<ProbeError*>(info->err)->jump, 1); }
+void probeQuiet(j_common_ptr, int) {}
+
+// Which components libjpeg decodes at an eighth with more than their DC term (by a transform
+// larger than one sample a block), as it works them out from the header it is handed; false
+// where it would not decode at an eighth, or a component more or less; and the work libjpeg
+// counts before it decodes. Makes no C++ object with a destructor, which a longjmp would skip.
+bool termsAtAnEighth(const std::vector<quint8>& header, int components, bool* keeps, EighthScaleSource::WorkAhead workAhead, qint64* ahead)
+{
+    jpeg_decompress_struct info{};
+    ProbeError err{};
+    info.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = probeFailed;
+    err.pub.emit_message = probeQuiet;
+    jpeg_create_decompress(&info);
+    volatile bool ok = false;
+    if (setjmp(err.jump) == 0) {
+        jpeg_mem_src(&info, header.data(), static_cast<unsigned long>(header.size()));
+        jpeg_read_header(&info, TRUE);
+        info.scale_num = 1;
+        info.scale_denom = 8;
+        jpeg_calc_output_dimensions(&info);
+#if JPEG_LIB_VERSION >= 70
+        ok = info.min_DCT_h_scaled_size == 1 && info.min_DCT_v_scaled_size == 1 && info.num_components == components;
+        for (int c = 0; ok && c < components; ++c)
+            keeps[c] = info.comp_info[c].DCT_h_scaled_size > 1 || info.comp_info[c].DCT_v_scaled_size > 1;
+#else
+        ok = info.min_DCT_scaled_size == 1 && info.num_components == components;
+        for (int c = 0; ok && c < components; ++c)
+            keeps[c] = info.comp_info[c].DCT_scaled_size > 1;
+#endif
+        *ahead = workAhead(info);
+    }
+    jpeg_destroy_decompress(&info);
+    return ok;
+}
 
 } // namespace
 
@@ -236,12 +381,20 @@ EighthScaleSource::EighthScaleSource(const PictureFile& file, WorkMeter& meter) 
 
 EighthScaleSource::~EighthScaleSource() = default;
 
-Result<EighthScaleSource::Opened> EighthScaleSource::open(QSize atLeast)
+Result<EighthScaleSource::Opened> EighthScaleSource::open(QSize atLeast, WorkAhead workAhead)
 {
     try {
         Result<Opened> opened = d->progressive.read(d->file, d->meter, atLeast);
-        if (opened && *opened == Opened::Serves)
+        if (opened && *opened == Opened::Serves) {
             d->baseline.makeHeader(d->progressive);
+            qint64 ahead = 0;
+            if (!termsAtAnEighth(d->baseline.header(), int(d->progressive.components.size()), d->keepsTerms.data(), workAhead, &ahead))
+                return Opened::Whole;
+            // A picture beyond the budget is refused before any scan is decoded.
+            if (!d->meter.allows(ahead))
+                return Failure::of(d->meter);
+            d->prepareCheck(ahead);
+        }
         return opened;
     } catch (const eighth::Unreadable&) {
         return Opened::Whole;
@@ -262,7 +415,8 @@ void EighthScaleSource::takeOver(jpeg_decompress_struct* info)
     } catch (const eighth::Unreadable&) {
         d.failed = true;
     } catch (const std::bad_alloc&) {
-        d.noMemory = d.failed = true;
+        d.noMemory = true;
+        d.failed = true;
     }
     if (d.failed) {
         info->err->msg_code = d.noMemory ? JERR_OUT_OF_MEMORY : JERR_BAD_HUFF_TABLE;
@@ -278,8 +432,26 @@ qint64 EighthScaleSource::workingBytes() const
     qint64 terms = 0;
     for (const eighth::Component& c : d->progressive.components)
         terms += qint64(d->progressive.mcusPerRow + 1) * c.h * c.v * 64;
-    return terms * 2 + terms / 8 + qint64(d->progressive.scans.size()) * (eighth::kReadChunk + qint64(sizeof(eighth::ScanDecoder)));
+    return terms * 2 + terms / 8
+        + qint64(d->progressive.scans.size())
+        * (eighth::kReadChunk + eighth::kDataChunk + eighth::kSlack + 8 + qint64(sizeof(eighth::ScanDecoder)));
 }
+
+void EighthScaleSource::checkUnused()
+{
+    try {
+        d->runCheck();
+    } catch (const eighth::Unreadable&) {
+        d->failed = true;
+    } catch (const eighth::Stopped&) {
+        d->failed = true;
+    } catch (const std::bad_alloc&) {
+        d->noMemory = true;
+        d->failed = true;
+    }
+}
+
+void EighthScaleSource::settle() { d->meter.spend(d->checkUnits); }
 
 bool EighthScaleSource::failed() const { return d->failed; }
 bool EighthScaleSource::outOfMemory() const { return d->noMemory; }

@@ -40,13 +40,21 @@ public:
     };
     // Reads the file's markers, to its end marker when it serves. An invalid atLeast is the
     // picture's own size. A failure for a file to refuse: more than kMaxScans scans, the meter
-    // stopped it, or the memory was not there.
-    Result<Opened> open(QSize atLeast);
+    // stopped it, or would stop workAhead, libjpeg's own work on source() that it counts before
+    // it decodes (given the header as libjpeg reads it), or the memory was not there.
+    using WorkAhead = qint64 (*)(const jpeg_decompress_struct& info);
+    Result<Opened> open(QSize atLeast, WorkAhead workAhead);
 
     jpeg_source_mgr* source(); // for libjpeg, once open() serves
     // Right after jpeg_start_decompress on source(): takes the place of libjpeg's entropy
     // decoder. Leaves through libjpeg's error handler when the file is not read so after all.
     static void takeOver(jpeg_decompress_struct* info);
+    // The scans whose terms an eighth does not use, decoded for what libjpeg would find in them
+    // alone, once open() serves: on any thread, also while libjpeg decodes from source() on
+    // another. Their work counts on the meter at settle(), once both are done; until then
+    // either stops once the two together pass what the meter had left.
+    void checkUnused();
+    void settle();
     qint64 workingBytes() const; // the most it holds while libjpeg reads
     // Set when the scans held what open() could not see (damaged data, say), the meter stopped
     // the reading, or the memory was not there (outOfMemory): the picture libjpeg made from the

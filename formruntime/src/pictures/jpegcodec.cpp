@@ -9,6 +9,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "pictures/decodepool.h"
 #include "pictures/eighthscalesource.h"
 #include "pictures/filestream.h"
 #include "pictures/jpegheaderwalk.h"
@@ -490,6 +491,10 @@ void countWorkAhead(Decompressor& d)
     countScans(&info);
 }
 
+// What countWorkAhead counts of the baseline scan an eighth hands libjpeg, for the eighth's
+// reading to know before it decodes the scans it checks apart.
+qint64 eighthWorkAhead(const jpeg_decompress_struct& info) { return outputWork(info) + scanBlocks(info); }
+
 // The rows into image, eight at a call, until they are all there or the data shows damage.
 void readRows(Decompressor& d, QImage& image)
 {
@@ -631,21 +636,39 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkM
         // A progressive picture shown at an eighth, read for just the terms that decode uses:
         // as cheap as a baseline one. Whatever that way does not show is decoded as ever.
         EighthScaleSource eighth(file, meter);
-        const Result<EighthScaleSource::Opened> opened = eighth.open(atLeast);
+        const Result<EighthScaleSource::Opened> opened = eighth.open(atLeast, eighthWorkAhead);
         if (!opened)
             return opened.failure();
         if (*opened == EighthScaleSource::Opened::Serves) {
-            Decompressor d(file, file.size(), &meter);
-            d.info.src = eighth.source();
-            d.started = EighthScaleSource::takeOver;
-            DecodeResult out = decodeWith(d, atLeast, budget - eighth.workingBytes(), eighths);
+            // libjpeg decodes what the eighth shows beside, where another decode thread is free,
+            // while the scans it does not show are checked here; or after them, here too.
+            DecodeResult out = Failure{};
+            long warnings = 0;
+            {
+                SideWork shown([&] {
+                    if (eighth.failed())
+                        return;
+                    try {
+                        Decompressor d(file, file.size(), &meter);
+                        d.info.src = eighth.source();
+                        d.started = EighthScaleSource::takeOver;
+                        out = decodeWith(d, atLeast, budget - eighth.workingBytes(), eighths);
+                        warnings = d.err.pub.num_warnings;
+                    } catch (const std::bad_alloc&) {
+                        out = Failure::noMemory();
+                    }
+                });
+                eighth.checkUnused();
+                shown.join();
+            }
+            eighth.settle();
             // A decode the meter stopped, or that ran out of memory, is not begun again.
             if (meter.stopped())
                 return Failure::of(meter);
             if (eighth.outOfMemory() || out.stop() == DecodeStop::NoMemory)
                 return Failure::noMemory();
             // libjpeg finds nothing to warn of in what the source makes of a file it reads.
-            if (!eighth.failed() && d.err.pub.num_warnings == 0 && out) {
+            if (!eighth.failed() && warnings == 0 && out) {
                 if (read)
                     *read = Read::ForAnEighth;
                 return out;
