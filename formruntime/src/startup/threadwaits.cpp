@@ -25,9 +25,8 @@ void runHere(QRunnable* runnable)
 bool threadCanStart()
 {
     pthread_t thread{};
-    if (pthread_create(
-            &thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr)
-        != 0)
+    void* (*const nothing)(void*) = [](void*) -> void* { return nullptr; };
+    if (pthread_create(&thread, nullptr, nothing, nullptr) != 0)
         return false;
     pthread_join(thread, nullptr);
     return true;
