@@ -316,7 +316,6 @@ void HostilePicturesTest::eachFile_data()
         qint64 peakMiB = 64;
         const char* ownReason = nullptr; // at own size, where that differs
         qint64 readMiB = 80;
-        bool showsStretched = false; // at an eighth, where its AC scans need not be decoded
     };
     const Row rows[] = {
         {"empty.jpg", Outcome::Refused, "empty"},
@@ -375,11 +374,10 @@ void HostilePicturesTest::eachFile_data()
         {"cut.tif", Outcome::Refused, "Failed to read directory"},
         {"rgba16_6000.png", Outcome::Refused, "Not enough image data"},
         // 500 scans that each pass every block: within the memory budget and the scan cap; each
-        // refines again a bit already refined, which refuses them at once (the first does not
-        // fit the memory at its own size). Stretched, at an eighth, they show at once: their
-        // scans are all AC scans, which an eighth skips.
-        {"refine500_12800.jpg", Outcome::Refused, "", 64, "too large", 80, true},
-        {"refine500_8000_own.jpg", Outcome::Refused, "sends again", 64, nullptr, 80, true},
+        // refines again a bit already refined, which refuses them at once, stretched as at their
+        // own size (where the first does not fit the memory).
+        {"refine500_12800.jpg", Outcome::Refused, "sends again", 64, "too large"},
+        {"refine500_8000_own.jpg", Outcome::Refused, "sends again"},
         // Within the work budget, about a second of decoding; at its own size 366 MiB.
         {"heavy.jpg", Outcome::Shows, "", 384},
         // Its stream cut where the frame is full, so that Qt's reader never walks the rest.
@@ -429,7 +427,7 @@ void HostilePicturesTest::eachFile_data()
     for (const Row& row : rows) {
         if (!tiff && (QByteArray(row.file).startsWith("tiff") || QByteArray(row.file).endsWith(".tif")))
             continue;
-        QTest::addRow("%s stretched", row.file) << QString(row.file) << true << (row.showsStretched ? Outcome::Shows : row.outcome)
+        QTest::addRow("%s stretched", row.file) << QString(row.file) << true << row.outcome
                                                 << QString(row.reason) << row.peakMiB << row.readMiB;
         QTest::addRow("%s own size", row.file) << QString(row.file) << false << row.outcome
                                                << QString(row.ownReason ? row.ownReason : row.reason) << row.peakMiB << row.readMiB;

@@ -107,18 +107,15 @@ QByteArray withoutScans(QByteArray jpeg, const std::function<bool(int id, int ss
     return jpeg;
 }
 
-// The file with the first AC scan of a component that is not a refinement sent times more,
-// right after itself: a first scan sets its terms anew, so the picture stays the same.
-QByteArray withAcScanRepeated(QByteArray jpeg, int component, int times)
+// A progression that sends the DC terms in one scan and then each AC term of each component
+// in a scan of its own: 190 scans, as heavy as a lawful file gets short of the scan cap.
+std::vector<test::JpegOptions::Scan> termByTerm()
 {
-    for (qsizetype at = jpeg.indexOf(QByteArray("\xFF\xDA", 2)); at >= 0; at = jpeg.indexOf(QByteArray("\xFF\xDA", 2), at + 2)) {
-        const int n = uchar(jpeg[at + 4]);
-        if (n != 1 || uchar(jpeg[at + 5]) != component || uchar(jpeg[at + 7]) == 0 || uchar(jpeg[at + 9]) >> 4 != 0)
-            continue;
-        const qsizetype end = scanEnd(jpeg, at);
-        return jpeg.insert(end, jpeg.mid(at, end - at).repeated(times));
-    }
-    return {};
+    std::vector<test::JpegOptions::Scan> script{{.components = {0, 1, 2}}};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k < 64; ++k)
+            script.push_back({.components = {c}, .ss = k, .se = k});
+    return script;
 }
 
 // The place of the file's scan'th scan header (0 the first).
@@ -724,9 +721,9 @@ private slots:
             }
         }
         QTest::newRow("whole MCUs") << test::jpegFile({.width = 256, .height = 192, .progressive = true}) << 1 << true;
-        // Scans that are not read and scans that are, each hundreds of times over.
-        const QByteArray repeated = test::jpegFile({.width = 250, .height = 190, .progressive = true, .restartRows = 1});
-        QTest::newRow("a luma and a chroma AC scan 200 times") << withAcScanRepeated(withAcScanRepeated(repeated, 1, 200), 2, 200) << 1 << true;
+        // Scans that are not read, one for each AC term of each component.
+        QTest::newRow("every AC term a scan of its own")
+            << test::jpegFile({.width = 250, .height = 190, .progressive = true, .script = termByTerm(), .restartRows = 1}) << 1 << true;
         // Scans missing: libjpeg then guesses nothing, and a component never scanned is grey.
         const auto noDc = [](int, int ss) { return ss == 0; };
         QTest::newRow("grey, no DC scan")
@@ -893,9 +890,10 @@ private slots:
         // Enough to read the file through, a unit for 64 bytes, not to decode its scans.
         QTest::newRow("beyond the reading") << photo << qint64(photo.size() / 64 + 100) << false << DecodeStop::NotHere << qint64(0);
         // The photograph's work is about 100,000 units, reading the file once more about 70,000;
-        // each chroma block decoded 200 times more counts far beyond.
-        QTest::newRow("a chroma scan decoded 200 times over")
-            << withAcScanRepeated(photo, 2, 200) << qint64(500'000) << false << DecodeStop::NotHere << qint64(0);
+        // every block decoded again for each of its 63 AC terms counts far beyond.
+        QTest::newRow("every AC term a scan of its own")
+            << test::jpegFile({.width = 1024, .height = 768, .progressive = true, .script = termByTerm(), .restartRows = 2}) << qint64(500'000)
+            << false << DecodeStop::NotHere << qint64(0);
         QTest::newRow("cancelled") << photo << kDecodeWork << true << DecodeStop::Cancelled << qint64(0);
         // 30 AC scans over a million blocks, 31 million units libjpeg's way: the eighth's own
         // scan and output pass, a million blocks each, and the reading of the file.

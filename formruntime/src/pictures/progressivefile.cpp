@@ -25,8 +25,11 @@ public:
         for (int m = m_in.marker(); m != 0xD9; m = m_in.marker()) { // to the end of the picture
             if (m_progressive.scans.size() >= size_t(kMaxScans) && m == 0xDA)
                 return Failure{QStringLiteral("more scans than any encoder writes")};
-            if (!segment(m, atLeast))
+            if (!segment(m, atLeast)) {
+                if (m_repeated)
+                    return Failure{QStringLiteral("a scan sends again what an earlier scan sent")};
                 return Opened::Whole;
+            }
             if (m_meter.cancelled())
                 throw Stopped();
         }
@@ -247,8 +250,15 @@ private:
                 c.quant = m_quant[size_t(c.quantSlot)];
                 c.latched = true;
             }
-            for (int k = s.ss; k <= s.se; ++k)
+            // A term sent again, or to a bit that is not the next, is refused as the own-size
+            // decode refuses it, so that a picture does not show at one size only.
+            for (int k = s.ss; k <= s.se; ++k) {
+                if (s.ah != std::max(c.coefBits[size_t(k)], 0)) {
+                    m_repeated = true;
+                    return false;
+                }
                 c.coefBits[size_t(k)] = s.al;
+            }
         }
         s.data = m_in.position();
         // As many restart markers as the scan's MCUs call for, one more after the last MCU at most.
@@ -270,6 +280,7 @@ private:
     std::array<std::array<quint16, 64>, 4> m_quant{};
     std::array<bool, 4> m_quantDefined{};
     unsigned m_restartInterval = 0;
+    bool m_repeated = false; // a scan sends again what an earlier one sent
 };
 
 } // namespace
