@@ -458,11 +458,13 @@ void HostilePicturesTest::eachFile()
         fr::test::StderrCapture err;
         const fr::test::LongestGap gap;
         image.setPicture(fr::LoadPicture(asWritten(file)));
-        QVERIFY(fr::test::waitForPictures());
+        QVERIFY(fr::test::waitForPictures(30000));
         gapMs = gap.ms();
         warnings = err.text();
     }
-    QVERIFY2(clock.elapsed() < 5000, "a hostile picture must not hang the program");
+    // A hang, not a slow machine: what a picture may cost is held to by the processor time below,
+    // and a machine busy with other work may stretch 2 s of it well beyond 5 s of the clock.
+    QVERIFY2(clock.elapsed() < 30000, "a hostile picture must not hang the program");
     // A few seconds of one core at most, whatever the picture.
     const double cpu = cpuMs() - cpuBefore;
     QVERIFY2(cpu < 3000, qPrintable(QStringLiteral("%1 ms of processor time").arg(cpu)));
