@@ -72,10 +72,17 @@ else
     levels=()
 fi
 uid=$(id -u "$user")
+# The programs too, which the user may not reach where they were built (a root's home is 0700),
+# with the decoder found beside them where the build has one.
+userbin=$work/bin
+mkdir -m 755 "$userbin"
 for program in $(printf '%s\n' "$@" | awk 'NR % 3 == 1'); do
     cp -r "$rundir/$program" "$work/$program"
     chmod -R a+rX "$work/$program"
+    cp "$bindir/$program" "$userbin/"
 done
+[ ! -e "$bindir/formprograms-decoder" ] || cp "$bindir/formprograms-decoder" "$userbin/"
+chmod -R a+rX "$userbin"
 
 # threads_of_user: how many threads the user runs now. The system counts a process that has
 # ended a moment longer (until its credentials are freed), so the count is the one at which a
@@ -96,7 +103,7 @@ launch() {
     local program=$1
     shift
     XS_LOG=$(mktemp)
-    (cd "$work/$program" && exec "${as_user[@]}" prlimit "$@" "$bindir/$program") 2>"$XS_LOG" >/dev/null &
+    (cd "$work/$program" && exec "${as_user[@]}" prlimit "$@" "$userbin/$program") 2>"$XS_LOG" >/dev/null &
     XS_PROGRAM=$!
     XS_WIN=$(timeout 20 xdotool search --sync --onlyvisible --pid "$XS_PROGRAM" | head -n 1) || true
     [ -n "$XS_WIN" ] || fail "$program ($*) showed no window within 20 s: $(head -n 5 "$XS_LOG")"
@@ -161,7 +168,7 @@ while [ $# -ge 3 ]; do
     xs_controls "$bindir/$program"
     # A limit of one is below any count of the user's threads.
     log=$(mktemp)
-    (cd "$work/$program" && exec "${as_user[@]}" prlimit --nproc=1 "$bindir/$program") 2>"$log" >/dev/null &
+    (cd "$work/$program" && exec "${as_user[@]}" prlimit --nproc=1 "$userbin/$program") 2>"$log" >/dev/null &
     XS_PROGRAM=$!
     timeout 5 tail --pid="$XS_PROGRAM" -f /dev/null || fail "$program with no thread to be had still runs after 5 s"
     status=0
