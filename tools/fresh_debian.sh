@@ -130,6 +130,13 @@ login() {
     unshare --pid --fork --mount-proc="$1/proc" chroot "$1" "${bare[@]}" su - "$2" -c "$shared$3" </dev/null
 }
 
+# home_listing ROOT: every entry of the user's home but the clone, with its mode, owner, size and
+# time, and each file's checksum.
+home_listing() {
+    chroot "$1" sh -c 'cd /home/tester && find . -mindepth 1 -path ./formprograms -prune -o -printf "%M %u %s %TY-%Tm-%Td %TT %p\n" | sort -k6 &&
+        find . -path ./formprograms -prune -o -type f -print0 | sort -z | xargs -0 -r sha256sum'
+}
+
 # step ROOT USER LOG COMMAND: runs COMMAND in the user's clone, in a login of the user, its output
 # in LOG; sets status, seconds, and leftovers (what it left in /tmp and running).
 step() {
@@ -188,7 +195,13 @@ for release in "${releases[@]}"; do
     for command in "./run hitstand" "./test" "./package"; do
         log=${command#./}
         log=$dir/$release-4-user-${log// /-}.log
+        [ "$command" != ./test ] || home_listing "$root" >"$dir/$release-home-before.txt"
         step "$root" tester "$log" "$command"
+        if [ "$command" = ./test ]; then
+            home_listing "$root" >"$dir/$release-home-after.txt"
+            check "the user's home as it was: $(wc -l <"$dir/$release-home-after.txt") entries" \
+                cmp -s "$dir/$release-home-before.txt" "$dir/$release-home-after.txt"
+        fi
         tail -n 2 "$log" | sed 's/^/    | /'
         check "$command as the user without sudo passes" [ "$status" -eq 0 ]
         [ "$command" != ./test ] || check "no test skipped" none_skipped "$dir/$release-4-user-test.log"
