@@ -2,12 +2,16 @@
 
 #include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QRunnable>
+#include <QThread>
 #include <QThreadPool>
 #include <atomic>
 #include <dlfcn.h>
 #include <pthread.h>
+#include <vector>
 
 namespace fr {
 namespace {
@@ -22,25 +26,60 @@ void runHere(QRunnable* runnable)
 
 } // namespace
 
-bool threadCanStart()
+bool threadsCanStart(int count)
 {
-    pthread_t thread{};
-    void* (*const nothing)(void*) = [](void*) -> void* { return nullptr; };
-    if (pthread_create(&thread, nullptr, nothing, nullptr) != 0)
-        return false;
-    pthread_join(thread, nullptr);
-    return true;
+    // All at once: each waits until the last has started, or one could not.
+    std::atomic<bool> go{false};
+    void* (*const waitForGo)(void*) = [](void* flag) -> void* {
+        auto& released = *static_cast<std::atomic<bool>*>(flag);
+        released.wait(false);
+        return nullptr;
+    };
+    std::vector<pthread_t> started;
+    bool all = true;
+    for (int i = 0; i < count && all; ++i) {
+        pthread_t thread{};
+        all = pthread_create(&thread, nullptr, waitForGo, &go) == 0;
+        if (all)
+            started.push_back(thread);
+    }
+    go = true;
+    go.notify_all();
+    for (const pthread_t thread : started)
+        pthread_join(thread, nullptr);
+    return all;
 }
 
+bool threadCanStart() { return threadsCanStart(1); }
+
 void keepQtFromWaitingForThreads() {}
+
+bool displayReaderRuns()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        if (name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "QXcbEventQueue")
+            return true;
+    }
+    return false;
+}
 
 bool displayIsRead()
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || threadCanStart())
         return true;
-    // No thread can start now; the one Qt started for the display may have been the last. It is
-    // the only thread Qt has started by now, and it may not carry its name yet.
-    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() > 1;
+    // No thread can start now; the one Qt started for the display may have been the last, or
+    // another (D-Bus's manager, which Qt 6.8 starts first) may have taken it. The reader names
+    // itself once it runs, a moment after its start.
+    QElapsedTimer waited;
+    waited.start();
+    while (!displayReaderRuns()) {
+        if (waited.elapsed() > 500)
+            return false;
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 } // namespace fr
@@ -77,9 +116,11 @@ QDBusConnection QDBusConnection::sessionBus()
     if (!connect)
         return QDBusConnection(QString());
     if (!managerRuns.load()) {
-        // The probe's thread is gone again before the manager's starts: within the process
-        // nothing else starts a thread meanwhile, so there is room for it.
-        if (!fr::threadCanStart())
+        // The probe's threads are gone again before the manager's starts: within the process
+        // nothing else starts a thread meanwhile, so there is room for it. Before the display's
+        // reader runs (Qt 6.8 connects first), there must be room for that one too: a window
+        // matters more than the screen reader's bridge.
+        if (!fr::threadsCanStart(fr::displayReaderRuns() ? 1 : 2))
             return QDBusConnection(QString());
         managerRuns = true;
     }

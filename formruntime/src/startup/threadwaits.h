@@ -8,13 +8,18 @@ namespace fr {
 // can start (a process limit, a full address space) either wait lasts for ever. From the first
 // call on, every piece handed to a Qt thread pool runs on the thread that hands it over, as Qt
 // itself runs it when that thread is one of the pool's, and the session bus is connected only
-// once a thread has been seen to start: before that it is a bus not connected, as on a machine
+// once a thread has been seen to start (two, before the display's reader runs): before that it is a bus not connected, as on a machine
 // without one, so that the screen reader's bridge stays off instead of waiting. Called once at
 // start-up; its only work is to make sure that this file is linked.
 void keepQtFromWaitingForThreads();
 
-// Whether a thread with the system's default stack can start now (it is started and joined).
-bool threadCanStart();
+// Whether count threads with the system's default stack can run at once now (they are started
+// and joined).
+bool threadsCanStart(int count);
+bool threadCanStart(); // one
+
+// Whether Qt's X11 platform's display reader runs (a thread of that name).
+bool displayReaderRuns();
 
 // False where Qt's X11 platform could not start the thread on which it reads the display: it
 // reads it nowhere else, so the window would never be drawn nor answer. Called as soon as the
