@@ -14,9 +14,12 @@ for step in "Down Тигры" "Down Попугаи" "Down Обезьяны" "Dow
     sr_expect "$key" "$theme" || exit 1
     sr_said_once "$theme" || exit 1
 done
+# Orca on a busy machine may still be moving up when the reading starts: once more, then.
+reads_window() { grep -Fq 'Мир природы' <<<"$review" && grep -Fq 'Обезьяны' <<<"$review"; }
 sr_review_all 15
 review=$(sr_since)
-grep -Fq 'Мир природы' <<<"$review" && grep -Fq 'Обезьяны' <<<"$review" || fail "flat review did not read the window: $review"
+reads_window || { sr_review_all 25; review=$(sr_since); }
+reads_window || fail "flat review did not read the window: $review"
 xs_running || { sr_fail "wildlife ended"; exit 1; }
 sr_no_table_names || exit 1
 [ -z "$(sr_program_errors)" ] || { sr_fail "standard error: $(sr_program_errors)"; exit 1; }
