@@ -148,8 +148,8 @@ private:
             return std::size_t(m_limit);
         return std::clamp(QThread::idealThreadCount(), 1, kMaxDecodeThreads);
     }
-    // Side work takes little memory, so it has threads of its own beside the decode threads, up
-    // to one a core (or the limit set) for both together.
+    // Side work takes little memory, so it has threads of its own beside the decode threads, as
+    // many as make one a core with them (or the limit set, for both together).
     std::size_t maxAllThreads() const
     {
         if (m_limit > 0)
@@ -268,8 +268,9 @@ std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, Decode
 
 bool Pool::grow()
 {
-    if (m_stopping || m_threads.size() >= maxThreads() || m_threads.size() + m_sideThreads.size() >= maxAllThreads()
-        || m_clock.elapsed() < m_nextGrow)
+    // Side threads never keep a decode thread from starting, but under a limit set.
+    const bool limited = m_limit > 0 && m_threads.size() + m_sideThreads.size() >= std::size_t(m_limit);
+    if (m_stopping || m_threads.size() >= maxThreads() || limited || m_clock.elapsed() < m_nextGrow)
         return false;
     try {
         m_threads.reserve(maxThreads());

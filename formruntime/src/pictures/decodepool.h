@@ -95,7 +95,8 @@ struct DecodePoolStats {
 DecodePoolStats decodePoolStats();
 
 // At most this many worker threads from now on, decode threads and side work's together; 0 (the
-// default) is one per core the process may run on, up to four of them decode threads.
+// default) is up to four decode threads, one a core the process may run on, and side threads as
+// far as they make one a core with them.
 // For tests and for benchmarks of fewer cores: threads already running stay until the pool is
 // shut down.
 void setDecodeThreadLimit(int threads);
