@@ -856,7 +856,7 @@ void DecodePoolTest::sideWorkBesideBusyDecodeThreads()
     for (int i = 0; i < decodeThreads; ++i) {
         (void)fr::submitDecode(
             &context,
-            [&](fr::WorkMeter&) -> fr::DecodeResult {
+            [&, i](fr::WorkMeter&) -> fr::DecodeResult {
                 {
                     std::lock_guard lock(ids);
                     jobThreads.push_back(std::this_thread::get_id());

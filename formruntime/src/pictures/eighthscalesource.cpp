@@ -631,12 +631,15 @@ void EighthScaleSource::takeOver(jpeg_decompress_struct* info)
 
 qint64 EighthScaleSource::workingBytes() const
 {
-    // At most a row of MCUs of every component with all its terms, and which are not zero, and
-    // a reading buffer a scan.
-    qint64 terms = 0;
-    for (const eighth::Component& c : d->progressive.components)
+    // At most a row of MCUs of every component with all its terms, and which are not zero, the
+    // ring of rows of the component whose refinements are checked beside (a DC term and which
+    // terms are not zero, a block), and a reading buffer a scan.
+    qint64 terms = 0, ring = 0;
+    for (const eighth::Component& c : d->progressive.components) {
         terms += qint64(d->progressive.mcusPerRow + 1) * c.h * c.v * 64;
-    return terms * 2 + terms / 8
+        ring = std::max(ring, qint64(State::kRingRows) * (d->progressive.mcusPerRow + 1) * c.h * c.v * (2 + 8));
+    }
+    return terms * 2 + terms / 8 + ring
         + qint64(d->progressive.scans.size())
         * (eighth::kReadChunk + eighth::kDataChunk + eighth::kSlack + 8 + qint64(sizeof(eighth::ScanDecoder)));
 }
