@@ -850,6 +850,15 @@ private slots:
             .progressive = true,
             .script = {{{0}, 0, 0, 0, 0}, {{1, 2}, 0, 0, 0, 0}, {{0}, 1, 63, 0, 0}, {{1}, 1, 63, 0, 0}, {{2}, 1, 63, 0, 0}}});
         QTest::newRow("DC scan of Cr then Cb") << withScanComponentsSwapped(dcApart, 1, 0, 1) << true;
+        // Twenty refinements of grey AC terms in two bands, checked in two stages of ten, the
+        // second a row behind the first.
+        std::vector<O::Scan> refined = {{{0}, 0, 0, 0, 0}, {{0}, 1, 9, 0, 10}, {{0}, 10, 63, 0, 10}};
+        for (int bit = 10; bit > 0; --bit) {
+            refined.push_back({{0}, 1, 9, bit, bit - 1});
+            refined.push_back({{0}, 10, 63, bit, bit - 1});
+        }
+        QTest::newRow("twenty refinements, 50 rows of blocks")
+            << test::jpegFile({.width = 160, .height = 400, .colors = C::Grey, .progressive = true, .script = refined}) << true;
         // Damage in a scan of luma AC terms, which an eighth does not use: libjpeg warns, and the
         // picture is refused its way.
         for (int scan : {1, 4, 5, 9})

@@ -108,7 +108,7 @@ struct EighthScaleSource::State {
     void runCheck();
     void checkStages(bool ownFirst); // the ring's stages, on this thread, while any it can take on is left
     void checkRow(size_t stage, int row);
-    void checkTogether(size_t stage); // stage - 1's next row and stage's, at once, both held here
+    void checkTogether(size_t stage); // stage - 1's next row and stage's, of a scan each, at once, both held here
     void endRing();                   // a part failed or stopped: the others stop too
     void spendCheck(qint64 units)
     {
@@ -183,16 +183,26 @@ void EighthScaleSource::State::runCheck()
         return;
     ring = std::make_unique<Ring>();
     Ring& r = *ring;
-    r.stages.emplace_back();
     const eighth::Scan& lastScan = *checkDecoders.back().scan;
     if (lastScan.ah > 0)
         r.component = lastScan.components[0];
+    std::vector<size_t> refinements;
+    r.stages.emplace_back();
     for (size_t i = 0; i < checkDecoders.size(); ++i) {
         const eighth::Scan& scan = *checkDecoders[i].scan;
         if (scan.ah > 0 && scan.components[0] == r.component)
-            r.stages.emplace_back().scans.push_back(i);
+            refinements.push_back(i);
         else
             r.stages[0].scans.push_back(i);
+    }
+    // Two stages of refinements at most, each of one scan where there are two, the first half
+    // and the rest where there are more: more stages would only hand rows on more often, all of
+    // them going to the one thread beside.
+    const size_t firstHalf = refinements.size() <= 2 ? 1 : refinements.size() / 2;
+    for (size_t k = 0; k < refinements.size(); ++k) {
+        if (k == 0 || k == firstHalf)
+            r.stages.emplace_back();
+        r.stages.back().scans.push_back(refinements[k]);
     }
     if (r.component >= 0)
         for (eighth::RowPlane& p : r.planes)
@@ -319,7 +329,7 @@ void EighthScaleSource::State::checkStages(bool ownFirst)
         for (size_t s = n; s-- > 0;) {
             if (next[s] < 0)
                 continue;
-            if (s >= 2 && next[s - 1] >= 0) {
+            if (s >= 2 && next[s - 1] >= 0 && r.stages[s].scans.size() == 1 && r.stages[s - 1].scans.size() == 1) {
                 checkTogether(s);
                 next[s - 1] = -1;
             } else {
