@@ -126,6 +126,7 @@ private slots:
     void failedForMemoryRunsAgainAlone();
     void sideWork_data();
     void sideWork();
+    void sideWorkBesideBusyDecodeThreads();
 };
 
 void DecodePoolTest::deliversOnTheUiThread_data()
@@ -834,6 +835,84 @@ void DecodePoolTest::sideWork()
         here.join();
         QVERIFY(ran);
     }
+}
+
+// Side work has threads of its own: with every decode thread running a job, the work each hands
+// aside still runs beside it, all at once; and with a limit set, decode and side threads together
+// keep to it.
+void DecodePoolTest::sideWorkBesideBusyDecodeThreads()
+{
+    fr::shutdownDecodePool();
+    fr::setDecodeThreadLimit(0);
+    const int decodeThreads = cores();
+    if (QThread::idealThreadCount() < 2 * decodeThreads)
+        QSKIP("fewer cores than a side thread for each decode thread");
+    QObject context;
+    std::atomic<int> jobsRunning{0}, sideRunning{0};
+    std::atomic<int> allBeside{0};
+    std::mutex ids;
+    std::vector<std::thread::id> jobThreads, sideThreads;
+    const StopDecodesOnExit stop;
+    for (int i = 0; i < decodeThreads; ++i) {
+        (void)fr::submitDecode(
+            &context,
+            [&, i](fr::WorkMeter&) -> fr::DecodeResult {
+                {
+                    std::lock_guard lock(ids);
+                    jobThreads.push_back(std::this_thread::get_id());
+                }
+                ++jobsRunning;
+                spinUntil([&] { return jobsRunning.load() == decodeThreads; });
+                fr::SideWork side([&] {
+                    {
+                        std::lock_guard lock(ids);
+                        sideThreads.push_back(std::this_thread::get_id());
+                    }
+                    ++sideRunning;
+                    // Each waits for the others: they run at once only on threads of their own.
+                    if (spinUntil([&] { return sideRunning.load() == decodeThreads; }, 5s))
+                        ++allBeside;
+                });
+                // Joined once all have started: a piece not yet taken would run in the join.
+                spinUntil([&] { return sideRunning.load() == decodeThreads; }, 5s);
+                side.join();
+                return tagged(i);
+            },
+            [](fr::DecodeResult) {});
+    }
+    QVERIFY(fr::test::waitForPictures());
+    QCOMPARE(allBeside.load(), decodeThreads);
+    for (const std::thread::id& id : sideThreads)
+        QVERIFY(std::find(jobThreads.begin(), jobThreads.end(), id) == jobThreads.end());
+    const fr::DecodePoolStats stats = fr::decodePoolStats();
+    QCOMPARE(stats.threads, decodeThreads);
+    QVERIFY(stats.sideThreads >= decodeThreads);
+    QVERIFY(stats.threads + stats.sideThreads <= QThread::idealThreadCount());
+
+    // A limit of two: one job's decode thread and one side thread.
+    fr::shutdownDecodePool();
+    fr::setDecodeThreadLimit(2);
+    std::atomic<bool> started{false};
+    std::thread::id job, beside;
+    (void)fr::submitDecode(
+        &context,
+        [&](fr::WorkMeter&) -> fr::DecodeResult {
+            job = std::this_thread::get_id();
+            fr::SideWork side([&] {
+                beside = std::this_thread::get_id();
+                started = true;
+            });
+            spinUntil([&] { return started.load(); });
+            side.join();
+            return tagged(0);
+        },
+        [](fr::DecodeResult) {});
+    QVERIFY(fr::test::waitForPictures());
+    QVERIFY(started);
+    QVERIFY(beside != job);
+    QCOMPARE(fr::decodePoolStats().threads, 1);
+    QCOMPARE(fr::decodePoolStats().sideThreads, 1);
+    fr::setDecodeThreadLimit(0);
 }
 
 FR_TEST_MAIN(DecodePoolTest)

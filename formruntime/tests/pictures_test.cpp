@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QImageWriter>
+#include <QScopeGuard>
+#include <QThread>
 #include <QToolTip>
 #include <QTransform>
 #include <QtEndian>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include <formruntime/form.h>
 #include <formruntime/picture.h>
@@ -642,6 +645,59 @@ private slots:
         QVERIFY(meter.taken() > allowed);
     }
 
+    // A decode's meter measures the time of every thread that works for it: a thread beside
+    // counts its own on the meter, and a thread that uses the meter (libjpeg's part of an
+    // eighth) reads the time of the meter's thread, not its own, which may have run long before.
+    void meterMeasuresThreadsBeside_data()
+    {
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("a thread beside spends time, counted") << true;
+        QTest::newRow("a thread that ran long before uses the meter") << false;
+    }
+    void meterMeasuresThreadsBeside()
+    {
+        QFETCH(bool, counted);
+        constexpr qint64 allowed = 20000; // 1.2 ms
+        const auto spin = [](qint64 ms, const std::function<bool()>& stop) {
+            QElapsedTimer clock;
+            clock.start();
+            volatile quint64 n = 0;
+            while (!stop() && clock.elapsed() < ms)
+                n = n + 1;
+        };
+        bool besideStopped = false, ownerGoesOn = false;
+        DecodeStop stop = DecodeStop::None;
+        // The meter's thread, fresh, takes next to no time of its own: it waits.
+        std::thread owner([&] {
+            WorkMeter meter(nullptr, allowed);
+            std::thread beside([&] {
+                if (counted) {
+                    WorkMeter::Beside time(meter);
+                    spin(10000, [&] { return !time.goOn(); });
+                    besideStopped = !time.goOn();
+                } else {
+                    spin(50, [] { return false; }); // its own clock well past the allowance
+                    meter.lookAgain();
+                    ownerGoesOn = meter.goOn();
+                }
+            });
+            beside.join();
+            meter.lookAgain();
+            if (counted)
+                ownerGoesOn = meter.goOn();
+            stop = meter.stop();
+        });
+        owner.join();
+        if (counted) {
+            QVERIFY2(besideStopped, "the time beside never passed the allowance");
+            QVERIFY(!ownerGoesOn);
+            QCOMPARE(stop, DecodeStop::NotHere);
+        } else {
+            QVERIFY2(ownerGoesOn, "the meter took another thread's clock for its own");
+            QCOMPARE(stop, DecodeStop::None);
+        }
+    }
+
     // A camera's photograph, progressive with its color at half resolution, fits the decode
     // budget at its own size, though libjpeg then holds every coefficient of the picture. Shown
     // stretched into a frame, at an eighth, it takes far less than those coefficients.
@@ -794,6 +850,15 @@ private slots:
             .progressive = true,
             .script = {{{0}, 0, 0, 0, 0}, {{1, 2}, 0, 0, 0, 0}, {{0}, 1, 63, 0, 0}, {{1}, 1, 63, 0, 0}, {{2}, 1, 63, 0, 0}}});
         QTest::newRow("DC scan of Cr then Cb") << withScanComponentsSwapped(dcApart, 1, 0, 1) << true;
+        // Twenty refinements of grey AC terms in two bands, checked in two stages of ten, the
+        // second a row behind the first.
+        std::vector<O::Scan> refined = {{{0}, 0, 0, 0, 0}, {{0}, 1, 9, 0, 10}, {{0}, 10, 63, 0, 10}};
+        for (int bit = 10; bit > 0; --bit) {
+            refined.push_back({{0}, 1, 9, bit, bit - 1});
+            refined.push_back({{0}, 10, 63, bit, bit - 1});
+        }
+        QTest::newRow("twenty refinements, 50 rows of blocks")
+            << test::jpegFile({.width = 160, .height = 400, .colors = C::Grey, .progressive = true, .script = refined}) << true;
         // Damage in a scan of luma AC terms, which an eighth does not use: libjpeg warns, and the
         // picture is refused its way.
         for (int scan : {1, 4, 5, 9})
@@ -818,26 +883,41 @@ private slots:
     }
 
     // On a decode thread, libjpeg decodes what an eighth shows on another while the scans it
-    // does not use are checked on the job's own: the same pixels as libjpeg's own decode of the
-    // whole file, and the same refusals, whichever part ends first.
+    // does not use are checked on the job's own, luma's refinements on a third: the same pixels
+    // as libjpeg's own decode of the whole file, and the same refusals, whichever part ends
+    // first; and with one thread, where the job's own does all, the same.
     void eighthBesideTheWindow_data()
     {
         QTest::addColumn<QByteArray>("jpeg");
         QTest::addColumn<bool>("shows");
+        QTest::addColumn<int>("threads");
         const QByteArray large = test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .quality = 95});
-        QTest::newRow("whole") << large << true;
-        QTest::newRow("restarting every row")
-            << test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .restartRows = 1, .quality = 95}) << true;
-        QTest::newRow("a luma scan cut short, checked") << withScanCut(large, 9) << false;
-        QTest::newRow("a chroma scan cut short, shown") << withScanCut(large, 2) << false;
-        QTest::newRow("a DC scan cut short, shown") << withScanCut(large, 6) << false;
+        const QByteArray restarting = test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .restartRows = 1, .quality = 95});
+        for (const int threads : {0, 1}) {
+            const char* on = threads == 1 ? ", one thread" : "";
+            QTest::addRow("whole%s", on) << large << true << threads;
+            QTest::addRow("restarting every row%s", on) << restarting << true << threads;
+            QTest::addRow("luma's last refinement cut short, checked beside%s", on) << withScanCut(large, 9) << false << threads;
+            QTest::addRow("luma's first refinement cut short, checked beside%s", on) << withScanCut(large, 5) << false << threads;
+            QTest::addRow("a luma scan cut short, checked first%s", on) << withScanCut(large, 4) << false << threads;
+            QTest::addRow("a chroma scan cut short, shown%s", on) << withScanCut(large, 2) << false << threads;
+            QTest::addRow("a DC scan cut short, shown%s", on) << withScanCut(large, 6) << false << threads;
+        }
     }
     void eighthBesideTheWindow()
     {
         QFETCH(QByteArray, jpeg);
         QFETCH(bool, shows);
-        if (decodeThreadLimit() < 2)
-            QSKIP("one core: nothing is decoded beside");
+        QFETCH(int, threads);
+        // Threads already started stay until the pool is shut down.
+        shutdownDecodePool();
+        setDecodeThreadLimit(threads);
+        const auto unlimited = qScopeGuard([] {
+            shutdownDecodePool();
+            setDecodeThreadLimit(0);
+        });
+        if (threads == 0 && QThread::idealThreadCount() < 3)
+            QSKIP("fewer than three cores: not all is decoded beside");
         writeFile("photo.jpg", jpeg);
         const auto file = PictureFile::open("photo.jpg");
         QVERIFY2(file, qPrintable(file.why()));
@@ -852,7 +932,11 @@ private slots:
             [&](DecodeResult r) { got = std::move(r); });
         QVERIFY(test::waitForPictures());
         QVERIFY(got);
-        QVERIFY2(decodePoolStats().threads >= 2, "the shown part had no thread of its own");
+        const DecodePoolStats stats = decodePoolStats();
+        if (threads == 0)
+            QVERIFY2(stats.sideThreads >= 2, "the shown part or luma's refinements had no thread of their own");
+        else
+            QCOMPARE(stats.threads + stats.sideThreads, 1);
         QCOMPARE(bool(*got), shows);
         if (shows) {
             QCOMPARE(read, jpeg::Read::ForAnEighth);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <pthread.h>
 
 // Every limit that the reading of pictures keeps, each with its reason, stands here and nowhere
 // else: what a decode may take in memory and work, how much of a file is read ahead of its
@@ -116,8 +117,18 @@ constexpr qint64 kMaxTailBytes = qint64(64) * 1024;
 } // namespace png
 
 // A window has a few frames and each has one decode that matters; more decode threads than that
-// only cost their stacks.
+// only cost their stacks. Side work (decodepool.h) has threads of its own beside them.
 constexpr int kMaxDecodeThreads = 4;
+// The scans of a progressive photograph that an eighth does not show are checked in stages, each
+// a row of MCUs behind the one before: the first on the decode's own thread, and the refinements
+// after it on this many threads beside it, as far as threads are free. One: on a machine busy
+// with other work, a thread for each of luma's two refinements took longer than one thread for
+// both, whose symbols take turns.
+constexpr int kCheckThreadsBeside = 1;
+// How long the decode's own thread waits for a thread beside that the pool said would come,
+// before it takes that thread's stages on itself: a thread just started may take a few
+// milliseconds to run on a busy machine.
+constexpr int kCheckThreadWaitMs = 20;
 // After a decode thread could not start, the next try waits this long: a process or memory
 // limit seldom lifts sooner, and each try costs a failed stack mapping.
 constexpr qint64 kGrowRetryMs = 100;
@@ -142,15 +153,73 @@ enum class DecodeStop {
 // the decode ends otherwise. The meter also measures the processor time its thread has taken
 // since the meter was made, at kNsPerUnit a unit, and a decode stops as well when that passes
 // what it may do: work that a decoder cannot count beforehand (what a library does between two
-// of its calls) is bounded so, however its cost was foreseen. Made and used by one thread.
+// of its calls) is bounded so, however its cost was foreseen. Made by the decode's thread and used
+// by one thread at a time; threads that work for the same decode meanwhile count their time on it
+// through a WorkMeter::Beside.
 class WorkMeter {
 public:
     explicit WorkMeter(const CancelFlag* cancel = nullptr, qint64 allowed = kDecodeWork)
         : m_cancel(cancel),
           m_allowed(std::min(allowed, kDecodeWork)),
-          m_startedNs(clockNs(CLOCK_THREAD_CPUTIME_ID)),
+          m_owner(pthread_self()),
+          m_clock(clockOf(m_owner)),
+          m_startedNs(clockNs(m_clock)),
           m_lookedNs(clockNs(CLOCK_MONOTONIC))
     {}
+    WorkMeter(const WorkMeter&) = delete;
+    WorkMeter& operator=(const WorkMeter&) = delete;
+
+    // On a thread that works for the decode beside the meter's own: its processor time counts on
+    // the meter as it goes (and when it ends), and goOn() says whether the time of all the
+    // decode's threads still lies within what the meter allows. On the meter's own thread, whose
+    // time the meter measures itself, it only looks.
+    class Beside {
+    public:
+        explicit Beside(WorkMeter& meter)
+            : m_meter(&meter),
+              m_previous(t_beside),
+              m_counts(!pthread_equal(pthread_self(), meter.m_owner)),
+              m_reportedNs(m_counts ? clockNs(CLOCK_THREAD_CPUTIME_ID) : 0),
+              m_lookedNs(clockNs(CLOCK_MONOTONIC))
+        {
+            t_beside = this;
+        }
+        ~Beside()
+        {
+            report();
+            t_beside = m_previous;
+        }
+        Beside(const Beside&) = delete;
+        Beside& operator=(const Beside&) = delete;
+        // False once the decode's time passes what the meter allows; the clocks are looked at
+        // again once a millisecond has passed, as the meter's own.
+        bool goOn()
+        {
+            if (const qint64 now = clockNs(CLOCK_MONOTONIC); now - m_lookedNs >= kLookNs) {
+                m_lookedNs = now;
+                report();
+                m_over = m_meter->allThreadsNs() / kNsPerUnit > m_meter->m_allowed;
+            }
+            return !m_over;
+        }
+
+    private:
+        friend class WorkMeter;
+        void report()
+        {
+            if (!m_counts)
+                return;
+            const qint64 now = clockNs(CLOCK_THREAD_CPUTIME_ID);
+            m_meter->m_besideNs.fetch_add(now - m_reportedNs, std::memory_order_relaxed);
+            m_reportedNs = now;
+        }
+        WorkMeter* m_meter;
+        Beside* m_previous;
+        bool m_counts;
+        qint64 m_reportedNs;
+        qint64 m_lookedNs;
+        bool m_over = false;
+    };
 
     // False, with stop() saying why, when the decode must not do this work: it was cancelled,
     // or the work counted so far, or the time taken, would pass what it may do here.
@@ -191,17 +260,21 @@ public:
     }
     DecodeStop stop() const { return m_stop; }
     qint64 spent() const { return m_spent; } // as counted
-    // The processor time the meter's thread has taken since the meter was made, in units. The
+    // The processor time the meter's thread has taken since the meter was made, and the time
+    // threads beside have counted on it, in units; right on whichever thread uses the meter. A
     // thread's clock takes a system call; it is looked at again once a millisecond has passed on
-    // the wall's, which runs at least as fast.
+    // the wall's, which runs at least as fast, or at once after lookAgain().
     qint64 measured() const
     {
         if (const qint64 now = clockNs(CLOCK_MONOTONIC); now - m_lookedNs >= kLookNs) {
             m_lookedNs = now;
-            m_measured = (clockNs(CLOCK_THREAD_CPUTIME_ID) - m_startedNs) / kNsPerUnit;
+            if (t_beside && t_beside->m_meter == this)
+                t_beside->report();
+            m_measured = allThreadsNs() / kNsPerUnit;
         }
         return m_measured;
     }
+    void lookAgain() { m_lookedNs = 0; }                           // once threads beside have ended
     qint64 taken() const { return std::max(m_spent, measured()); } // the more of the two
     qint64 allowed() const { return m_allowed; }
     const CancelFlag* flag() const { return m_cancel; }
@@ -235,11 +308,22 @@ private:
         clock_gettime(clock, &t);
         return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
     }
+    // The thread's processor clock, which any thread of the process can read.
+    static clockid_t clockOf(pthread_t thread)
+    {
+        clockid_t clock{};
+        return pthread_getcpuclockid(thread, &clock) == 0 ? clock : CLOCK_THREAD_CPUTIME_ID;
+    }
+    qint64 allThreadsNs() const { return clockNs(m_clock) - m_startedNs + m_besideNs.load(std::memory_order_relaxed); }
     static constexpr qint64 kLookNs = 1000000;
+    static inline thread_local Beside* t_beside = nullptr; // the innermost on this thread
 
     const CancelFlag* m_cancel;
     qint64 m_allowed;
+    pthread_t m_owner;
+    clockid_t m_clock;
     qint64 m_startedNs;
+    std::atomic<qint64> m_besideNs{0};
     mutable qint64 m_lookedNs;
     mutable qint64 m_measured = 0;
     qint64 m_spent = 0;

@@ -100,6 +100,7 @@ public:
         std::lock_guard lock(m_mutex);
         DecodePoolStats s = m_stats;
         s.threads = int(m_threads.size());
+        s.sideThreads = int(m_sideThreads.size());
         return s;
     }
     int limit()
@@ -115,7 +116,7 @@ public:
     }
     qint64 inlineLeft() const { return std::max<qint64>(0, kInlineWork - m_inlineSpent); }
     void spendInline(qint64 units);
-    void offer(const std::shared_ptr<SideTask>& side);
+    bool offer(const std::shared_ptr<SideTask>& side); // true when a side thread is to take it
     void join(SideTask& side);
 
 private:
@@ -125,7 +126,9 @@ private:
     };
 
     void work(std::size_t index);
+    void sideWork();                                        // a thread of side work's own
     bool grow();                                            // under m_mutex; false when no thread was started
+    bool growSide();                                        // under m_mutex; the same, for side work
     std::shared_ptr<DecodeTask> next(bool* alone);          // under m_mutex; the task a worker runs next
     std::shared_ptr<DecodeTask> takeLive(TaskQueue& queue); // under m_mutex
     // Runs task with the lock released, and settles its result; under m_mutex before and after.
@@ -145,11 +148,21 @@ private:
             return std::size_t(m_limit);
         return std::clamp(QThread::idealThreadCount(), 1, kMaxDecodeThreads);
     }
+    // Side work takes little memory, so it has threads of its own beside the decode threads, as
+    // many as make one a core with them (or the limit set, for both together).
+    std::size_t maxAllThreads() const
+    {
+        if (m_limit > 0)
+            return std::size_t(m_limit);
+        return std::size_t(std::max(QThread::idealThreadCount(), 1));
+    }
+    void runSide(std::unique_lock<std::mutex>& lock); // the first side work waiting, under m_mutex
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     QElapsedTimer m_clock;
     std::vector<std::thread> m_threads;
+    std::vector<std::thread> m_sideThreads;
     std::vector<std::shared_ptr<DecodeTask>> m_running; // by worker
     TaskQueue m_queue;                                  // in the order submitted
     TaskQueue m_forThread;                              // too much work for the UI thread
@@ -157,7 +170,9 @@ private:
     std::deque<Delivery> m_results;
     std::deque<std::shared_ptr<SideTask>> m_side; // waiting, in the order offered
     std::condition_variable m_sideDone;
+    std::condition_variable m_sideWake;
     std::size_t m_idle = 0;
+    std::size_t m_sideIdle = 0;
     int m_active = 0;            // jobs running now, anywhere
     bool m_aloneRunning = false; // and that one runs alone
     bool m_stopping = false;
@@ -253,7 +268,9 @@ std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, Decode
 
 bool Pool::grow()
 {
-    if (m_stopping || m_threads.size() >= maxThreads() || m_clock.elapsed() < m_nextGrow)
+    // Side threads never keep a decode thread from starting, but under a limit set.
+    const bool limited = m_limit > 0 && m_threads.size() + m_sideThreads.size() >= std::size_t(m_limit);
+    if (m_stopping || m_threads.size() >= maxThreads() || limited || m_clock.elapsed() < m_nextGrow)
         return false;
     try {
         m_threads.reserve(maxThreads());
@@ -268,6 +285,22 @@ bool Pool::grow()
     } catch (const std::exception&) {
         // std::system_error when the system gives no more threads (a capped address space or
         // process count), bad_alloc when not even the thread's state fits. Tried again later.
+        m_nextGrow = m_clock.elapsed() + kGrowRetryMs;
+        return false;
+    }
+    m_nextGrow = 0;
+    return true;
+}
+
+bool Pool::growSide()
+{
+    if (m_stopping || m_threads.size() + m_sideThreads.size() >= maxAllThreads() || m_clock.elapsed() < m_nextGrow)
+        return false;
+    try {
+        m_sideThreads.reserve(maxAllThreads());
+        m_sideThreads.emplace_back(&Pool::sideWork, this);
+    } catch (const std::exception&) {
+        // As in grow(): the work is done by its job's join meanwhile.
         m_nextGrow = m_clock.elapsed() + kGrowRetryMs;
         return false;
     }
@@ -325,30 +358,59 @@ void Pool::work(std::size_t index)
         if (m_stopping)
             return;
         if (!task) {
-            std::shared_ptr<SideTask> side = std::move(m_side.front());
-            m_side.pop_front();
-            side->state = SideTask::State::Running;
-            lock.unlock();
-            side->work();
-            lock.lock();
-            side->state = SideTask::State::Done;
-            m_sideDone.notify_all();
+            runSide(lock);
             continue;
         }
         run(lock, std::move(task), kDecodeWork, alone, &m_running[index]);
     }
 }
 
-void Pool::offer(const std::shared_ptr<SideTask>& side)
+void Pool::sideWork()
+{
+    pthread_setname_np(pthread_self(), "fr-side");
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        while (!m_stopping && m_side.empty()) {
+            ++m_sideIdle;
+            m_sideWake.wait(lock);
+            --m_sideIdle;
+        }
+        if (m_stopping)
+            return;
+        runSide(lock);
+    }
+}
+
+void Pool::runSide(std::unique_lock<std::mutex>& lock)
+{
+    std::shared_ptr<SideTask> side = std::move(m_side.front());
+    m_side.pop_front();
+    side->state = SideTask::State::Running;
+    lock.unlock();
+    side->work();
+    lock.lock();
+    side->state = SideTask::State::Done;
+    m_sideDone.notify_all();
+}
+
+bool Pool::offer(const std::shared_ptr<SideTask>& side)
 {
     std::unique_lock lock(m_mutex);
     if (m_stopping)
-        return; // its job's join does it
+        return false; // its job's join does it
     m_side.push_back(side);
-    if (m_idle == 0)
-        grow();
+    // A thread for each piece waiting: the idle side threads (those woken but not yet awake
+    // count), and one more where they do not suffice, which finds the piece as it starts. Side
+    // threads take pieces in order and nothing else, so each piece offered so has one coming;
+    // an idle decode thread may take one too, unless a job comes first.
+    const bool coming = m_sideIdle >= m_side.size() || growSide();
+    const bool sideIdle = m_sideIdle > 0;
     lock.unlock();
-    m_wake.notify_one();
+    if (sideIdle)
+        m_sideWake.notify_one();
+    else
+        m_wake.notify_one();
+    return coming;
 }
 
 void Pool::join(SideTask& side)
@@ -564,8 +626,12 @@ std::vector<std::shared_ptr<DecodeTask>> Pool::stopThreads()
                 tasks.push_back(t);
             }
         threads.swap(m_threads);
+        for (std::thread& t : m_sideThreads)
+            threads.push_back(std::move(t));
+        m_sideThreads.clear();
     }
     m_wake.notify_all();
+    m_sideWake.notify_all();
     for (std::thread& t : threads)
         t.join();
     std::lock_guard lock(m_mutex);
@@ -611,7 +677,7 @@ SideWork::SideWork(std::function<void()> work) : m_task(std::make_shared<SideTas
     m_task->work = std::move(work);
     if (t_onDecodeThread) {
         m_offered = true;
-        pool().offer(m_task);
+        m_coming = pool().offer(m_task);
     }
 }
 

@@ -52,11 +52,12 @@ private:
 
 struct SideTask;
 
-// Part of a running job's work that another decode thread may do meanwhile: the first thread free
-// takes it (one more starts for it, within the limit, when none is free), and join() does it
+// Part of a running job's work that another thread may do meanwhile: the first thread free takes
+// it, a thread of side work's own starting for it when none is free (side work takes little
+// memory, so these are not the decode threads: with them, up to one a core), and join() does it
 // itself when none has taken it by then, or waits for it. Only a job on a decode thread hands
-// work aside; elsewhere (the UI thread, a test) join() does it. The work neither waits for
-// anything nor throws.
+// work aside; elsewhere (the UI thread, a test) join() does it. The work neither throws nor waits
+// for anything but what its job does beside it.
 class SideWork {
 public:
     explicit SideWork(std::function<void()> work);
@@ -64,10 +65,14 @@ public:
     SideWork(const SideWork&) = delete;
     SideWork& operator=(const SideWork&) = delete;
     void join();
+    // A thread of side work's own was free for it, or started for it, as it was handed aside:
+    // one takes it soon. Otherwise only a decode thread that becomes free might.
+    bool threadComing() const { return m_coming; }
 
 private:
     std::shared_ptr<SideTask> m_task;
     bool m_offered = false;
+    bool m_coming = false;
 };
 
 // Cancels every job, waits for the running ones to give up (one check of their flag), ends the
@@ -80,6 +85,7 @@ int decodesInFlight();
 
 struct DecodePoolStats {
     int threads = 0;      // worker threads now
+    int sideThreads = 0;  // threads of side work alone now
     qint64 ran = 0;       // calls of a job's function, a job run again counted again
     qint64 ranAgain = 0;  // of those, runs after one that stopped for want of a thread or memory
     qint64 skipped = 0;   // cancelled while queued, never called (again)
@@ -88,8 +94,9 @@ struct DecodePoolStats {
 };
 DecodePoolStats decodePoolStats();
 
-// At most this many worker threads from now on; 0 (the default) is one per core the process may
-// run on, up to four.
+// At most this many worker threads from now on, decode threads and side work's together; 0 (the
+// default) is up to four decode threads, one a core the process may run on, and side threads as
+// far as they make one a core with them.
 // For tests and for benchmarks of fewer cores: threads already running stay until the pool is
 // shut down.
 void setDecodeThreadLimit(int threads);

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csetjmp>
+#include <deque>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #endif
 
 #include "pictures/baselinescan.h"
+#include "pictures/decodepool.h"
 #include "pictures/progressivefile.h"
 #include "pictures/readingstops.h"
 #include "pictures/rowplane.h"
@@ -61,10 +66,34 @@ struct EighthScaleSource::State {
     // then both parts count their work here too, against what the meter had left.
     std::vector<eighth::ScanDecoder> checkDecoders;
     std::vector<eighth::RowPlane> checkPlanes;
-    std::array<eighth::RowPlane, 2> pairedPlanes; // by the row's parity, where two refinements take turns
-    qint64 checkUnits = 0;
+    std::atomic<qint64> checkUnits{0};
     std::atomic<qint64> sharedSpent{0};
     qint64 sharedAllowed = 0;
+
+    // Where the last scan checked refines a component, as luma's last in libjpeg's own script,
+    // that component's refinements, which hold most of the data, are decoded each a row of MCUs
+    // behind the one before, beside the decode's own thread where a thread is free: each is a
+    // stage, the scans before them the first, and the rows of that component pass from stage to
+    // stage in a ring of planes. A thread beside takes the stages no thread has; the decode's own,
+    // once it can go no further and no thread is coming, takes them on itself, so that all run
+    // there where none is free. Two refinements held by one thread go at once, their symbols
+    // taking turns.
+    static constexpr int kRingRows = 16;
+    struct Stage {
+        std::vector<size_t> scans; // into checkDecoders
+        int done = 0;              // (ring's mutex) rows of MCUs through it
+        std::atomic<bool> taken{false};
+    };
+    struct Ring {
+        int component = -1;
+        std::array<eighth::RowPlane, kRingRows> planes;
+        std::deque<Stage> stages; // which never move
+        std::mutex mutex;
+        std::condition_variable moved;
+        bool over = false; // (mutex) a part failed or stopped
+        int coming = 0;    // (mutex) threads beside that the pool said would come, not yet started
+    };
+    std::unique_ptr<Ring> ring;
 
     State(const PictureFile& f, WorkMeter& m) : file(f), meter(m) {}
 
@@ -77,6 +106,15 @@ struct EighthScaleSource::State {
     void prepareCheck(qint64 ahead); // ahead: what libjpeg will count besides
 
     void runCheck();
+    void checkStages(bool ownFirst); // the ring's stages, on this thread, while any it can take on is left
+    void checkRow(size_t stage, int row);
+    void checkTogether(size_t stage); // stage - 1's next row and stage's, of a scan each, at once, both held here
+    void endRing();                   // a part failed or stopped: the others stop too
+    void spendCheck(qint64 units)
+    {
+        checkUnits += units;
+        spendShared(units);
+    }
     void start(j_decompress_ptr info);
     void makeRow(int row);
     void handOver(JBLOCKROW* mcu);
@@ -141,55 +179,231 @@ void EighthScaleSource::State::prepareCheck(qint64 ahead)
 void EighthScaleSource::State::runCheck()
 {
     const eighth::ProgressiveFile& f = progressive;
-    const CancelFlag* cancel = meter.flag();
-    // Where the last two scans checked are refinements of one component, as in libjpeg's own
-    // script for luma, both are decoded at once: the first in this row of MCUs, the last in the
-    // row before, on a plane of its own.
-    const size_t n = checkDecoders.size();
-    const bool paired = n >= 2 && checkDecoders[n - 1].scan->ah > 0 && checkDecoders[n - 2].scan->ah > 0
-        && checkDecoders[n - 1].scan->components[0] == checkDecoders[n - 2].scan->components[0];
-    const int pairedComponent = paired ? checkDecoders[n - 1].scan->components[0] : -1;
-    if (paired && pairedPlanes[0].across == 0) {
-        pairedPlanes[0] = checkPlanes[size_t(pairedComponent)];
-        pairedPlanes[1] = checkPlanes[size_t(pairedComponent)];
+    if (checkDecoders.empty() || f.mcuRows == 0)
+        return;
+    ring = std::make_unique<Ring>();
+    Ring& r = *ring;
+    const eighth::Scan& lastScan = *checkDecoders.back().scan;
+    if (lastScan.ah > 0)
+        r.component = lastScan.components[0];
+    std::vector<size_t> refinements;
+    r.stages.emplace_back();
+    for (size_t i = 0; i < checkDecoders.size(); ++i) {
+        const eighth::Scan& scan = *checkDecoders[i].scan;
+        if (scan.ah > 0 && scan.components[0] == r.component)
+            refinements.push_back(i);
+        else
+            r.stages[0].scans.push_back(i);
     }
-    for (int row = 0; row < f.mcuRows + (paired ? 1 : 0) && n > 0; ++row) {
-        // Of no use once the other part failed, or the picture was replaced.
-        if (failed || (cancel && cancel->load(std::memory_order_relaxed)))
-            throw eighth::Stopped();
-        const bool inFrame = row < f.mcuRows;
-        eighth::RowPlane& now = paired ? pairedPlanes[size_t(row & 1)] : checkPlanes[0];
-        eighth::RowPlane& before = paired ? pairedPlanes[size_t((row + 1) & 1)] : checkPlanes[0];
-        for (size_t c = 0; c < checkPlanes.size(); ++c)
-            (int(c) == pairedComponent ? now : checkPlanes[c]).clear();
-        qint64 units = 0;
-        for (size_t i = 0; i < n && !(paired && i == n - 1); ++i) {
-            eighth::ScanDecoder& scan = checkDecoders[i];
-            const int c = scan.scan->components[0];
-            const eighth::Component& k = f.components[size_t(c)];
-            if (paired && i == n - 2) {
-                eighth::ScanDecoder& last = checkDecoders[n - 1];
-                for (int r = 0; r < k.v; ++r) {
-                    const bool first = inFrame && row * k.v + r < k.heightInBlocks;
-                    const bool second = row > 0 && (row - 1) * k.v + r < k.heightInBlocks;
-                    if (first && second)
-                        units += eighth::ScanDecoder::refineTogether(scan, now, r, last, before, r, k.widthInBlocks);
-                    else if (first)
-                        units += scan.blocks(now, r, 0, k.widthInBlocks);
-                    else if (second)
-                        units += last.blocks(before, r, 0, k.widthInBlocks);
-                }
-                units += last.bits.takeBytesRead() / kFileBytesPerUnit;
-            } else if (inFrame) {
-                eighth::RowPlane& plane = c == pairedComponent ? now : checkPlanes[size_t(c)];
-                for (int r = 0; r < k.v && row * k.v + r < k.heightInBlocks; ++r)
-                    units += scan.blocks(plane, r, 0, k.widthInBlocks);
+    // Two stages of refinements at most, each of one scan where there are two, the first half
+    // and the rest where there are more: more stages would only hand rows on more often, all of
+    // them going to the one thread beside.
+    const size_t firstHalf = refinements.size() <= 2 ? 1 : refinements.size() / 2;
+    for (size_t k = 0; k < refinements.size(); ++k) {
+        if (k == 0 || k == firstHalf)
+            r.stages.emplace_back();
+        r.stages.back().scans.push_back(refinements[k]);
+    }
+    if (r.component >= 0)
+        for (eighth::RowPlane& p : r.planes)
+            p = checkPlanes[size_t(r.component)];
+    r.stages[0].taken = true;
+    {
+        // A thread beside for each stage after the first, as far as there are free ones.
+        std::vector<std::unique_ptr<SideWork>> beside;
+        const size_t besides = std::min(r.stages.size() - 1, size_t(kCheckThreadsBeside));
+        r.coming = int(besides);
+        try {
+            for (size_t s = 0; s < besides; ++s)
+                beside.push_back(std::make_unique<SideWork>([this] {
+                    try {
+                        checkStages(false);
+                    } catch (const eighth::Unreadable&) {
+                        failed = true;
+                    } catch (const eighth::Stopped&) {
+                        failed = true;
+                    } catch (const std::bad_alloc&) {
+                        noMemory = true;
+                        failed = true;
+                    }
+                    if (failed)
+                        endRing();
+                }));
+            {
+                std::lock_guard lock(r.mutex);
+                for (const auto& b : beside)
+                    r.coming -= b->threadComing() ? 0 : 1;
             }
-            units += scan.bits.takeBytesRead() / kFileBytesPerUnit;
+            checkStages(true);
+        } catch (...) {
+            endRing();
+            throw; // once the threads beside have stopped
         }
-        checkUnits += units;
-        spendShared(units);
     }
+    std::lock_guard lock(r.mutex);
+    for (const Stage& s : r.stages)
+        if (r.over || s.done < f.mcuRows)
+            throw eighth::Stopped(); // a part beside failed or stopped, and said why
+}
+
+void EighthScaleSource::State::endRing()
+{
+    {
+        std::lock_guard lock(ring->mutex);
+        ring->over = true;
+    }
+    ring->moved.notify_all();
+}
+
+void EighthScaleSource::State::checkStages(bool ownFirst)
+{
+    Ring& r = *ring;
+    const int rows = progressive.mcuRows;
+    const size_t n = r.stages.size();
+    std::vector<char> mine(n, 0);
+    // The first stage that no thread has, now this one's.
+    const auto take = [&] {
+        for (size_t s = 0; s < n; ++s) {
+            if (mine[s] == 0 && !r.stages[s].taken.exchange(true)) {
+                mine[s] = 1;
+                return true;
+            }
+        }
+        return false;
+    };
+    std::unique_lock lock(r.mutex);
+    if (ownFirst) {
+        mine[0] = 1;
+    } else {
+        --r.coming;
+        bool took = false;
+        while (take())
+            took = true;
+        if (!took)
+            return; // the decode's own thread took them on
+    }
+    WorkMeter::Beside counted(meter);
+    std::vector<int> next(n, -1); // of the stages held here, the row each may decode now
+    int waited = 0;               // milliseconds, for threads beside to come
+    for (;;) {
+        if (r.over)
+            throw eighth::Stopped();
+        // What the stages held here may do now: a row the stage before has passed, and for the
+        // first, a row whose plane in the ring the last has passed.
+        bool any = false, allDone = true, mineLeft = false;
+        for (size_t s = 0; s < n; ++s) {
+            const int row = r.stages[s].done;
+            next[s] = -1;
+            allDone = allDone && row == rows;
+            if (mine[s] == 0 || row == rows)
+                continue;
+            mineLeft = true;
+            if (s == 0 ? n == 1 || r.stages[n - 1].done + kRingRows > row : r.stages[s - 1].done > row) {
+                next[s] = row;
+                any = true;
+            }
+        }
+        if (allDone)
+            return;
+        if (!any) {
+            // The first stage's thread, once it can go no further (the ring full, or its own
+            // rows done), takes on a stage that no thread has started: where none is free, all.
+            if (ownFirst && r.coming > 0 && waited < kCheckThreadWaitMs) {
+                // A thread beside is on its way: a millisecond at a time, for the flag.
+                r.moved.wait_for(lock, std::chrono::milliseconds(1));
+                ++waited;
+                const CancelFlag* cancel = meter.flag();
+                if (cancel && cancel->load(std::memory_order_relaxed))
+                    throw eighth::Stopped();
+                continue;
+            }
+            if (ownFirst && take())
+                continue;
+            if (!mineLeft)
+                return; // the rest is the other threads'
+            r.moved.wait(lock);
+            continue;
+        }
+        lock.unlock();
+        // The last first, so that the ring has room; two refinements held here go at once.
+        for (size_t s = n; s-- > 0;) {
+            if (next[s] < 0)
+                continue;
+            if (s >= 2 && next[s - 1] >= 0 && r.stages[s].scans.size() == 1 && r.stages[s - 1].scans.size() == 1) {
+                checkTogether(s);
+                next[s - 1] = -1;
+            } else {
+                checkRow(s, next[s]);
+            }
+        }
+        // The time of every thread of the decode bounds these too.
+        if (!counted.goOn())
+            throw eighth::Stopped();
+        lock.lock();
+    }
+}
+
+void EighthScaleSource::State::checkRow(size_t stage, int row)
+{
+    const CancelFlag* cancel = meter.flag();
+    // Of no use once another part failed, or the picture was replaced.
+    if (failed || (cancel && cancel->load(std::memory_order_relaxed)))
+        throw eighth::Stopped();
+    Ring& r = *ring;
+    eighth::RowPlane& inRing = r.planes[size_t(row % kRingRows)];
+    if (stage == 0)
+        for (size_t c = 0; c < checkPlanes.size(); ++c)
+            (int(c) == r.component ? inRing : checkPlanes[c]).clear();
+    qint64 units = 0;
+    for (const size_t i : r.stages[stage].scans) {
+        eighth::ScanDecoder& scan = checkDecoders[i];
+        const int c = scan.scan->components[0];
+        const eighth::Component& k = progressive.components[size_t(c)];
+        eighth::RowPlane& plane = c == r.component ? inRing : checkPlanes[size_t(c)];
+        for (int v = 0; v < k.v && row * k.v + v < k.heightInBlocks; ++v)
+            units += scan.blocks(plane, v, 0, k.widthInBlocks);
+        units += scan.bits.takeBytesRead() / kFileBytesPerUnit;
+    }
+    {
+        std::lock_guard lock(r.mutex);
+        r.stages[stage].done = row + 1;
+    }
+    r.moved.notify_all();
+    spendCheck(units);
+}
+
+void EighthScaleSource::State::checkTogether(size_t stage)
+{
+    // Rows that only this thread moves.
+    const int rowBefore = ring->stages[stage - 1].done, row = ring->stages[stage].done;
+    const CancelFlag* cancel = meter.flag();
+    if (failed || (cancel && cancel->load(std::memory_order_relaxed)))
+        throw eighth::Stopped();
+    Ring& r = *ring;
+    eighth::ScanDecoder& a = checkDecoders[r.stages[stage - 1].scans[0]];
+    eighth::ScanDecoder& b = checkDecoders[r.stages[stage].scans[0]];
+    eighth::RowPlane& pa = r.planes[size_t(rowBefore % kRingRows)];
+    eighth::RowPlane& pb = r.planes[size_t(row % kRingRows)];
+    const eighth::Component& k = progressive.components[size_t(r.component)];
+    qint64 units = 0;
+    for (int v = 0; v < k.v; ++v) {
+        const bool inA = rowBefore * k.v + v < k.heightInBlocks;
+        const bool inB = row * k.v + v < k.heightInBlocks;
+        if (inA && inB)
+            units += eighth::ScanDecoder::refineTogether(a, pa, v, b, pb, v, k.widthInBlocks);
+        else if (inA)
+            units += a.blocks(pa, v, 0, k.widthInBlocks);
+        else if (inB)
+            units += b.blocks(pb, v, 0, k.widthInBlocks);
+    }
+    units += a.bits.takeBytesRead() / kFileBytesPerUnit + b.bits.takeBytesRead() / kFileBytesPerUnit;
+    {
+        std::lock_guard lock(r.mutex);
+        r.stages[stage - 1].done = rowBefore + 1;
+        r.stages[stage].done = row + 1;
+    }
+    r.moved.notify_all();
+    spendCheck(units);
 }
 
 void EighthScaleSource::State::makeRow(int row)
@@ -427,12 +641,15 @@ void EighthScaleSource::takeOver(jpeg_decompress_struct* info)
 
 qint64 EighthScaleSource::workingBytes() const
 {
-    // At most a row of MCUs of every component with all its terms, and which are not zero, and
-    // a reading buffer a scan.
-    qint64 terms = 0;
-    for (const eighth::Component& c : d->progressive.components)
+    // At most a row of MCUs of every component with all its terms, and which are not zero, the
+    // ring of rows of the component whose refinements are checked beside (a DC term and which
+    // terms are not zero, a block), and a reading buffer a scan.
+    qint64 terms = 0, ring = 0;
+    for (const eighth::Component& c : d->progressive.components) {
         terms += qint64(d->progressive.mcusPerRow + 1) * c.h * c.v * 64;
-    return terms * 2 + terms / 8
+        ring = std::max(ring, qint64(State::kRingRows) * (d->progressive.mcusPerRow + 1) * c.h * c.v * (2 + 8));
+    }
+    return terms * 2 + terms / 8 + ring
         + qint64(d->progressive.scans.size())
         * (eighth::kReadChunk + eighth::kDataChunk + eighth::kSlack + 8 + qint64(sizeof(eighth::ScanDecoder)));
 }
@@ -451,7 +668,11 @@ void EighthScaleSource::checkUnused()
     }
 }
 
-void EighthScaleSource::settle() { d->meter.spend(d->checkUnits); }
+void EighthScaleSource::settle()
+{
+    d->meter.lookAgain(); // the time the threads beside counted on it
+    d->meter.spend(d->checkUnits.load());
+}
 
 bool EighthScaleSource::failed() const { return d->failed; }
 bool EighthScaleSource::outOfMemory() const { return d->noMemory; }

@@ -646,6 +646,7 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkM
             long warnings = 0;
             {
                 SideWork shown([&] {
+                    const WorkMeter::Beside counted(meter);
                     if (eighth.failed())
                         return;
                     try {

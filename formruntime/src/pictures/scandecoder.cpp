@@ -66,10 +66,8 @@ quint32 fastEntry(const HuffmanTable& t, const BitCursor& c) { return t.fastAc[s
 
 } // namespace
 
-void ScanDecoder::beforeMcu(BitCursor& c)
+void ScanDecoder::countRestart(BitCursor& c)
 {
-    if (scan->restartInterval == 0)
-        return;
     if (restartsToGo == 0) {
         bits.update(c);
         bits.restart(nextRestart);
@@ -206,7 +204,7 @@ qint64 ScanDecoder::acBlocks(RowPlane& p, int row, int x, int end)
                 continue;
             }
         }
-        if (const int n = skippable(end - x, nonzero + x, inRow)) {
+        if (const int n = eobrun == 0 ? 0 : skippable(end - x, nonzero + x, inRow)) {
             x += n;
             continue;
         }

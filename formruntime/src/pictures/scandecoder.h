@@ -38,9 +38,14 @@ struct ScanDecoder {
     static qint64 refineTogether(ScanDecoder& a, RowPlane& pa, int rowA, ScanDecoder& b, RowPlane& pb, int rowB, int end);
 
     // Before each MCU, as libjpeg's process_restart.
-    void beforeMcu(BitCursor& c);
+    void beforeMcu(BitCursor& c)
+    {
+        if (scan->restartInterval != 0)
+            countRestart(c);
+    }
 
 private:
+    void countRestart(BitCursor& c);
     void dcFirst(BitCursor& c, int place, qint16* b);
 
     // Of the next blocks of an AC scan, up to count in one row, how many an end-of-band run
