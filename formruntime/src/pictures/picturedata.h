@@ -39,6 +39,7 @@ public:
 
 private:
     friend struct test::PictureDataProbe; // which tests the decoders' own scaling through decode
+    friend class PictureHandover;         // the open file and its header, for the decoder process
     enum class Format { Bmp, Jpeg, Png, Qt };
     // What the file's first bytes and its header tell.
     struct Stored {

@@ -1,0 +1,439 @@
+#include "pictures/decoderprocess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "pictures/picturedata.h"
+#include "pictures/picturehandover.h"
+
+extern char** environ; // NOLINT(readability-redundant-declaration): unistd.h declares it only under _GNU_SOURCE
+
+namespace fr {
+
+using namespace decoderprotocol;
+
+namespace {
+
+std::atomic<DecodePlace> g_place{DecodePlace::Process};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Twice the slowest unit measured; the sanitizers' builds decode about four times slower.
+constexpr qint64 kNsPerUnit = kSanitized ? 480 : 120;
+// A decode's own start (the request, the first pages touched) beside its work.
+constexpr qint64 kFixedMs = 100;
+// How often a decode that waits for its decoder looks at its cancel flag.
+constexpr int kSliceMs = 2;
+// After a process could not be started, the next try waits this long: a process limit seldom
+// lifts sooner.
+constexpr auto kStartRetry = std::chrono::milliseconds(100);
+// How long a decoder that closed its end may take to end on its own before it is killed.
+constexpr auto kEndingGrace = std::chrono::milliseconds(500);
+
+QString stopped(const QString& how) { return QStringLiteral("the decoder stopped (%1)").arg(how); }
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+QString describeEnd(int status)
+{
+    if (WIFSIGNALED(status)) {
+        switch (WTERMSIG(status)) {
+        case SIGSYS: return QStringLiteral("bad system call");
+        case SIGXCPU: return QStringLiteral("time limit");
+        default: return QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
+        }
+    }
+    if (WIFEXITED(status))
+        return QStringLiteral("exit status %1").arg(WEXITSTATUS(status));
+    return QStringLiteral("ended");
+}
+
+struct Mapping {
+    void* at;
+    size_t length;
+};
+
+void unmapPixels(void* info)
+{
+    auto* mapping = static_cast<Mapping*>(info);
+    munmap(mapping->at, mapping->length);
+    delete mapping;
+}
+
+// Shared memory of exactly length bytes that the decoder can neither grow nor shrink.
+int pixelMemory(qint64 length)
+{
+    const int fd = memfd_create("fr-picture", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    if (ftruncate(fd, off_t(length)) != 0 || fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+void setDecodePlace(DecodePlace place) { g_place = place; }
+DecodePlace decodePlace() { return g_place; }
+
+QString decoderExecutable()
+{
+    static const QString path = [] {
+        char buffer[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n <= 0)
+            return QString();
+        const QString exe = QFile::decodeName(QByteArray(buffer, n));
+        const QString folder = exe.left(exe.lastIndexOf('/'));
+        const QString beside = folder + QStringLiteral("/" FR_DECODER_NAME);
+        if (::access(QFile::encodeName(beside).constData(), X_OK) == 0)
+            return beside;
+        const QString installed = QStringLiteral(FR_DECODER_FROM_BINDIR "/" FR_DECODER_NAME);
+        return QDir::cleanPath(QDir::isAbsolutePath(installed) ? installed : folder + '/' + installed);
+    }();
+    return path;
+}
+
+qint64 decodeTimeLimitMs(qint64 allowed)
+{
+    return kFixedMs + std::clamp<qint64>(allowed, 0, kDecodeWork) * kNsPerUnit / 1000000;
+}
+
+DecoderProcess::DecoderProcess(DecodePlace place, QString executable) : m_place(place), m_executable(std::move(executable)) {}
+
+DecoderProcess::~DecoderProcess() { stop(); }
+
+bool DecoderProcess::start(QString* why)
+{
+    if (m_pid > 0)
+        return true;
+    if (Clock::now() < m_noStartBefore) {
+        if (why)
+            *why = m_startFailure;
+        return false;
+    }
+    const auto failed = [&](int error) {
+        m_startFailure = QStringLiteral("no decoder process could be started (%1)")
+                             .arg(error == ENOENT ? QStringLiteral("%1 is missing").arg(m_executable) : errorText(error));
+        m_noStartBefore = Clock::now() + kStartRetry;
+        if (why)
+            *why = m_startFailure;
+        return false;
+    };
+    int ends[2] = {-1, -1};
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+        return failed(errno);
+    int child = ends[1];
+    if (child == kSocketFd) {
+        // dup2 onto itself would leave it closed on exec.
+        child = fcntl(ends[1], F_DUPFD_CLOEXEC, kSocketFd + 1);
+        ::close(ends[1]);
+        if (child < 0) {
+            const int error = errno;
+            ::close(ends[0]);
+            return failed(error);
+        }
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // Whatever the decoder would print stays out of the user's terminal; the sanitizers' builds
+    // keep their reports.
+    if (!kSanitized)
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, child, kSocketFd);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const QByteArray path = QFile::encodeName(m_executable);
+    char name[] = FR_DECODER_NAME;
+    char* arguments[] = {name, nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, path.constData(), &actions, &attributes, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(child);
+    if (error != 0) {
+        ::close(ends[0]);
+        return failed(error);
+    }
+    m_pid = pid;
+    m_socket = ends[0];
+    m_ready = false;
+    m_confinement = Ready();
+    ++m_starts;
+    return true;
+}
+
+bool DecoderProcess::waitReady(int timeoutMs, QString* why)
+{
+    WorkMeter meter;
+    Failure failure;
+    const bool ready = ensureReady(Clock::now() + std::chrono::milliseconds(timeoutMs), meter, &failure);
+    if (!ready && why)
+        *why = failure.why;
+    return ready;
+}
+
+void DecoderProcess::stop()
+{
+    if (m_pid > 0)
+        kill(QString());
+}
+
+void DecoderProcess::close()
+{
+    if (m_socket >= 0)
+        ::close(m_socket);
+    m_socket = -1;
+    m_pid = 0;
+    m_ready = false;
+}
+
+QString DecoderProcess::kill(const QString& why)
+{
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    close();
+    return why;
+}
+
+QString DecoderProcess::ended(Clock::time_point until)
+{
+    int status = 0;
+    for (;;) {
+        const pid_t got = waitpid(m_pid, &status, WNOHANG);
+        if (got == m_pid)
+            break;
+        if (got < 0 && errno != EINTR) {
+            close();
+            return QStringLiteral("ended");
+        }
+        if (Clock::now() >= until) {
+            // It closed its end and goes on: ended here, for closing without an answer.
+            kill(QString());
+            return QStringLiteral("closed without an answer");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close();
+    return describeEnd(status);
+}
+
+int DecoderProcess::waitForPacket(Clock::time_point until, WorkMeter& meter)
+{
+    for (;;) {
+        if (meter.cancelled())
+            return -1;
+        const auto now = Clock::now();
+        if (now >= until)
+            return 0;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+        pollfd socket{m_socket, POLLIN, 0};
+        const int got = poll(&socket, 1, int(meter.flag() ? std::min<qint64>(kSliceMs, left) : std::min<qint64>(left, INT_MAX)));
+        if (got > 0 || (got < 0 && errno != EINTR))
+            return 1;
+    }
+}
+
+bool DecoderProcess::ensureReady(Clock::time_point until, WorkMeter& meter, Failure* failure)
+{
+    if (m_ready) {
+        // One that ended between decodes (its thread ended, a limit of its own) is replaced.
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return true;
+        close();
+    }
+    QString why;
+    if (!start(&why)) {
+        *failure = Failure{why};
+        return false;
+    }
+    switch (waitForPacket(until, meter)) {
+    case -1:
+        // Cancelled while it starts: it goes on starting, for the next picture.
+        *failure = Failure::of(meter);
+        return false;
+    case 0: *failure = Failure{stopped(kill(QStringLiteral("not ready within %1 s").arg(kDecoderStartMs / 1000)))}; return false;
+    default: break;
+    }
+    Ready ready;
+    const qint64 got = receive(m_socket, &ready, sizeof ready);
+    if (got == 0) {
+        *failure = Failure{stopped(ended(Clock::now() + kEndingGrace))};
+        return false;
+    }
+    if (got < 0 || ready.magic != kReadyMagic) {
+        *failure = Failure{stopped(kill(QStringLiteral("an answer of the wrong form")))};
+        return false;
+    }
+    m_confinement = ready;
+    m_ready = true;
+    return true;
+}
+
+DecodeResult DecoderProcess::decode(const PictureData& data, QSize target, WorkMeter& meter)
+{
+    if (meter.cancelled())
+        return Failure::of(meter);
+    const QSize want = target.isValid() ? target : data.size();
+    if (want.isEmpty())
+        return Failure{QStringLiteral("picture of no size")};
+    Failure failure;
+    if (!ensureReady(Clock::now() + std::chrono::milliseconds(kDecoderStartMs), meter, &failure))
+        return failure;
+
+    const qint64 allowed = std::max<qint64>(0, meter.allowed() - meter.spent());
+    const auto until = Clock::now() + std::chrono::milliseconds(decodeTimeLimitMs(allowed));
+    const qint64 bytes = qint64(want.width()) * want.height() * 4;
+    const Descriptor pixels(pixelMemory(bytes));
+    if (pixels.get() < 0)
+        return errno == ENOMEM ? Failure::noMemory() : Failure{errorText(errno)};
+
+    const PictureHandover::Header header = PictureHandover::headerOf(data);
+    Request request;
+    request.sequence = ++m_sequence;
+    request.format = header.format;
+    std::memcpy(request.qtFormat, header.qtFormat.constData(), std::min(sizeof request.qtFormat - 1, size_t(header.qtFormat.size())));
+    request.storedWidth = header.stored.width();
+    request.storedHeight = header.stored.height();
+    request.orientation = header.orientation;
+    request.fileSize = header.fileSize;
+    if (target.isValid()) {
+        request.targetWidth = target.width();
+        request.targetHeight = target.height();
+    }
+    request.width = want.width();
+    request.height = want.height();
+    request.allowed = allowed;
+    const int fds[2] = {PictureHandover::fileOf(data).descriptor(), pixels.get()};
+    if (!send(m_socket, &request, sizeof request, fds, 2))
+        return Failure{stopped(ended(Clock::now() + kEndingGrace))};
+
+    switch (waitForPacket(until, meter)) {
+    case -1: kill(QString()); return Failure::of(meter);
+    case 0:
+        kill(QString());
+        if (allowed < kDecodeWork) {
+            // Beyond the time of the work allowed here: as if it had done more work than that.
+            meter.spend(allowed + 1);
+            return Failure::of(meter);
+        }
+        return Failure{stopped(QStringLiteral("time limit"))};
+    default: break;
+    }
+    Reply reply;
+    const qint64 got = receive(m_socket, &reply, sizeof reply);
+    if (got == 0)
+        return Failure{stopped(ended(Clock::now() + kEndingGrace))};
+    if (got < 0 || reply.magic != kReplyMagic || reply.sequence != request.sequence)
+        return Failure{stopped(kill(QStringLiteral("an answer of the wrong form")))};
+
+    // Its count of work is its own to tell: it moves only this decode's accounts.
+    const qint64 spent = std::clamp<qint64>(reply.spent, 0, allowed + 1);
+    const bool retire = reply.cpuNs > qint64(kDecoderCpuSeconds) * 1000000000 - decodeTimeLimitMs(kDecodeWork) * 1000000;
+    if (!reply.ok) {
+        meter.spend(spent);
+        const auto stop = DecodeStop(reply.stop);
+        // Out of memory, it may still hold some: the next picture gets a fresh process.
+        if (retire || stop == DecodeStop::NoMemory)
+            this->stop();
+        // Work beyond what was allowed is said in the program's own words, as its meter says it;
+        // the decoder's meter may have seen it coming without counting it.
+        if (stop == DecodeStop::NotHere || stop == DecodeStop::TooMuchWork) {
+            if (!meter.stopped())
+                meter.allows(stop == DecodeStop::NotHere ? allowed + 1 : kDecodeWork + 1);
+            return Failure::of(meter);
+        }
+        const QString why = readableReason(reply);
+        return Failure{why.isEmpty() ? QStringLiteral("cannot be decoded") : why, stop == DecodeStop::NoMemory ? stop : DecodeStop::None};
+    }
+    if (reply.width != want.width() || reply.height != want.height())
+        return Failure{stopped(kill(QStringLiteral("it answered %1 x %2 where %3 x %4 was asked")
+                                        .arg(reply.width)
+                                        .arg(reply.height)
+                                        .arg(want.width())
+                                        .arg(want.height())))};
+    const auto format = QImage::Format(reply.format);
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
+        return Failure{stopped(kill(QStringLiteral("it answered pixels of format %1").arg(reply.format)))};
+    // Sealed against writes, which fails while the decoder still maps the pixels writable: from
+    // here on they are what it answered, whatever it does next.
+    if (fcntl(pixels.get(), F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+        return Failure{stopped(kill(QStringLiteral("it kept the pixels open for writing")))};
+    if (retire)
+        this->stop();
+    void* at = mmap(nullptr, size_t(bytes), PROT_READ, MAP_SHARED, pixels.get(), 0);
+    if (at == MAP_FAILED)
+        return Failure::noMemory();
+    Mapping* mapping = new (std::nothrow) Mapping{at, size_t(bytes)};
+    if (!mapping) {
+        munmap(at, size_t(bytes));
+        return Failure::noMemory();
+    }
+    meter.spend(std::min(spent, allowed));
+    return QImage(static_cast<const uchar*>(at), want.width(), want.height(), qsizetype(want.width()) * 4, format, unmapPixels, mapping);
+}
+
+DecodeResult decodeIn(DecoderProcess& process, const PictureData& data, QSize target, WorkMeter& meter)
+{
+    if (process.place() == DecodePlace::InProcess)
+        return target.isValid() ? data.decodeFitting(target, &meter) : data.decodeFull(&meter);
+    return process.decode(data, target, meter);
+}
+
+} // namespace fr

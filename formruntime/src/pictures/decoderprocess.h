@@ -1,0 +1,94 @@
+#pragma once
+#include <QSize>
+#include <QString>
+#include <chrono>
+
+#include "pictures/budget.h"
+#include "pictures/decoderprotocol.h"
+#include "pictures/pictureresult.h"
+
+namespace fr {
+
+class PictureData;
+
+// Where pictures are decoded: in decoder processes of the runtime's (what the programs do), or
+// in this process, for the fuzzers (whose sanitizers must see the decoders) and for tests and
+// benchmarks that compare the two.
+enum class DecodePlace { Process, InProcess };
+// The place of DecoderProcesses made from now on; Process unless set.
+void setDecodePlace(DecodePlace place);
+DecodePlace decodePlace();
+
+// The decoder executable: beside the program's binary (in a build), else where it is installed
+// beside the programs (../libexec/formprograms from their folder). Found from the binary's own
+// path, never from the environment or the command line.
+QString decoderExecutable();
+
+// The longest a decode of `allowed` work units may take on the clock, a process's start aside:
+// a decoder still busy then is stopped. At the slowest unit measured (60 ns), twice over.
+qint64 decodeTimeLimitMs(qint64 allowed);
+// The longest a decoder process may take from its start to being ready.
+constexpr int kDecoderStartMs = 5000;
+
+// One decoder process: started when the first picture needs it, kept for the next, one for each
+// decode that runs at once. It belongs to the thread that uses it, and ends with the thread that
+// started it. A process that ended between decodes is replaced without cost to the next picture.
+class DecoderProcess {
+public:
+    explicit DecoderProcess(DecodePlace place = decodePlace(), QString executable = decoderExecutable());
+    ~DecoderProcess();
+    DecoderProcess(const DecoderProcess&) = delete;
+    DecoderProcess& operator=(const DecoderProcess&) = delete;
+
+    DecodePlace place() const { return m_place; }
+    int pid() const { return m_pid; } // 0 when no process runs
+    int starts() const { return m_starts; } // processes started so far
+    // What the running process said of its confinement, once it is ready. Told, not checked: for
+    // reports and tests, which look at the process itself.
+    const decoderprotocol::Ready& confinement() const { return m_confinement; }
+
+    // Starts a process where none runs, without waiting for it to be ready: false, with the
+    // reason, when none could be started. A decode starts one itself; this starts it ahead.
+    bool start(QString* why = nullptr);
+    // Waits until the process is ready, or at most timeoutMs: false, with the reason, when it
+    // ended or did not get ready in time (it is then ended).
+    bool waitReady(int timeoutMs, QString* why = nullptr);
+    void stop(); // ends the process; the next decode starts another
+
+private:
+    friend DecodeResult decodeIn(DecoderProcess& process, const PictureData& data, QSize target, WorkMeter& meter);
+    using Clock = std::chrono::steady_clock;
+
+    DecodeResult decode(const PictureData& data, QSize target, WorkMeter& meter);
+    bool ensureReady(Clock::time_point until, WorkMeter& meter, Failure* failure);
+    // Waits for a packet on the socket until `until`, checking the meter's flag: 1 when one
+    // waits, 0 at `until`, -1 when the meter was cancelled.
+    int waitForPacket(Clock::time_point until, WorkMeter& meter);
+    // The process ended or was ended: reaped, and why, as the warning line says it.
+    QString ended(Clock::time_point until);
+    QString kill(const QString& why); // ends it for a reason of the program's, which it returns
+    void close();
+
+    DecodePlace m_place;
+    QString m_executable;
+    int m_pid = 0;
+    int m_socket = -1;
+    bool m_ready = false;
+    int m_starts = 0;
+    quint64 m_sequence = 0;
+    decoderprotocol::Ready m_confinement;
+    Clock::time_point m_noStartBefore{}; // after a start failed, the next try waits
+    QString m_startFailure;
+};
+
+// data decoded as its decodeFitting (a valid target) or decodeFull (an invalid one) decodes it:
+// in the process's decoder, or here for DecodePlace::InProcess. A decoder that crashes, is killed
+// by a signal or a limit, runs out of time or answers what was not asked costs this picture
+// alone: the failure says "the decoder stopped (…)" and the next decode starts another process.
+// The meter's flag, once set, ends the decode at once, and the process with it. The calling
+// thread waits at most decodeTimeLimitMs of the work the meter allows, and kDecoderStartMs more
+// where a process must start first. Beyond what the UI thread may do (a meter that allows less
+// than kDecodeWork), running out of time is the meter's NotHere, as doing the work would be.
+DecodeResult decodeIn(DecoderProcess& process, const PictureData& data, QSize target, WorkMeter& meter);
+
+} // namespace fr
