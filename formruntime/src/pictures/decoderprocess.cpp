@@ -130,7 +130,7 @@ QString decoderExecutable()
             return QString();
         const QString exe = QFile::decodeName(QByteArray(buffer, n));
         const QString folder = exe.left(exe.lastIndexOf('/'));
-        const QString beside = folder + QStringLiteral("/" FR_DECODER_NAME);
+        QString beside = folder + QStringLiteral("/" FR_DECODER_NAME);
         if (::access(QFile::encodeName(beside).constData(), X_OK) == 0)
             return beside;
         const QString installed = QStringLiteral(FR_DECODER_FROM_BINDIR "/" FR_DECODER_NAME);
@@ -139,10 +139,7 @@ QString decoderExecutable()
     return path;
 }
 
-qint64 decodeTimeLimitMs(qint64 allowed)
-{
-    return kFixedMs + std::clamp<qint64>(allowed, 0, kDecodeWork) * kNsPerUnit / 1000000;
-}
+qint64 decodeTimeLimitMs(qint64 allowed) { return kFixedMs + std::clamp<qint64>(allowed, 0, kDecodeWork) * kNsPerUnit / 1000000; }
 
 DecoderProcess::DecoderProcess(DecodePlace place, QString executable) : m_place(place), m_executable(std::move(executable)) {}
 
@@ -245,8 +242,7 @@ QString DecoderProcess::kill(const QString& why)
 {
     ::kill(m_pid, SIGKILL);
     int status = 0;
-    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
     close();
     return why;
 }

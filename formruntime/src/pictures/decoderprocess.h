@@ -41,7 +41,7 @@ public:
     DecoderProcess& operator=(const DecoderProcess&) = delete;
 
     DecodePlace place() const { return m_place; }
-    int pid() const { return m_pid; } // 0 when no process runs
+    int pid() const { return m_pid; }       // 0 when no process runs
     int starts() const { return m_starts; } // processes started so far
     // What the running process said of its confinement, once it is ready. Told, not checked: for
     // reports and tests, which look at the process itself.

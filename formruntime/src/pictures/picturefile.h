@@ -21,7 +21,7 @@ public:
     PictureFile(const PictureFile&) = delete;
     PictureFile& operator=(const PictureFile&) = delete;
 
-    qint64 size() const { return m_size; } // as it was when opened
+    qint64 size() const { return m_size; }  // as it was when opened
     int descriptor() const { return m_fd; } // for handing the file to the decoder process
 
     // Up to n bytes from offset into buffer: fewer at the end of the file, -1 on a read error.

@@ -15,8 +15,8 @@ Result<PictureData> PictureHandover::remade(std::shared_ptr<const PictureFile> f
     using Format = PictureData::Format;
     const bool known = header.format == int(Format::Bmp) || header.format == int(Format::Jpeg) || header.format == int(Format::Png)
         || header.format == int(Format::Qt);
-    if (!known || header.stored.isEmpty() || qint64(header.stored.width()) * header.stored.height() > kMaxPixels
-        || header.orientation < 1 || header.orientation > 8 || (header.format == int(Format::Qt)) == header.qtFormat.isEmpty())
+    if (!known || header.stored.isEmpty() || qint64(header.stored.width()) * header.stored.height() > kMaxPixels || header.orientation < 1
+        || header.orientation > 8 || (header.format == int(Format::Qt)) == header.qtFormat.isEmpty())
         return Failure{QStringLiteral("a picture the decoder was not told how to read")};
     PictureData data;
     data.m_open = std::move(file);

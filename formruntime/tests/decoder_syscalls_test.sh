@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The decoder processes' system calls as strace sees them, while the decoder test decodes every
+# kind of picture and runs every fault: once a process has installed its filter, no call that
+# reaches a path, the network or another process returns; the faults' attempts end the process.
+#   decoder_syscalls_test.sh RUNTIME_DECODER_TEST
+set -euo pipefail
+test_binary=$1
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+log=$scratch/strace.log
+strace -f -qq -o "$log" "$test_binary" decodesAsInProcess faults >"$scratch/test.log" 2>&1 || {
+    cat "$scratch/test.log"
+    echo "the decoder test failed under strace"
+    exit 1
+}
+# Reached: a path, the network, another process; after the filter each only as an attempt that
+# the process does not outlive (its next event is its death by SIGSYS).
+awk '
+    { pid = $1 }
+    pid in pending {
+        if ($0 ~ /\+\+\+ killed by SIGSYS/) killed++
+        else { print "went on after: " pending[pid]; bad++ }
+        delete pending[pid]
+        next
+    }
+    /seccomp\(SECCOMP_SET_MODE_FILTER/ { confined[pid] = 1; processes++; next }
+    !(pid in confined) { next }
+    /^[0-9]+ +(open|openat|openat2|creat|stat|lstat|newfstatat|statx|access|faccessat2?|readlink|execve|execveat|socket|connect|bind|clone3?|fork|vfork|ptrace|mount|unshare|kill|prlimit64|setrlimit)\(/ {
+        attempts++
+        pending[pid] = $0
+    }
+    /pread64\(/ { reads++ }
+    END {
+        for (pid in pending) { print "not ended after: " pending[pid]; bad++ }
+        printf "%d confined decoder processes, %d reads of pictures, %d forbidden calls attempted, each ending its process: %d\n", processes, reads, attempts, killed
+        if (processes == 0 || reads == 0 || attempts == 0) bad++
+        exit bad > 0
+    }' "$log"
