@@ -10,6 +10,8 @@ xs_at_exit 'rm -rf "$prefix"'
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 [ -f "$prefix/share/doc/formprograms/copyright" ] || fail "no copyright file"
+# The decoder process, where the programs find it from their folder.
+[ -x "$prefix/libexec/formprograms/formprograms-decoder" ] || fail "no decoder at $prefix/libexec/formprograms"
 for program in "$@"; do
     zcat "$prefix/share/man/man1/$program.1.gz" | grep -q "^\.TH $program 1" || fail "no manual page for $program"
 done

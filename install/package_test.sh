@@ -49,6 +49,8 @@ for program in "$@"; do
         fail "the pictures of $program differ from the build's"
 done
 [ -f "$root/usr/share/doc/formprograms/copyright" ] || fail "no copyright file"
+# The decoder process, where the programs find it from /usr/bin.
+[ -x "$root/usr/libexec/formprograms/formprograms-decoder" ] || fail "the package lacks /usr/libexec/formprograms/formprograms-decoder"
 
 # One version: the package's, its changelog's and its manual pages'.
 version=$(dpkg-deb -f "$deb" Version)

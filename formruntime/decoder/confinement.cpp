@@ -71,6 +71,14 @@ const int kAllowed[] = {
     __NR_gettid,
     __NR_exit,
     __NR_exit_group,
+#if defined(FR_SANITIZED)
+    // The undefined-behaviour sanitizer's check of a dynamic type reads the object through a
+    // pipe of its own first, to see that its memory is there.
+    __NR_pipe2,
+    // The address sanitizer asks where the signal stack is before a jump out of a function
+    // (libjpeg's and libpng's errors), to clear what it knew of the frames left.
+    __NR_sigaltstack,
+#endif
 };
 
 sock_filter statement(quint16 code, quint32 k) { return BPF_STMT(code, k); }
@@ -166,15 +174,9 @@ bool emptyRoot()
     return mount(nullptr, "/", nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
 }
 
-// Address sanitizer reserves terabytes of address space for its shadow, which no limit admits.
-#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer reserves terabytes of address space for its shadow, which no limit admits.
+#if defined(FR_SANITIZED)
 constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 #else
 constexpr bool kAddressSanitizer = false;
 #endif

@@ -112,7 +112,7 @@ bool misbehave(const fr::PictureFile& file, const Request& request, int pixelsFd
         for (;;)
             n = n + 1;
     } else if (kind == "memory") {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FR_SANITIZED)
         answer(reply, "not taken under the address sanitizer, where no address-space limit holds");
         return true;
 #else

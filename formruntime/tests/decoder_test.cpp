@@ -249,7 +249,7 @@ void DecoderTest::confined()
         QVERIFY2(told.applied & part, partName(__builtin_ctz(part)));
     QCOMPARE(statusLine(process.pid(), "Seccomp:"), QStringLiteral("2"));
     QCOMPARE(statusLine(process.pid(), "NoNewPrivs:"), QStringLiteral("1"));
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(FR_SANITIZED)
     QVERIFY(told.applied & kAddressSpaceLimit);
     QVERIFY(told.addressSpace > 2 * fr::kDecodeBudgetBytes && told.addressSpace < 3 * fr::kDecodeBudgetBytes + (qint64(512) << 20));
     QVERIFY(statusLine(process.pid(), "VmPeak:").split(' ').first().toLongLong() * 1024 < told.addressSpace);
@@ -331,7 +331,7 @@ void DecoderTest::faults()
     QFETCH(QString, marker);
     QFETCH(QString, reason);
     const bool inlineShare = QByteArray(QTest::currentDataTag()).contains("UI thread");
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FR_SANITIZED)
     if (marker == "memory")
         QSKIP("no address-space limit holds under the address sanitizer, which reserves terabytes for its shadow");
 #endif

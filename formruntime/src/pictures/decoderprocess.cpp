@@ -32,14 +32,8 @@ namespace {
 
 std::atomic<DecodePlace> g_place{DecodePlace::Process};
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(FR_SANITIZED)
 constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 #else
 constexpr bool kSanitized = false;
 #endif
