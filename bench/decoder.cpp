@@ -100,8 +100,13 @@ int runOne(const std::string& variant, const std::string& place, const QString& 
     if (variant == "first") {
         clock.start();
         const bool ok = decodeOne(*processes[0], photos[0], kFrames[0]);
-        std::printf("%.3f\n", double(clock.nsecsElapsed()) / 1e6);
-        return ok ? 0 : 1;
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        // The start alone, from nothing to ready, in a second process.
+        fr::DecoderProcess another(where);
+        clock.start();
+        const bool ready = where == fr::DecodePlace::InProcess || another.waitReady(fr::kDecoderStartMs);
+        std::printf("%.3f %.3f\n", ms, double(clock.nsecsElapsed()) / 1e6);
+        return ok && ready ? 0 : 1;
     }
     // Each thread's process started and warmed on a small picture, as the album's first choice
     // leaves them; a decoder process belongs to the thread that uses it.
@@ -173,7 +178,7 @@ int plan(const QStringList& arguments)
     if (!drawPhotos(QDir(dir.path())))
         return 1;
     const std::vector<std::string> variants = {"parallel", "serial", "first"}, places = {"here", "process"};
-    std::map<std::string, std::vector<double>> ms, growth, idleRss, idlePss, peak;
+    std::map<std::string, std::vector<double>> ms, growth, idleRss, idlePss, peak, start;
     for (int r = 0; r < runs; ++r) {
         for (const std::string& variant : variants) {
             for (const std::string& place : places) {
@@ -182,6 +187,8 @@ int plan(const QStringList& arguments)
                     return 1;
                 const std::string key = variant + " " + place;
                 ms[key].push_back((*numbers)[0]);
+                if (numbers->size() == 2)
+                    start[key].push_back((*numbers)[1]);
                 if (numbers->size() == 5) {
                     growth[key].push_back((*numbers)[1]);
                     idleRss[key].push_back((*numbers)[2]);
@@ -200,6 +207,7 @@ int plan(const QStringList& arguments)
         std::printf("  %-42s %10.2f ms %15.2f ms %9.2f x%s\n", labels.at(variant), here, there, there / here,
             variant == "parallel" ? (there / here <= 1.1 ? "   target <= 1.1  met" : "   target <= 1.1  MISSED") : "");
     }
+    std::printf("  a decoder process's start alone, to ready: %.2f ms\n", bench::median(start["first process"]));
     std::printf("\ndecoder processes' memory (KiB)                 idle, warm        at their peak\n");
     for (const std::string& variant : {std::string("parallel"), std::string("serial")}) {
         const std::string key = variant + " process";

@@ -186,6 +186,7 @@ private slots:
     void faults();
     void cancelEndsAtOnce();
     void endedWhileIdleCostsNothing();
+    void endsWithItsThread();
     void noDecoderCanStart();
 };
 
@@ -261,6 +262,9 @@ void DecoderTest::confined()
         if (!theirs.isEmpty())
             QCOMPARE(theirs != ours, bool(told.applied & part));
     }
+    const QDir root(QStringLiteral("/proc/%1/root").arg(process.pid()));
+    if ((told.applied & kMountNamespace) && root.isReadable())
+        QCOMPARE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
 }
 
 void DecoderTest::filterKills_data()
@@ -421,6 +425,18 @@ void DecoderTest::endedWhileIdleCostsNothing()
     const DecodeResult got = decodeThere(process, *sample.data, QSize(8, 6));
     QVERIFY2(got.ok(), qPrintable(got.why()));
     QCOMPARE(process.starts(), 2);
+}
+
+void DecoderTest::endsWithItsThread()
+{
+    // A decode thread's processes go when the pool ends its threads, whatever holds them.
+    const Sample sample(fr::test::jpegFile({}));
+    DecoderProcess process(DecodePlace::Process);
+    bool decoded = false;
+    std::thread([&] { decoded = decodeThere(process, *sample.data, QSize(8, 6)).ok(); }).join();
+    QVERIFY(decoded);
+    const int pid = process.pid();
+    QTRY_VERIFY(statusLine(pid, "State:").startsWith("Z"));
 }
 
 void DecoderTest::noDecoderCanStart()

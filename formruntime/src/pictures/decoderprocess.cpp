@@ -323,12 +323,7 @@ DecodeResult DecoderProcess::decode(const PictureData& data, QSize target, WorkM
     const QSize want = target.isValid() ? target : data.size();
     if (want.isEmpty())
         return Failure{QStringLiteral("picture of no size")};
-    Failure failure;
-    if (!ensureReady(Clock::now() + std::chrono::milliseconds(kDecoderStartMs), meter, &failure))
-        return failure;
-
     const qint64 allowed = std::max<qint64>(0, meter.allowed() - meter.spent());
-    const auto until = Clock::now() + std::chrono::milliseconds(decodeTimeLimitMs(allowed));
     const qint64 bytes = qint64(want.width()) * want.height() * 4;
     const Descriptor pixels(pixelMemory(bytes));
     if (pixels.get() < 0)
@@ -351,8 +346,18 @@ DecodeResult DecoderProcess::decode(const PictureData& data, QSize target, WorkM
     request.height = want.height();
     request.allowed = allowed;
     const int fds[2] = {PictureHandover::fileOf(data).descriptor(), pixels.get()};
-    if (!send(m_socket, &request, sizeof request, fds, 2))
-        return Failure{stopped(ended(Clock::now() + kEndingGrace))};
+    // A process that ended after it was last seen never had the request: one more is started.
+    for (int attempt = 0;; ++attempt) {
+        Failure failure;
+        if (!ensureReady(Clock::now() + std::chrono::milliseconds(kDecoderStartMs), meter, &failure))
+            return failure;
+        if (send(m_socket, &request, sizeof request, fds, 2))
+            break;
+        const QString why = ended(Clock::now() + kEndingGrace);
+        if (attempt > 0)
+            return Failure{stopped(why)};
+    }
+    const auto until = Clock::now() + std::chrono::milliseconds(decodeTimeLimitMs(allowed));
 
     switch (waitForPacket(until, meter)) {
     case -1: kill(QString()); return Failure::of(meter);
