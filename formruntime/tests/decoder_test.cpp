@@ -13,9 +13,12 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -180,6 +183,7 @@ private slots:
     void foundBesideTheBinary();
     void decodesAsInProcess();
     void confined();
+    void refusedPartsKeepTheRest();
     void filterKills_data();
     void filterKills();
     void faults_data();
@@ -243,7 +247,8 @@ void DecoderTest::confined()
         else
             refused << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(partName(bit)), QString::fromLocal8Bit(strerror(told.refused[bit])));
     }
-    qInfo("as uid %d, applied: %s; refused: %s", int(geteuid()), qPrintable(applied.join(", ")), qPrintable(refused.join(", ")));
+    qInfo("as uid %d, applied: %s; refused: %s; address space at most %lld MiB", int(geteuid()), qPrintable(applied.join(", ")),
+        qPrintable(refused.join(", ")), told.addressSpace >> 20);
     // Whatever the kernel allows, the filter and the limits hold; and what the process says of
     // itself is checked where the system shows it.
     for (const Part part : {kNoNewPrivileges, kSyscallFilter, kCpuLimit, kNoFileWrites, kDescriptorLimit, kNoCoreDump})
@@ -265,6 +270,35 @@ void DecoderTest::confined()
     const QDir root(QStringLiteral("/proc/%1/root").arg(process.pid()));
     if ((told.applied & kMountNamespace) && root.isReadable())
         QCOMPARE(root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System), QStringList());
+}
+
+void DecoderTest::refusedPartsKeepTheRest()
+{
+    using namespace fr::decoderprotocol;
+    // A kernel that refuses namespaces, as one with unprivileged ones switched off does: unshare
+    // fails for the decoder (a filter of the child's, which the decoder inherits), which keeps
+    // the rest of its confinement, says what was refused, and decodes.
+    const Sample sample(fr::test::jpegFile({}));
+    const int status = fr::test::runInChild([&sample] {
+        sock_filter refuseUnshare[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_unshare, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog program{4, refuseUnshare};
+        if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return 3;
+        DecoderProcess process(DecodePlace::Process);
+        if (!decodeThere(process, *sample.data, QSize(8, 6)).ok())
+            return 4;
+        const Ready& told = process.confinement();
+        for (const Part refused : {kUserNamespace, kNetworkNamespace, kMountNamespace})
+            if ((told.applied & refused) || told.refused[__builtin_ctz(refused)] != EPERM)
+                return 5;
+        return (told.applied & kSyscallFilter) && (told.applied & kDescriptorLimit) ? 0 : 6;
+    });
+    QCOMPARE(status, 0);
 }
 
 void DecoderTest::filterKills_data()

@@ -363,7 +363,7 @@ DecodeResult DecoderProcess::decode(const PictureData& data, QSize target, WorkM
     case -1: kill(QString()); return Failure::of(meter);
     case 0:
         kill(QString());
-        if (allowed < kDecodeWork) {
+        if (meter.allowed() < kDecodeWork) {
             // Beyond the time of the work allowed here: as if it had done more work than that.
             meter.spend(allowed + 1);
             return Failure::of(meter);
