@@ -11,6 +11,8 @@
 //   memory            takes 10 GB, 256 MiB at a time, each touched
 //   size              answers with a picture one pixel wider than asked
 //   keepmapped        writes the pixels but keeps its writable mapping of them
+//   format            answers with pixels of a format that was not asked for
+//   escape            fails with a reason that holds a terminal's escape sequences
 
 #include <QByteArray>
 #include <arpa/inet.h>
@@ -132,6 +134,15 @@ bool misbehave(const fr::PictureFile& file, const Request& request, int pixelsFd
         reply.width = request.width + 1;
         reply.height = request.height;
         reply.format = 4; // QImage::Format_RGB32
+        return true;
+    } else if (kind == "format") {
+        reply.ok = 1;
+        reply.width = request.width;
+        reply.height = request.height;
+        reply.format = 3; // QImage::Format_Indexed8
+        return true;
+    } else if (kind == "escape") {
+        answer(reply, "\x1b]0;taken\x07over\nthe terminal\xe2\x80\xae");
         return true;
     } else if (kind == "keepmapped") {
         void* at = mmap(nullptr, pixelBytes(request), PROT_READ | PROT_WRITE, MAP_SHARED, pixelsFd, 0);

@@ -362,6 +362,10 @@ void DecoderTest::faults_data()
     QTest::newRow("take 10 GB") << "memory" << "not enough memory";
     QTest::newRow("answer another size") << "size" << "the decoder stopped (it answered 68 x 45 where 67 x 45 was asked)";
     QTest::newRow("keep writing") << "keepmapped" << "the decoder stopped (it kept the pixels open for writing)";
+    QTest::newRow("answer another format") << "format" << "the decoder stopped (it answered pixels of format 3)";
+    // A failure it answers itself is a picture's failure: its process stays, its reason is
+    // printed with no control character left in it.
+    QTest::newRow("reason with escapes") << "escape" << "]0;taken over the terminal";
 }
 
 void DecoderTest::faults()
@@ -418,7 +422,7 @@ void DecoderTest::faults()
     QVERIFY2(after.ok(), qPrintable(after.why()));
     DecoderProcess here(DecodePlace::InProcess);
     FR_COMPARE_PICTURES(*after, *decodeThere(here, *next.data, QSize(20, 15)));
-    QCOMPARE(process.starts(), 2);
+    QCOMPARE(process.starts(), marker == "escape" ? 1 : 2);
 }
 
 void DecoderTest::cancelEndsAtOnce()
