@@ -8,17 +8,20 @@ test_binary=$1
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 log=$scratch/strace.log
-strace -f -qq -o "$log" "$test_binary" decodesAsInProcess faults >"$scratch/test.log" 2>&1 || {
+# The leak checker cannot work under a tracer (the sanitizers' builds).
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o "$log" "$test_binary" decodesAsInProcess faults \
+    >"$scratch/test.log" 2>&1 || {
     cat "$scratch/test.log"
     echo "the decoder test failed under strace"
     exit 1
 }
 # Reached: a path, the network, another process; after the filter each only as an attempt that
-# the process does not outlive (its next event is its death by SIGSYS).
+# the process does not outlive: its next event is its death (by SIGSYS, or by the SIGKILL of a
+# program that gave up on it first).
 awk '
     { pid = $1 }
     pid in pending {
-        if ($0 ~ /\+\+\+ killed by SIGSYS/) killed++
+        if ($0 ~ /\+\+\+ killed by SIG(SYS|KILL)/) killed++
         else { print "went on after: " pending[pid]; bad++ }
         delete pending[pid]
         next
