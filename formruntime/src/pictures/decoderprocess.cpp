@@ -59,6 +59,7 @@ QString describeEnd(int status)
         switch (WTERMSIG(status)) {
         case SIGSYS: return QStringLiteral("bad system call");
         case SIGXCPU: return QStringLiteral("time limit");
+        case SIGXFSZ: return QStringLiteral("file size limit");
         default: return QStringLiteral("killed by signal %1").arg(WTERMSIG(status));
         }
     }
