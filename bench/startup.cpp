@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -51,11 +52,12 @@ QWidget* bareWindow()
 {
     using fr::units::pixels;
     auto* window = new QWidget;
-    const fr::Row& form = Form1Layout.front();
+    const std::span<const fr::Row> table(Form1Layout);
+    const fr::Row& form = table.front();
     window->setWindowTitle(form.caption);
     window->resize(pixels(form.width), pixels(form.height));
     std::map<std::string, QWidget*> made;
-    for (auto row = Form1Layout.begin() + 1; row != Form1Layout.end(); ++row) {
+    for (auto row = table.begin() + 1; row != table.end(); ++row) {
         QWidget* parent = row->props.in ? made[row->props.in] : window;
         QWidget* w = fr::controlKind(row->kind).makeStock(QString::fromUtf8(row->caption), parent);
         // The runtime's own font table, so both windows draw with the same families.

@@ -6,8 +6,6 @@
 #include <formruntime/application.h>
 #include <formruntime/conversions.h>
 
-#include "form1_layout.h"
-
 using namespace fr;
 
 namespace {
@@ -34,16 +32,6 @@ std::string quotientText(double first, double second)
 } // namespace
 
 Form1::Form1()
-    : Form(Form1Layout),
-      Text1(textBox("Text1")),
-      Text2(textBox("Text2")),
-      Option1(optionButton("Option1")),
-      Option2(optionButton("Option2")),
-      Option3(optionButton("Option3")),
-      Option4(optionButton("Option4")),
-      Label1(label("Label1")),
-      Command1(button("Command1")),
-      Command2(button("Command2"))
 {
     Command1.onClick = [this] { calculate(); };
     Command2.onClick = [] { End(); };

@@ -5,7 +5,7 @@
 // buttons count from the top-left corner of Frame1.
 // The table keeps its columns.
 // clang-format off
-inline const fr::Layout Form1Layout = {
+inline constexpr fr::Row Form1Layout[] = {
 //   name         kind                     caption            left   top  width height  font                                           other properties                                                                tab
     {"Form1",     fr::Kind::Form,          "Form1",             60,  450, 9120, 5400, {},                                              {.fore = 0x0080FFFF},                                                            -1},
     {"Label6",    fr::Kind::Label,         "Калькулятор",     3240,  240, 3915,  750, {"Arial Black", 26.25, fr::BoldItalic, 204},     {.fore = 0x000000FF, .autoSize = true, .backStyle = fr::BackStyle::Transparent}, 13},

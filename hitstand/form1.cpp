@@ -4,24 +4,9 @@
 #include <formruntime/conversions.h>
 #include <formruntime/random.h>
 
-#include "form1_layout.h"
-
 using namespace fr;
 
 Form1::Form1()
-    : Form(Form1Layout),
-      Image1(image("Image1")),
-      Text1(textBox("Text1")),
-      Text2(textBox("Text2")),
-      Command1(button("Command1")),
-      Command2(button("Command2")),
-      Command3(button("Command3")),
-      Command4(button("Command4")),
-      Label2(label("Label2")),
-      Label3(label("Label3")),
-      Label4(label("Label4")),
-      Label5(label("Label5")),
-      Image2(imageArray("Image2"))
 {
     onLoad = [] { Randomize(); };
     Command1.onClick = [this] { playerDraw(); };

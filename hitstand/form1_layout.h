@@ -4,7 +4,7 @@
 // The card table. Twips, points and colors as the layout table writes them.
 // The table keeps its columns.
 // clang-format off
-inline const fr::Layout Form1Layout = {
+inline constexpr fr::Row Form1Layout[] = {
 //   name         kind                     caption          left   top  width height  font                                          other properties                                               tab
     {"Form1",     fr::Kind::Form,          "Form1",           60,  345, 9165, 6915, {},                                             {},                                                             -1},
     {"Image1",    fr::Kind::Image,         "",               960,  120, 1575, 2175, {},                                             {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},

@@ -4,8 +4,6 @@
 #include <formruntime/conversions.h>
 #include <limits>
 
-#include "form1_layout.h"
-
 using namespace fr;
 
 namespace {
@@ -25,15 +23,6 @@ bool fitsSingle(double v) { return std::abs(v) <= std::numeric_limits<float>::ma
 } // namespace
 
 Form1::Form1()
-    : Form(Form1Layout),
-      Text1(textBox("Text1")),
-      Text2(textBox("Text2")),
-      Text3(textBox("Text3")),
-      Command1(button("Command1")),
-      Command2(button("Command2")),
-      Label1(label("Label1")),
-      Label2(label("Label2")),
-      Picture1(pictureBox("Picture1"))
 {
     Command1.onClick = [this] { solve(); };
     Command2.onClick = [this] { plot(); };

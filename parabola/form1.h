@@ -1,8 +1,10 @@
 #pragma once
-#include <formruntime/form.h>
+#include <formruntime/formof.h>
+
+#include "form1_layout.h"
 
 // The quadratic equation A·x² + B·x + C = 0: its roots and the plot of its parabola.
-class Form1 : public fr::Form {
+class Form1 : public fr::FormOf<Form1Layout> {
 public:
     Form1();
 
@@ -15,12 +17,12 @@ private:
     void solveLinear(double CoefB, double CoefC);
     void plot();
 
-    fr::TextBox& Text1;
-    fr::TextBox& Text2;
-    fr::TextBox& Text3;
-    fr::CommandButton& Command1;
-    fr::CommandButton& Command2;
-    fr::Label& Label1;
-    fr::Label& Label2;
-    fr::PictureBox& Picture1;
+    fr::TextBox& Text1 = control<"Text1">();
+    fr::TextBox& Text2 = control<"Text2">();
+    fr::TextBox& Text3 = control<"Text3">();
+    fr::CommandButton& Command1 = control<"Command1">();
+    fr::CommandButton& Command2 = control<"Command2">();
+    fr::Label& Label1 = control<"Label1">();
+    fr::Label& Label2 = control<"Label2">();
+    fr::PictureBox& Picture1 = control<"Picture1">();
 };

@@ -6,7 +6,7 @@
 // coefficient captions and the Х of the root captions are Cyrillic.
 // The table keeps its columns.
 // clang-format off
-inline const fr::Layout Form1Layout = {
+inline constexpr fr::Row Form1Layout[] = {
 //   name         kind                     caption           left   top  width height  font                                     other properties                                         tab
     {"Form1",     fr::Kind::Form,          "Form1",            60,  345, 8610, 9120, {},                                        {},                                                       -1},
     {"Label3(0)", fr::Kind::Label,         "Коэффициент А",   120,  120, 1695,  495, {"MS Sans Serif", 9.75, fr::Bold, 204},    {.back = 0x0080FF80, .alignment = fr::Alignment::Center},  5},

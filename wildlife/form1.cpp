@@ -3,18 +3,9 @@
 #include <formruntime/application.h>
 #include <formruntime/picture.h>
 
-#include "form1_layout.h"
-
 using namespace fr;
 
 Form1::Form1()
-    : Form(Form1Layout),
-      Command1(button("Command1")),
-      List1(listBox("List1")),
-      Image1(image("Image1")),
-      Image2(image("Image2")),
-      Image3(image("Image3")),
-      Label3(label("Label3"))
 {
     onLoad = [this] { fillList(); };
     List1.onClick = [this] { showTheme(); };

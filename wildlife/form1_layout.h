@@ -4,7 +4,7 @@
 // The nature album. Twips, points and colors as the layout table writes them.
 // The table keeps its columns.
 // clang-format off
-inline const fr::Layout Form1Layout = {
+inline constexpr fr::Row Form1Layout[] = {
 //   name         kind                     caption           left   top  width height  font                                      other properties                                                                 tab
     {"Form1",     fr::Kind::Form,          "Form1",            60,  345, 10515, 6990, {},                                        {.fore = 0x80000000, .back = 0x80000000},                                         -1},
     {"Command1",  fr::Kind::CommandButton, "Выход",           480, 5760,  1935,  735, {"Arial", 15.75, fr::BoldItalic, 204},     {},                                                                                4},

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "formruntime/form.h"
+#include "formruntime/formof.h"
 #include "frtest.h"
 
 namespace {
@@ -24,6 +25,16 @@ const fr::Layout kLayout = {
     {"Option1", fr::Kind::OptionButton, "Один", 150, 450, 2400, 450, {}, {.fore = 0x000000FF, .back = 0x00C0E0FF, .in = "Frame1"}, 5},
     {"Option2", fr::Kind::OptionButton, "Два", 150, 1050, 2400, 450, {}, {.in = "Frame1"}, 6},
     {"Picture1", fr::Kind::PictureBox, "", 3600, 2100, 2250, 1800, {}, {}, 7},
+};
+
+// A table known when compiled, as a program's is, its array's elements out of order.
+constexpr fr::Row kCompiledLayout[] = {
+    {"Form1", fr::Kind::Form, "Form1", 60, 345, 6000, 4500, {}, {}, -1},
+    {"Label1", fr::Kind::Label, "Метка", 150, 150, 1500, 450, {}, {}, 0},
+    {"Image1(1)", fr::Kind::Image, "", 3600, 150, 900, 900, {}, {}, -1},
+    {"Image1(0)", fr::Kind::Image, "", 4650, 150, 900, 900, {}, {}, -1},
+    {"Frame1", fr::Kind::Frame, "Группа", 150, 2100, 3000, 1800, {}, {}, 1},
+    {"Option1", fr::Kind::OptionButton, "Один", 150, 450, 2400, 450, {}, {.in = "Frame1"}, 2},
 };
 
 using Lookup = std::function<void(const fr::Form&)>;
@@ -51,6 +62,7 @@ private slots:
     void badRowsAreNamed();
     void wrongLookupsAreNamed_data();
     void wrongLookupsAreNamed();
+    void namesCheckedWhenCompiledReachTheirControls();
     void handlerErrorsDoNotEscape();
     void eventsNeverNest();
     void accessibleRolesAndNames();
@@ -277,6 +289,22 @@ void FormTest::wrongLookupsAreNamed()
     } catch (const std::invalid_argument& e) {
         QCOMPARE(QString::fromUtf8(e.what()), message);
     }
+}
+
+void FormTest::namesCheckedWhenCompiledReachTheirControls()
+{
+    const fr::FormOf<kCompiledLayout> form;
+    fr::Label& label = form.control<"Label1">();
+    QCOMPARE(&label, &form.label("Label1"));
+    fr::OptionButton& option = form.control<"Option1">();
+    QCOMPARE(&option, &form.optionButton("Option1"));
+    fr::Control& frame = form.control<"Frame1">(); // a frame has no class of its own
+    QCOMPARE(&frame, &form.control("Frame1"));
+    QCOMPARE(&form.control<"Image1(1)">(), &form.image("Image1(1)"));
+    const fr::ControlArray<fr::Image> images = form.controlArray<"Image1">();
+    QCOMPARE(images.count(), 2);
+    QCOMPARE(images(0).name(), std::string("Image1(0)"));
+    QCOMPARE(images(1).name(), std::string("Image1(1)"));
 }
 
 void FormTest::handlerErrorsDoNotEscape()

@@ -1,7 +1,9 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,10 +28,11 @@ class Internals;
 
 // A window built from a layout table. The form is itself a drawing surface (Cls, Print ...).
 // Controls are looked up by their table names; a name that is missing, or names a control of
-// another kind, is a programming error reported with the name.
+// another kind, is a programming error reported with the name. A program's form, whose table
+// is known when it is compiled, has these names checked then (FormOf, formof.h).
 class Form : public Surface {
 public:
-    explicit Form(const Layout& layout);
+    explicit Form(std::span<const Row> table);
     virtual ~Form();
     Form(const Form&) = delete;
     Form& operator=(const Form&) = delete;
@@ -49,17 +52,29 @@ public:
     PictureBox& pictureBox(std::string_view name) const { return find<PictureBox>(name); }
     OptionButton& optionButton(std::string_view name) const { return find<OptionButton>(name); }
     Control& control(std::string_view name) const { return find(name, std::nullopt); } // of any kind
-    ControlArray<Image> imageArray(std::string_view name) const;
+    ControlArray<Image> imageArray(std::string_view name) const { return findArray<Image>(name, Image::kKind); }
 
-private:
-    friend class Internals; // the runtime's way to the private side
-    // The control of that name, of the kind its class names.
+protected:
+    // The control of that name, of that kind or of any; T is the kind's class.
     template <class T>
     T& find(std::string_view name) const
     {
         return static_cast<T&>(find(name, T::kKind));
     }
     Control& find(std::string_view name, std::optional<Kind> kind) const;
+    // The elements of the control array of that name, each of that kind; T is the kind's class.
+    template <class T>
+    ControlArray<T> findArray(std::string_view name, std::optional<Kind> kind) const
+    {
+        std::map<int, T*> elements;
+        for (const auto& [index, control] : findElements(name, kind))
+            elements.emplace(index, static_cast<T*>(control));
+        return ControlArray<T>(std::string(name), std::move(elements));
+    }
+
+private:
+    friend class Internals; // the runtime's way to the private side
+    std::map<int, Control*> findElements(std::string_view name, std::optional<Kind> kind) const;
     std::unique_ptr<FormPrivate> m_d;
 };
 

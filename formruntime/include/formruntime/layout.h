@@ -52,6 +52,8 @@ struct Row {
     int tab = -1; // place in the tab order; -1 where the table gives none
 };
 
+// A table built at run time, as tests build them; a program's is a constexpr array of Rows,
+// whose names its form checks when it is compiled (formof.h).
 using Layout = std::vector<Row>;
 
 } // namespace fr

@@ -197,7 +197,11 @@ void FormPrivate::labelByCaptionAbove(const Layout& layout)
     }
 }
 
-Form::Form(const Layout& layout) : Surface(nullptr), m_d(std::make_unique<FormPrivate>(layout)) { m_canvas = &m_d->window->canvas(); }
+// The builders take the table as a Layout, a copy held only while the form is built.
+Form::Form(std::span<const Row> table) : Surface(nullptr), m_d(std::make_unique<FormPrivate>(Layout(table.begin(), table.end())))
+{
+    m_canvas = &m_d->window->canvas();
+}
 
 Form::~Form() = default;
 
@@ -225,18 +229,16 @@ Control& Form::find(std::string_view name, std::optional<Kind> kind) const
     return *it->second;
 }
 
-ControlArray<Image> Form::imageArray(std::string_view name) const
+std::map<int, Control*> Form::findElements(std::string_view name, std::optional<Kind> kind) const
 {
     const auto it = m_d->arrays.find(name);
     if (it == m_d->arrays.end())
         throw std::invalid_argument(m_d->caption + " has no control array named " + std::string(name));
-    std::map<int, Image*> elements;
     for (const auto& [index, control] : it->second) {
-        if (Internals::of(*control).kind != Image::kKind)
-            throw std::invalid_argument(m_d->caption + "'s " + std::string(name) + " is not an array of " + kindName(Image::kKind));
-        elements[index] = static_cast<Image*>(control);
+        if (kind && Internals::of(*control).kind != *kind)
+            throw std::invalid_argument(m_d->caption + "'s " + std::string(name) + " is not an array of " + kindName(*kind));
     }
-    return ControlArray<Image>(std::string(name), std::move(elements));
+    return it->second;
 }
 
 } // namespace fr
