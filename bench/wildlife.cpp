@@ -6,7 +6,9 @@
 // with three 8000 x 6000 photographs, how long the window goes without answering an event
 // while their decodes run; and, at 12, 48 and 96 megapixels, the same photographs made
 // progressive (as `jpegtran -progressive` makes them) against the baseline files, on all cores
-// and on one.
+// and on one; and the same for 12-megapixel photographs of detailed color (Gaussian noise on
+// every channel, as ImageMagick's `+noise Gaussian` adds it, 4:2:0, libjpeg's standard
+// progression), whose color terms an eighth must decode.
 // Each run is a fresh process, so plug-ins, caches and the allocator start alike and the peak
 // memory of one variant never hides in another's.
 //   bench_wildlife [RUNS]
@@ -23,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,9 @@ QString photo(int row, int number) { return QStringLiteral("%1/%2.jpg").arg(fold
 constexpr int kPhotoRow = 0, kLargeRow = 1, kHugeRow = 2, kWarmRow = 3;
 const std::array<QSize, 4> kRowSizes = {QSize(4000, 3000), QSize(8000, 6000), QSize(12000, 8000), QSize(64, 48)};
 const QString kProgressive = QStringLiteral("progressive");
+// Beside them, the folder "detailed" holds the 4000 x 3000 and warm-up photographs with noise in
+// their colors, and its own "progressive" folder their progressive copies.
+const QString kDetailed = QStringLiteral("detailed");
 
 // The three frames' picture areas in pixels: the table's twips / 15, less the 1-pixel border.
 const std::array<QSize, 3> kFrames = {QSize(159, 191), QSize(167, 191), QSize(159, 191)};
@@ -207,6 +213,31 @@ bool drawPhotos(const QDir& at)
             }
         }
     }
+    // Noise of a standard deviation of 20 levels on each channel apart, as ImageMagick's
+    // `+noise Gaussian` adds to a mid grey.
+    std::mt19937 random(1);
+    std::normal_distribution<float> noise(0.0F, 20.0F);
+    for (int row : {kPhotoRow, kWarmRow}) {
+        at.mkpath(kDetailed + '/' + folderOf(row));
+        at.mkpath(kDetailed + '/' + kProgressive + '/' + folderOf(row));
+        for (int i = 1; i <= 3; ++i) {
+            QImage image = photos::draw(row, i, kRowSizes[size_t(row)]);
+            for (int y = 0; y < image.height(); ++y) {
+                auto* px = reinterpret_cast<QRgb*>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    const auto channel = [&](int v) { return std::clamp(int(float(v) + noise(random) + 0.5F), 0, 255); };
+                    px[x] = qRgb(channel(qRed(px[x])), channel(qGreen(px[x])), channel(qBlue(px[x])));
+                }
+            }
+            const QByteArray baseline = fr::test::encoded(image, "JPEG", 90);
+            for (const auto& [name, bytes] : {std::pair{kDetailed + '/' + photo(row, i), baseline},
+                     std::pair{kDetailed + '/' + kProgressive + '/' + photo(row, i), fr::test::progressiveCopy(baseline)}}) {
+                QFile f(at.filePath(name));
+                if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+                    return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -216,7 +247,8 @@ int plan(const QStringList& arguments)
     const int runs = bench::runsAsked(arguments, 7);
     QTemporaryDir dir;
     const QDir at(dir.path());
-    std::printf("Drawing three photographs each of 4000 x 3000, 8000 x 6000 and 12000 x 8000, and their progressive copies ...\n");
+    std::printf("Drawing three photographs each of 4000 x 3000, 8000 x 6000 and 12000 x 8000, three of 4000 x 3000 in detailed "
+                "color, and their progressive copies ...\n");
     if (!drawPhotos(at))
         return 1;
 
@@ -234,6 +266,12 @@ int plan(const QStringList& arguments)
                 plan.push_back({std::string(progressive ? "p-" : "b-") + variant + std::to_string(row), variant,
                     progressive ? at.filePath(kProgressive) : dir.path(), row});
             }
+        }
+    }
+    for (const char* variant : {"choice", "serial"}) {
+        for (bool progressive : {false, true}) {
+            plan.push_back({std::string(progressive ? "p-" : "b-") + variant + "-detailed", variant,
+                at.filePath(progressive ? kDetailed + '/' + kProgressive : kDetailed), kPhotoRow});
         }
     }
     std::map<std::string, std::vector<double>> ms, kib, handler, gap;
@@ -286,8 +324,15 @@ int plan(const QStringList& arguments)
         const std::string b = "b-choice" + std::to_string(row), p = "p-choice" + std::to_string(row);
         const double ratio = m(p) / m(b), over = mib(p) - mib(b);
         std::printf("  %3d MP, all cores       %9.1f ms %6.0f MiB %9.1f ms %6.0f MiB %7.2f x %8.0f MiB   "
-                    "target <= 1.5 x, <= 64 MiB  %s\n",
-            mp, m(b), mib(b), m(p), mib(p), ratio, over, ratio <= 1.5 && over <= 64 ? "met" : "MISSED");
+                    "target <= 1.2 x, <= 64 MiB  %s\n",
+            mp, m(b), mib(b), m(p), mib(p), ratio, over, ratio <= 1.2 && over <= 64 ? "met" : "MISSED");
+    }
+    {
+        const std::string b = "b-choice-detailed", p = "p-choice-detailed";
+        const double ratio = m(p) / m(b), over = mib(p) - mib(b);
+        std::printf("   12 MP detailed color %9.1f ms %6.0f MiB %9.1f ms %6.0f MiB %7.2f x %8.0f MiB   "
+                    "target <= 1.2 x, <= 64 MiB  %s\n",
+            m(b), mib(b), m(p), mib(p), ratio, over, ratio <= 1.2 && over <= 64 ? "met" : "MISSED");
     }
     for (int row : {kPhotoRow, kLargeRow, kHugeRow}) {
         const QSize size = kRowSizes[size_t(row)];
@@ -295,6 +340,12 @@ int plan(const QStringList& arguments)
         const std::string b = "b-serial" + std::to_string(row), p = "p-serial" + std::to_string(row);
         std::printf("  %3d MP, one core        %9.2f ms/MP       %9.2f ms/MP       %7.2f x\n", int(megapixels / 3), m(b) / megapixels,
             m(p) / megapixels, m(p) / m(b));
+    }
+    {
+        const double megapixels = 3.0 * 12;
+        const std::string b = "b-serial-detailed", p = "p-serial-detailed";
+        std::printf(
+            "   12 MP detailed, one core %6.2f ms/MP       %9.2f ms/MP       %7.2f x\n", m(b) / megapixels, m(p) / megapixels, m(p) / m(b));
     }
     return 0;
 }

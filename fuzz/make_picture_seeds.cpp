@@ -1,5 +1,7 @@
-// make_picture_seeds FOLDER: writes the picture fuzzer's seed files, small pictures of every kind
-// the JPEG reader meets, a few damaged ones, and one each of formats the runtime refuses.
+// make_picture_seeds FOLDER [EIGHTH_FOLDER]: writes the picture fuzzer's seed files, small pictures
+// of every kind the JPEG reader meets, a few damaged ones, and one each of formats the runtime
+// refuses; and into EIGHTH_FOLDER the eighth-scale fuzzer's: small progressive JPEGs of every
+// sampling, scan script, restart interval and size from 1 x 1.
 // The BMP seeds (bmp_*.bmp) come from the BMP tests' own writer, not from here.
 
 #include <QByteArray>
@@ -11,15 +13,20 @@
 #include <tuple>
 
 #include "bmpfiles.h"
+#include "colorprofiles.h"
 #include "frtest.h"
+#include "giffiles.h"
 #include "jpegfiles.h"
 #include "pngfiles.h"
+#include "tifffiles.h"
 
 namespace {
 
 using fr::test::JpegOptions;
 
 QString g_folder;
+// The eighth-scale fuzzer's longest input (fuzz/run.sh).
+constexpr qsizetype kEighthSeedBytes = 16384;
 int g_failures = 0;
 
 void write(const QString& name, const QByteArray& bytes)
@@ -113,9 +120,19 @@ QByteArray headerOnly(const QByteArray& jpeg)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_picture_seeds FOLDER\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: make_picture_seeds FOLDER [EIGHTH_FOLDER]\n");
         return 2;
+    }
+    if (argc == 3) {
+        g_folder = QString::fromLocal8Bit(argv[2]);
+        QDir().mkpath(g_folder);
+        int written = 0;
+        for (const auto& [name, jpeg] : fr::test::progressiveVariety(400, 8)) {
+            if (jpeg.size() <= kEighthSeedBytes && written < 120) {
+                write(QStringLiteral("variety_%1.jpg").arg(written++, 3, 10, QLatin1Char('0')), jpeg);
+            }
+        }
     }
     g_folder = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_folder);
@@ -243,5 +260,17 @@ int main(int argc, char** argv)
     write("png_claims_fewer_rows.png", fr::test::withClaimedPngSize(rgb, 16, 3));
     write("gif.gif", gifFile());
     write("tiff.tif", tiffFile());
+    // Work out of proportion to the pixels, and color profiles.
+    QImage dots(3, 2, QImage::Format_Indexed8);
+    dots.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    dots.fill(1);
+    write("gif_runs_past_its_frame.gif", fr::test::gifFile(dots, {.codesPastTheFrame = 300}));
+    write("gif_interlaced.gif", fr::test::gifFile(pattern().convertToFormat(QImage::Format_Indexed8), {.interlaced = true}));
+    write("jpeg_arithmetic_large_terms.jpg", fr::test::jpegOfLargeTerms(40, 24));
+    write("tiff_strips.tif", fr::test::tiffOfStrips(4, 40, 1));
+    write("tiff_jpeg.tif", fr::test::tiffOfJpeg(fr::test::jpegFile({.colors = JpegOptions::Colors::Grey}), 16, 12));
+    const QByteArray wide = fr::test::wideGamutProfile();
+    write("jpeg_profile.jpg", fr::test::withJpegProfile(baseline, wide, 300));
+    write("png_profile.png", fr::test::withPngProfile(fr::test::encoded(pattern(), "PNG"), wide));
     return g_failures == 0 ? 0 : 1;
 }

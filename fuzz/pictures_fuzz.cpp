@@ -19,11 +19,10 @@
 #include <optional>
 #include <unistd.h>
 
+#include "eighthcheck.h"
 #include "formruntime/form.h"
 #include "formruntime/picture.h"
 #include "frtest.h"
-#include "jpegfiles.h"
-#include "pictures/jpegcodec.h"
 
 namespace {
 
@@ -80,27 +79,12 @@ constexpr std::int64_t kMaxComparedPixels = std::int64_t(1) << 22;
 
 void checkEighth(const QByteArray& bytes)
 {
-    const auto opened = fr::PictureFile::open(QString::fromStdString(g_harness->file));
-    if (!opened || !fr::jpeg::looksLikeJpeg(bytes.left(3)))
-        return;
-    const fr::PictureFile& file = **opened;
-    const fr::Result<fr::jpeg::Header> header = fr::jpeg::readHeader(file);
-    if (!header || std::int64_t(header->stored.width()) * header->stored.height() > kMaxComparedPixels)
-        return;
-    const QSize eighth((header->stored.width() + 7) / 8, (header->stored.height() + 7) / 8);
-    fr::jpeg::Read read = fr::jpeg::Read::Whole;
-    fr::WorkMeter meter;
-    const fr::DecodeResult decoded = fr::jpeg::decode(file, eighth, fr::kDecodeBudgetBytes, meter, &read);
-    if (read != fr::jpeg::Read::ForAnEighth)
-        return;
-    const QImage& image = *decoded;
-    const QImage whole = fr::test::libjpegDecode(bytes, 1);
-    if (whole.size() != image.size())
-        broken("a picture read for an eighth has the size of libjpeg's own", image.width(), image.height(), whole.width(), whole.height());
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != whole.pixel(x, y))
-                broken("a picture read for an eighth is libjpeg's own", x, y, int(image.pixel(x, y)), int(whole.pixel(x, y)));
+    const fr::test::EighthCheck check = fr::test::checkEighth(bytes, kMaxComparedPixels);
+    if (!check.difference.isEmpty()) {
+        std::fprintf(g_report, "broken promise: a picture read for an eighth is libjpeg's own (%s)\n", qPrintable(check.difference));
+        std::fflush(g_report);
+        std::abort();
+    }
 }
 
 void paint(QWidget* window)

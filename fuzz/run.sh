@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # fuzz/run.sh [SECONDS]: builds the fuzz targets with clang's libFuzzer, the runtime under
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-fuzz), and runs each over the corpus kept
-# here for its share of SECONDS (80 when not given): a quarter for conversions, the rest for
-# pictures. New inputs go to a scratch folder, not the corpus; a finding is kept in
+# here for its share of SECONDS (80 when not given): a quarter for conversions, a quarter for the
+# eighth-scale reading of JPEGs against libjpeg's own, the rest for pictures. New inputs go to a
+# scratch folder, not the corpus; a finding is kept in
 # build-fuzz/findings/<target>/ and fails the run.
 set -euo pipefail
 source "$(dirname "$0")/../tools/setup.sh"
@@ -11,7 +12,7 @@ out="$FR_ROOT/build-fuzz"
 total=${1:-80}
 (( total >= 8 )) || { echo "fuzz/run.sh: give at least 8 seconds" >&2; exit 2; }
 
-CC=clang CXX=clang++ fr_build "$out" conversions_fuzz pictures_fuzz -- -DFR_FUZZ=ON
+CC=clang CXX=clang++ fr_build "$out" conversions_fuzz pictures_fuzz eighth_fuzz -- -DFR_FUZZ=ON
 
 # A picture decode may take 384 MiB (the decode budget, copies for turning included): one
 # allocation beyond 400 MiB is a finding, and so is a process beyond 1 GiB resident, which is
@@ -50,6 +51,8 @@ fuzz() { # TARGET SECONDS [OPTIONS...]
     fi
 }
 fuzz conversions_fuzz $((total / 4))
-fuzz pictures_fuzz $((total - total / 4)) "${picture_limits[@]}"
+# The eighth's inputs are whole progressive files of a few MCUs, larger than the pictures'.
+fuzz eighth_fuzz $((total / 4)) -malloc_limit_mb=400 -rss_limit_mb=1024 -timeout=10 -max_len=16384
+fuzz pictures_fuzz $((total - 2 * (total / 4))) "${picture_limits[@]}"
 echo "fuzz: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

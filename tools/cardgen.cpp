@@ -1,6 +1,7 @@
 // Draws the card pictures the card game shows: 1_2.bmp to 1_13.bmp, faces whose point value
-// reads at a glance at 81 x 121 pixels and stretched, and 1_15.bmp, a card back.
-//   cardgen FOLDER
+// reads at a glance at 81 x 121 pixels and stretched, and 1_15.bmp, a card back. Given a size,
+// the same cards at that size, as a user's own cards may be.
+//   cardgen FOLDER [WIDTH HEIGHT]
 
 #include <QDir>
 #include <QFont>
@@ -8,7 +9,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSize>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -49,12 +52,25 @@ QPainterPath suitShape(int suit, QRectF box)
     return path;
 }
 
-QImage face(int value)
+// A card of that size, its painter drawing in the 81 x 121 of the design.
+QImage blank(QSize size)
 {
-    QImage card(kWidth, kHeight, QImage::Format_RGB32);
+    QImage card(size, QImage::Format_RGB32);
     card.fill(QColor(0, 110, 50)); // the table's cloth shows at the rounded corners
-    QPainter p(&card);
+    return card;
+}
+
+void designScale(QPainter& p, QSize size)
+{
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(qreal(size.width()) / kWidth, qreal(size.height()) / kHeight);
+}
+
+QImage face(int value, QSize size)
+{
+    QImage card = blank(size);
+    QPainter p(&card);
+    designScale(p, size);
     p.setPen(QPen(QColor(60, 60, 60), 1.5));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(0.75, 0.75, kWidth - 1.5, kHeight - 1.5), 7, 7);
@@ -91,12 +107,11 @@ QImage face(int value)
     return card;
 }
 
-QImage back()
+QImage back(QSize size)
 {
-    QImage card(kWidth, kHeight, QImage::Format_RGB32);
-    card.fill(QColor(0, 110, 50));
+    QImage card = blank(size);
     QPainter p(&card);
-    p.setRenderHint(QPainter::Antialiasing);
+    designScale(p, size);
     p.setPen(QPen(QColor(60, 60, 60), 1.5));
     p.setBrush(Qt::white);
     p.drawRoundedRect(QRectF(0.75, 0.75, kWidth - 1.5, kHeight - 1.5), 7, 7);
@@ -118,8 +133,9 @@ QImage back()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: cardgen FOLDER\n");
+    const QSize size = argc == 4 ? QSize(std::atoi(argv[2]), std::atoi(argv[3])) : QSize(kWidth, kHeight);
+    if ((argc != 2 && argc != 4) || size.width() < 1 || size.height() < 1) {
+        std::fprintf(stderr, "usage: cardgen FOLDER [WIDTH HEIGHT]\n");
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -132,8 +148,8 @@ int main(int argc, char** argv)
     }
     bool ok = true;
     for (int value = 2; value <= 13; ++value)
-        ok &= face(value).save(QDir(folder).filePath(QStringLiteral("1_%1.bmp").arg(value)), "BMP");
-    ok &= back().save(QDir(folder).filePath(QStringLiteral("1_15.bmp")), "BMP");
+        ok &= face(value, size).save(QDir(folder).filePath(QStringLiteral("1_%1.bmp").arg(value)), "BMP");
+    ok &= back(size).save(QDir(folder).filePath(QStringLiteral("1_15.bmp")), "BMP");
     if (!ok)
         std::fprintf(stderr, "cardgen: cannot write the pictures into %s\n", argv[1]);
     return ok ? 0 : 1;

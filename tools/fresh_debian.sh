@@ -2,14 +2,17 @@
 # tools/fresh_debian.sh DIR [RELEASE...]: the README's two commands on fresh Debian machines, as
 # a new user meets them. For each release (bookworm and trixie unless named), a minbase chroot
 # made by debootstrap from the mirror apt uses here, with -updates and -security, and only
-# build-essential, git and ca-certificates added, holding clones of this repository's HEAD. In
-# it, under `env -i` (no LANG, no DISPLAY):
-#   1. a user without sudo, nothing installed: ./run hitstand fails at once, its first line
+# build-essential, git and ca-certificates added, and a user added as Debian adds one (a group of
+# its own, a home). Root and the user each log in with `su -` (under `env -i`: no LANG, no
+# DISPLAY), so each has the release's own login umask (0002 for the user on Debian 13), clone
+# this repository's HEAD and run there:
+#   1. the user without sudo, nothing installed: ./run hitstand fails at once, its first line
 #      naming the missing packages and the command that installs them as root;
 #   2. root: ./run hitstand (timed, its lines shown: a few, and a screenshot), then ./test;
 #   3. the user, now that the packages are there: ./run hitstand, ./test and ./package;
 #   4. the package installed without its Recommends into another fresh chroot: hitstand starts
-#      from its desktop entry there with its icon.
+#      from its desktop entry there with its icon, and every file and folder the package put
+#      there has Debian's mode.
 # After each step the chroot's /tmp holds nothing new and no process runs in it.
 # As root, with the network to Debian's archive; not part of ./test. DIR keeps each release's
 # base (DIR/RELEASE-base, made once) and makes DIR/RELEASE and DIR/RELEASE-package afresh from
@@ -114,19 +117,27 @@ tmp_entries() {
     { ls -A "$1/tmp"; if [ -d "$1/tmp/.X11-unix" ]; then ls -A "$1/tmp/.X11-unix" | sed 's|^|.X11-unix/|'; fi; } | sort
 }
 
-# step ROOT USER LOG COMMAND: runs COMMAND in the user's clone under `env -i`, its output in
-# LOG; sets status, seconds, and leftovers (what it left in /tmp and running). Each machine sees
-# only its own processes, as a machine of its own would: the Orca tests skip where an Orca of
+# login ROOT USER COMMAND: COMMAND in a login of USER on the chroot, through `su -` under
+# `env -i`, as one logs in on a console: the login's own environment and umask, with only FR_JOBS
+# and FR_DISPLAY passed on where this script has them (this machine may be shared). It sees only
+# the chroot's own processes, as a machine of its own would: the Orca tests skip where an Orca of
 # the same user runs, and another chroot's would count.
+login() {
+    local shared="" name
+    for name in FR_JOBS FR_DISPLAY; do
+        [ -z "${!name:-}" ] || shared+="export $name=$(printf %q "${!name}"); "
+    done
+    unshare --pid --fork --mount-proc="$1/proc" chroot "$1" "${bare[@]}" su - "$2" -c "$shared$3" </dev/null
+}
+
+# step ROOT USER LOG COMMAND: runs COMMAND in the user's clone, in a login of the user, its output
+# in LOG; sets status, seconds, and leftovers (what it left in /tmp and running).
 step() {
-    local root=$1 user=$2 log=$3 command=$4 home before start
-    if [ "$user" = root ]; then home=/root; else home=/home/$user; fi
+    local root=$1 user=$2 log=$3 command=$4 before start
     before=$(tmp_entries "$root")
     start=$(date +%s%N)
     status=0
-    unshare --pid --fork --mount-proc="$root/proc" \
-        chroot --userspec="$(chroot "$root" id -u "$user"):$(chroot "$root" id -g "$user")" "$root" \
-        "${bare[@]}" HOME="$home" bash -c "cd ~/formprograms && $command" </dev/null >"$log" 2>&1 || status=$?
+    login "$root" "$user" "cd ~/formprograms && $command" >"$log" 2>&1 || status=$?
     seconds=$(( ($(date +%s%N) - start + 500000000) / 1000000000 ))
     leftovers=$(comm -13 <(echo "$before") <(tmp_entries "$root") | grep -vx .X11-unix || true)
     leftovers+=$(ends "$root" | sed 's/^/process /' || true)
@@ -137,12 +148,19 @@ for release in "${releases[@]}"; do
     base "$release" || { failures+=("$release: no base system"); continue; }
     root="$dir/$release"
     machine "$release" "$release"
-    chroot "$root" useradd -m -s /bin/bash tester
-    for home in /root /home/tester; do
-        git clone -q "$repo" "$root$home/formprograms"
+    # As Debian's adduser makes a user: a home, and a group of the same name (USERGROUPS_ENAB).
+    chroot "$root" useradd --create-home --user-group --shell /bin/bash tester
+    # Each clones HEAD in a login of its own, so the clone has the modes that login's umask gives,
+    # from a copy it owns (git clones no one else's).
+    git clone -q --bare "$repo" "$root/opt/formprograms.git"
+    for user in root tester; do
+        chroot "$root" chown -R "$user:" /opt/formprograms.git
+        login "$root" "$user" 'git clone -q /opt/formprograms.git ~/formprograms' ||
+            failures+=("$release: $user could not clone the repository")
     done
-    chroot "$root" chown -R tester:tester /home/tester/formprograms
-    echo "== $release: $(chroot "$root" cat /etc/debian_version), HEAD $(git -C "$repo" rev-parse --short HEAD)"
+    rm -rf "$root/opt/formprograms.git"
+    echo "== $release: $(chroot "$root" cat /etc/debian_version), HEAD $(git -C "$repo" rev-parse --short HEAD)," \
+        "login umask: root $(login "$root" root umask), tester $(login "$root" tester umask)"
 
     step "$root" tester "$dir/$release-1-user-run.log" "./run hitstand"
     first=$(head -n 1 "$dir/$release-1-user-run.log")
@@ -194,13 +212,22 @@ xs_launch "$(sed -n 's/^Exec=//p' /usr/share/applications/hitstand.desktop)"
 background=$(grep -o 'fill="#[0-9a-f]\{6\}"' /usr/share/icons/hicolor/scalable/apps/hitstand.svg | head -n 1 | sed 's/.*#//; s/"//')
 echo "icon share: $(xs_icon_share "$background")"
 [ "$(xs_icon_share "$background")" -ge 10 ]
+# What the package put on the machine: folders and programs 0755, all else 0644.
+wrong=0
+while IFS= read -r path; do
+    case $path in /usr/bin/?*) want=755 ;; *) if [ -d "$path" ]; then want=755; else want=644; fi ;; esac
+    mode=$(stat -c %a "$path")
+    [ "$mode" = "$want" ] || { echo "mode $mode, not $want: $path"; wrong=1; }
+done < <(dpkg -L formprograms)
+echo "modes checked: $(dpkg -L formprograms | wc -l) paths"
+[ "$wrong" -eq 0 ]
 EOF
     status=0
     chroot "$pkg" "${bare[@]}" HOME=/root sh -c "apt-get install -y -q --no-install-recommends /tmp/$(basename "$deb") \
         xvfb xauth xdotool x11-utils imagemagick && rm /tmp/*.deb && bash /opt/check/icon.sh" \
         >"$dir/$release-5-package.log" 2>&1 </dev/null || status=$?
     tail -n 1 "$dir/$release-5-package.log" | sed 's/^/    | /'
-    check "the package alone (no Recommends) shows hitstand's icon" [ "$status" -eq 0 ]
+    check "the package alone (no Recommends) shows hitstand's icon, its files with Debian's modes" [ "$status" -eq 0 ]
     unmount "$pkg"
     unmount "$root"
 done

@@ -33,11 +33,9 @@ sr_start() {
     SR_SPOKEN=$SR_DIR/spoken
     : >"$SR_SPOKEN"
     XS_LOG=$SR_DIR/program.err
-    # Orca, speech-dispatcher and openbox keep their settings under a home of their own, and
-    # read none of the machine's GSettings.
-    export HOME=$SR_DIR/home XDG_CONFIG_HOME=$SR_DIR/home/.config XDG_DATA_HOME=$SR_DIR/home/.local/share \
-        XDG_CACHE_HOME=$SR_DIR/home/.cache GSETTINGS_BACKEND=memory
-    mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+    # Orca, speech-dispatcher and openbox keep their settings in the session's home (xs_start),
+    # and read none of the machine's GSettings.
+    export GSETTINGS_BACKEND=memory
     # The session's bus (xs_start) starts the accessibility bus when first asked, which puts its
     # socket in the session's runtime folder.
     [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || { echo "no D-Bus session" >&2; return 1; }
@@ -156,6 +154,34 @@ sr_type() {
 sr_expect() {
     sr_press $1
     sr_wait_for "$2" || { sr_fail "after $1, no '$2' in: $(sr_since)"; return 1; }
+    sr_settle
+}
+
+# sr_no_table_names: nothing Orca said since it started names a control by its table name
+# ("Text1", "Image2(0)"): only the window's own caption, "Form1", is the table's.
+sr_no_table_names() {
+    local names
+    names=$(grep -Eo '(Text|Label|Command|Image|Picture|Option|Frame|List)[0-9]+(\([0-9]+\))?' "$SR_SPOKEN" | sort -u | tr '\n' ' ')
+    [ -z "$names" ] || { sr_fail "table names spoken: $names"; return 1; }
+}
+
+# sr_review_all [LINES]: flat review of the whole window, as the eye reads it: up to its first
+# line (KP_Home, the keypad's 7, LINES times), then, from the mark, down a line at a time
+# (KP_Prior, its 9), each line read as Orca reads it.
+sr_review_all() {
+    local i lines=${1:-40}
+    xdotool key KP_Up
+    for i in $(seq 1 "$lines"); do
+        xdotool key KP_Home
+        sleep 0.1
+    done
+    sr_settle
+    sr_mark
+    xdotool key KP_Up
+    for i in $(seq 1 "$lines"); do
+        xdotool key KP_Prior
+        sleep 0.3
+    done
     sr_settle
 }
 

@@ -4,13 +4,22 @@
 
 FR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 FR_BUILD=${FR_BUILD:-$FR_ROOT/build}
+# How many jobs the builds and the tests run at once: every core, or fewer on a machine shared
+# with others.
+FR_JOBS=${FR_JOBS:-$(nproc)}
+if [[ ! "$FR_JOBS" =~ ^[1-9][0-9]*$ ]]; then
+    echo "FR_JOBS must be a number of jobs, such as 4, not \"$FR_JOBS\"" >&2
+    exit 2
+fi
 
 # The Debian packages, by who needs them. A name that differs between releases goes in the
 # table of releases below, not here.
 # To build the programs:
 FR_BUILD_PACKAGES=(
     cmake make g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev libjpeg62-turbo-dev libpng-dev
+    qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev libpng-dev liblcms2-dev
+    # dconf, GNOME's store of the desktop's settings that Qt does not pass on (high contrast)
+    libdconf-dev
 )
 # What the programs use beyond the libraries they link; the package depends on or recommends
 # the same (install/CMakeLists.txt). The fonts are those formruntime/src/drawing/fonts.cpp maps the
@@ -28,8 +37,8 @@ FR_PACKAGE_PACKAGES=(dpkg-dev)
 FR_TEST_PACKAGES=(
     desktop-file-utils weston lintian strace
     clang libclang-rt-dev llvm clang-format clang-tidy
-    # the theme tests: Qt's GTK theme and GTK's extra themes
-    qt6-gtk-platformtheme gnome-themes-extra
+    # the theme tests: Qt's GTK theme and GTK's extra themes, GNOME's settings written as dconf keeps them
+    qt6-gtk-platformtheme gnome-themes-extra dconf-cli
     # the screen reader's tests: Orca speaking through speech-dispatcher, on openbox
     orca speech-dispatcher openbox at-spi2-core procps
 )
@@ -100,7 +109,7 @@ fr_ensure_packages() {
 }
 
 # fr_build BUILD_DIR [TARGET...] [-- CMAKE_OPTIONS...]: configures once, then builds what changed,
-# on every core. Compiler warnings are counted in one line; they stand in the log.
+# in FR_JOBS jobs. Compiler warnings are counted in one line; they stand in the log.
 fr_build() {
     local dir=$1 targets=() options=()
     shift
@@ -119,7 +128,7 @@ fr_build() {
     # The picture generators are Qt programs, and Qt makes itself a runtime folder in /tmp
     # where the session has none: the build has one of its own, for its length.
     runtime=$(mktemp -d)
-    XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$runtime} cmake --build "$dir" -j "$(nproc)" "${targets[@]}" \
+    XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$runtime} cmake --build "$dir" -j "$FR_JOBS" "${targets[@]}" \
         -- --no-print-directory >>"$FR_LOG" 2>&1 || status=$?
     rm -rf "$runtime"
     [ "$status" -eq 0 ] || fr_fail "the build in $dir failed"

@@ -19,6 +19,8 @@ passed=0
 while [ $# -ge 3 ]; do
     program=$1 click=$2 changes=$3
     shift 3
+    # Its table of controls comes from its window, built in its run folder as it runs.
+    cd "$rundir/$program"
     xs_controls "$bindir/$program"
     read -r _ _ cw ch <<<"$(xs_rect Form1)"
     log=$(mktemp)

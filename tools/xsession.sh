@@ -2,9 +2,10 @@
 # and by the end-to-end tests. Coordinates are pixels inside the program's window.
 #
 # Nothing outlives the script that sources this: every temporary file it or its tools make
-# (TMPDIR points there) lies in one scratch folder, removed at its end, and every display,
-# compositor and program started here is ended then. When the script fails and XS_KEEP names
-# a folder, the scratch folder (its screenshots and logs) is moved there instead, for a look.
+# (TMPDIR points there), and its session's home and runtime folder, lie in one scratch folder,
+# removed at its end, and every display, compositor and program started here is ended then.
+# When the script fails and XS_KEEP names a folder, the scratch folder (its screenshots and
+# logs) is moved there instead, for a look.
 
 # xs_at_exit COMMAND: runs COMMAND when the script ends, however it ends, after the commands
 # registered later and before those registered earlier. An EXIT trap the script set itself
@@ -104,6 +105,14 @@ xs_start() {
     # and what the session's programs leave in it goes with it.
     XS_RUNTIME=$(mktemp -d)
     export XDG_RUNTIME_DIR=$XS_RUNTIME
+    # And a home of its own, set before anything starts (the buses pass theirs on to what they
+    # start: at-spi, dconf): what the session's processes keep in a home, such as dconf's
+    # settings, Mesa's shader cache or fontconfig's, goes with the scratch folder, never into
+    # the user's.
+    XS_HOME=$(mktemp -d)
+    export HOME=$XS_HOME XDG_CONFIG_HOME=$XS_HOME/.config XDG_CACHE_HOME=$XS_HOME/.cache \
+        XDG_DATA_HOME=$XS_HOME/.local/share XDG_STATE_HOME=$XS_HOME/.local/state
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
     # And a session bus, where it lies for a login. Without one, libdbus starts a bus of its
     # own for the display, which outlives the session, and Qt 6.8's X11 platform leaves its
     # desktop-portal query unanswered, which the leak checker reports.
@@ -113,9 +122,15 @@ xs_start() {
         xs_until 100 0.05 test -S "$XS_RUNTIME/bus" || true
         export DBUS_SESSION_BUS_ADDRESS="unix:path=$XS_RUNTIME/bus"
     fi
-    # Xvfb picks a free display itself and writes its number, so tests in parallel never share one;
-    # a server that ends at once (another test's server going away on the same number at that
-    # moment) is started again.
+    # Xvfb picks a free display itself and writes its number, so tests in parallel never share one
+    # (with FR_DISPLAY, the first free one from that number up: on a machine shared with others,
+    # a range of numbers of its own); a server that ends at once (another test's server going
+    # away on the same number at that moment) is started again.
+    if [[ ! "${FR_DISPLAY:-0}" =~ ^[0-9]+$ ]]; then
+        echo "FR_DISPLAY must be a display number, such as 100, not \"$FR_DISPLAY\"" >&2
+        xs_stop
+        return 1
+    fi
     local attempt
     for attempt in 1 2 3; do
         _xs_start_xvfb && return 0
@@ -127,18 +142,44 @@ xs_start() {
     return 1
 }
 _xs_start_xvfb() {
-    local numberFile
-    numberFile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
-    XS_XVFB=$!
-    xs_until 100 0.05 test -s "$numberFile" || true
-    export DISPLAY=":$(head -n 1 "$numberFile")"
-    rm -f "$numberFile"
-    [ "$DISPLAY" != ":" ] || return 1
+    if [ -z "${FR_DISPLAY:-}" ]; then
+        _xs_xvfb || return 1
+    else
+        local n
+        for ((n = FR_DISPLAY; n < FR_DISPLAY + 200; n++)); do
+            # A number in use has a lock file, or its Xvfb ends at once.
+            [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || ! _xs_xvfb ":$n" || break
+        done
+        [ -n "${XS_XVFB:-}" ] || return 1
+    fi
     # ./test checks at its end that no display of its run is left (its lock file names Xvfb).
     [ -z "${XS_LEDGER:-}" ] || echo "${DISPLAY#:} $XS_XVFB" >>"$XS_LEDGER"
     xs_until 50 0.1 eval 'xdpyinfo >/dev/null 2>&1' || true
     kill -0 "$XS_XVFB" 2>/dev/null && xdpyinfo >/dev/null 2>&1
+}
+
+# _xs_xvfb [:N]: Xvfb on that display, or on a free one that it picks, with XS_XVFB and DISPLAY
+# once it has written its number; fails when it ended before (its display taken).
+_xs_xvfb() {
+    local numberFile
+    numberFile=$(mktemp)
+    Xvfb "$@" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberFile" >/dev/null 2>&1 &
+    XS_XVFB=$!
+    xs_until 100 0.05 _xs_told_or_gone "$numberFile" "$XS_XVFB" || true
+    export DISPLAY=":$(head -n 1 "$numberFile")"
+    rm -f "$numberFile"
+    [ "$DISPLAY" = ":" ] || return 0
+    xs_end "$XS_XVFB"
+    XS_XVFB=
+    return 1
+}
+# _xs_told_or_gone FILE PID: FILE holds something, or PID has ended (gone, or waiting to be reaped).
+_xs_told_or_gone() {
+    local stat
+    [ -s "$1" ] && return 0
+    stat=$(cat "/proc/$2/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    [ "${stat%% *}" = Z ]
 }
 
 # xs_launch BINARY: starts it in the current folder; its standard error goes to $XS_LOG. Its

@@ -29,6 +29,22 @@ const fr::Layout kLayout = {
     {"List1", fr::Kind::ListBox, "", 150, 3300, 1200, 900, {}, {}, 2},
 };
 
+// Values with captions beside them, above them, or none: a label that starts blank is a value.
+const fr::Layout kCaptioned = {
+    {"Form1", fr::Kind::Form, "Form1", 60, 345, 6000, 4500, {}, {}, -1},
+    {"Label4", fr::Kind::Label, "У меня", 150, 150, 1200, 450, {}, {}, 3},
+    {"Label3", fr::Kind::Label, " ", 1500, 150, 1200, 450, {}, {}, 2},
+    {"Label5", fr::Kind::Label, "очков", 2850, 60, 900, 600, {}, {}, 4},
+    {"Label6", fr::Kind::Label, "Результат :", 150, 900, 2400, 450, {}, {}, 5},
+    {"Label1", fr::Kind::Label, "", 150, 1450, 2400, 450, {}, {}, 1},
+    {"Label7", fr::Kind::Label, "Корень Х1=", 150, 2200, 1500, 450, {}, {}, 6},
+    {"Label2", fr::Kind::Label, "", 1700, 2200, 2000, 450, {}, {}, 0},
+    {"Label8", fr::Kind::Label, "", 150, 3000, 1500, 450, {}, {}, 7},
+    {"Label9", fr::Kind::Label, "", 1700, 3000, 1500, 450, {}, {}, 8},
+    {"Label10", fr::Kind::Label, "Далеко", 4300, 2200, 1500, 450, {}, {}, 9},
+    {"Command1", fr::Kind::CommandButton, "Ещё", 150, 3700, 1200, 450, {}, {}, 10},
+};
+
 // The handlers of the clicks, one after the other.
 using Clicks = std::vector<std::function<void(fr::Form&)>>;
 
@@ -42,6 +58,9 @@ private slots:
     void init() { fr::test::resetRuntime(); }
     void handlerChangesAreAnnounced_data();
     void handlerChangesAreAnnounced();
+    void valuesAreToldWithTheirCaptions_data();
+    void valuesAreToldWithTheirCaptions();
+    void noTableNameIsSpoken();
     void whatTheFocusSaysIsNotAnnouncedAgain_data();
     void whatTheFocusSaysIsNotAnnouncedAgain();
     void announcingShowsNothingAndKeepsTheFocus();
@@ -88,7 +107,13 @@ void AccessibilityTest::handlerChangesAreAnnounced_data()
     QTest::newRow("each click its own message, only its own changes")
         << Clicks{caption("Label2", "Один"), [](fr::Form& f) { f.textBox("Text2").setText("2"); }}
         << QStringList{"Один", "2"};
-    QTest::newRow("a caption written as it was") << Clicks{caption("Label1", "Всего очков:")} << QStringList{};
+    QTest::newRow("a caption written as it was, once and again")
+        << Clicks{caption("Label2", "Ты выиграл!"), caption("Label2", "Ты выиграл!")} << QStringList{"Ты выиграл!", "Ты выиграл!"};
+    QTest::newRow("a text written as it was")
+        << Clicks{[](fr::Form& f) { f.textBox("Text1").setText("0"); }} << QStringList{"Всего очков: 0"};
+    QTest::newRow("what the handler did not write, though it shows")
+        << Clicks{[](fr::Form& f) { f.label("Label2").setCaption("Ты выиграл!"); }, [](fr::Form& f) { f.textBox("Text2").setText("4"); }}
+        << QStringList{"Ты выиграл!", "4"};
     QTest::newRow("a caption written and written back")
         << Clicks{[](fr::Form& f) {
                f.label("Label2").setCaption("Промежуточный");
@@ -132,7 +157,26 @@ void AccessibilityTest::handlerChangesAreAnnounced_data()
                   [](fr::Form& f) { f.Cls(); f.Print("5"); f.Print("8"); },
                   [](fr::Form& f) { f.Cls(); f.Print("5"); f.Print("8"); },
                   [](fr::Form& f) { f.Cls(); }}
-        << QStringList{"5. 9", "5. 8"};
+        << QStringList{"5. 9", "5. 8", "5. 8"};
+    // An axis printed from the bottom up reads from the top down; a number printed across the
+    // edge is not read, and one printed on the same row reads after what lies left of it; each
+    // number is said, also where another axis said it.
+    QTest::newRow("printed lines in reading order, what shows")
+        << Clicks{[](fr::Form& f) {
+               fr::PictureBox& p = f.pictureBox("Picture1");
+               p.Scale(-4, 10, 4, -10);
+               for (int i : {-10, 0, 5, 10}) {
+                   p.PSet(0, float(i));
+                   p.Print(i);
+               }
+               for (int i : {4, 2, -4}) {
+                   p.PSet(float(i), 0);
+                   p.Print(i);
+               }
+               p.PSet(0, -5);
+               p.Print(2);
+           }}
+        << QStringList{"10. 5. -4. 0. 2. 2"};
 }
 
 void AccessibilityTest::handlerChangesAreAnnounced()
@@ -151,6 +195,81 @@ void AccessibilityTest::handlerChangesAreAnnounced()
     QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(form)));
     QCOMPARE(announcedBy(form, clicks), told);
     QVERIFY(fr::test::waitForPictures());
+}
+
+void AccessibilityTest::valuesAreToldWithTheirCaptions_data()
+{
+    QTest::addColumn<Clicks>("clicks");
+    QTest::addColumn<QStringList>("told");
+    const auto caption = [](const char* label, const char* text) {
+        return [=](fr::Form& f) { f.label(label).setCaption(text); };
+    };
+    QTest::newRow("left and right on its row") << Clicks{caption("Label3", "16")} << QStringList{"У меня 16 очков"};
+    QTest::newRow("above it") << Clicks{caption("Label1", "9")} << QStringList{"Результат : 9"};
+    QTest::newRow("left, the one beyond it on the row too far") << Clicks{caption("Label2", "2")} << QStringList{"Корень Х1= 2"};
+    QTest::newRow("the same result twice")
+        << Clicks{caption("Label2", "2"), caption("Label2", "2")} << QStringList{"Корень Х1= 2", "Корень Х1= 2"};
+    QTest::newRow("a value beside a value") << Clicks{caption("Label9", "7")} << QStringList{"7"};
+    QTest::newRow("a caption hidden is not said")
+        << Clicks{[](fr::Form& f) {
+               f.label("Label4").setVisible(false);
+               f.label("Label3").setCaption("16");
+           }}
+        << QStringList{"16 очков"};
+    QTest::newRow("a caption as it reads now")
+        << Clicks{caption("Label6", "Итог:"), caption("Label1", "9")} << QStringList{"Итог:", "Итог: 9"};
+    QTest::newRow("two values alike, each with its captions")
+        << Clicks{[](fr::Form& f) {
+               f.label("Label2").setCaption("-1");
+               f.label("Label1").setCaption("-1");
+           }}
+        << QStringList{"Корень Х1= -1. Результат : -1"};
+}
+
+void AccessibilityTest::valuesAreToldWithTheirCaptions()
+{
+    QFETCH(Clicks, clicks);
+    QFETCH(QStringList, told);
+    fr::Form form(kCaptioned);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(form)));
+    QCOMPARE(announcedBy(form, clicks), told);
+}
+
+// Every object a screen reader meets in the window, and every name it reads there: no table name
+// but the window's own caption, "Form1".
+void AccessibilityTest::noTableNameIsSpoken()
+{
+    fr::Form form(kLayout);
+    form.listBox("List1").AddItem("Тигры");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(fr::test::windowOf(form)));
+    QStringList tableNames;
+    for (const fr::Row& row : kLayout)
+        tableNames << QString::fromUtf8(row.name);
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(fr::test::windowOf(form));
+    QCOMPARE(window->text(QAccessible::Name), QString("Form1"));
+    std::vector<QAccessibleInterface*> todo;
+    for (int i = 0; i < window->childCount(); ++i)
+        todo.push_back(window->child(i));
+    int met = 0;
+    while (!todo.empty()) {
+        QAccessibleInterface* a = todo.back();
+        todo.pop_back();
+        if (!a)
+            continue;
+        ++met;
+        for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value, QAccessible::Help}) {
+            const QString said = a->text(t);
+            for (const QString& name : tableNames) {
+                if (said.contains(name))
+                    QFAIL(qPrintable(QString("an object of role %1 says \"%2\"").arg(int(a->role())).arg(said)));
+            }
+        }
+        for (int i = 0; i < a->childCount(); ++i)
+            todo.push_back(a->child(i));
+    }
+    QVERIFY(met >= int(kLayout.size()) - 1);
 }
 
 void AccessibilityTest::whatTheFocusSaysIsNotAnnouncedAgain_data()
@@ -227,6 +346,11 @@ void AccessibilityTest::announcingShowsNothingAndKeepsTheFocus()
 // itself; Orca then never names the box. Typing is still echoed.
 void AccessibilityTest::focusArrivingInATextBoxComesFirst()
 {
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // Qt 6.4 hands its events to an update handler only while the platform's accessibility is
+    // on, which only Qt's private side can switch on offscreen; Orca's tests hear it there.
+    QSKIP("Qt before 6.8 passes update handlers by while no screen reader listens");
+#endif
     fr::Form form(kLayout);
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(form)));
@@ -371,6 +495,46 @@ void AccessibilityTest::printedLinesAreTheSurfacesText()
     QCOMPARE(lines.back(), QString::number(lines.size() - 2));
     form.Cls();
     QCOMPARE(textOf(window), QString());
+    // An axis printed from the bottom up reads from the top down, the numbers on the other
+    // axis's row in their place among them, from the left; what is printed across the bottom or
+    // the right edge, or on the far side of the left one, is not read; a number cut at the right
+    // edge reads as far as it shows.
+    picture.Cls();
+    picture.Scale(-4, 10, 4, -10);
+    for (int i = -10; i <= 10; i += 5) {
+        picture.PSet(0, float(i));
+        picture.Print(i);
+    }
+    for (float x : {4.0f, -2.0f, -4.5f}) {
+        picture.PSet(x, 0);
+        picture.Print(x == -2.0f ? "-2" : "9");
+    }
+    picture.PSet(0, -2.5f);
+    picture.Print("1234567890123456789012345678901234567890");
+    const QStringList shown = textOf(pictureWidget).split('\n');
+    QCOMPARE(shown.mid(0, 4), (QStringList{"10", "5", "-2", "0"}));
+    QCOMPARE(shown.at(5), QString("-5"));
+    QCOMPARE(shown.size(), 6);
+    QVERIFY2(shown.at(4).size() > 2 && shown.at(4).size() < 40 && QString("1234567890123456789012345678901234567890").startsWith(shown.at(4)),
+        qPrintable(shown.at(4)));
+    // A line is its text without the break after it, which a screen reader would measure on the
+    // next row: "0" ends where it ends, also asked at the break before it; from its end a reader
+    // goes on to the next line; lines before and after it.
+    QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(pictureWidget)->textInterface();
+    const int zero = int(QString("10\n5\n-2\n").size());
+    int start = -1, end = -1;
+    for (int offset : {zero - 1, zero}) {
+        QCOMPARE(text->textAtOffset(offset, QAccessible::LineBoundary, &start, &end), QString("0"));
+        QCOMPARE(std::pair(start, end), std::pair(zero, zero + 1));
+        QCOMPARE(text->characterRect(end).top(), text->characterRect(start).top());
+    }
+    QCOMPARE(text->textAtOffset(end, QAccessible::LineBoundary, &start, &end), shown.at(4));
+    QCOMPARE(start, zero + 2);
+    QCOMPARE(text->textAtOffset(0, QAccessible::LineBoundary, &start, &end), QString("10"));
+    QCOMPARE(text->textAtOffset(text->characterCount(), QAccessible::LineBoundary, &start, &end), QString("-5"));
+    QCOMPARE(text->textBeforeOffset(zero, QAccessible::LineBoundary, &start, &end), QString("-2"));
+    QCOMPARE(text->textAfterOffset(zero, QAccessible::LineBoundary, &start, &end), shown.at(4));
+    QCOMPARE(text->textAfterOffset(text->characterCount() - 1, QAccessible::LineBoundary, &start, &end), QString());
 }
 
 FR_TEST_MAIN(AccessibilityTest)

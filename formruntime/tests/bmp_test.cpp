@@ -384,11 +384,13 @@ void BmpTest::cancelled()
     QFETCH(QByteArray, bytes);
     BmpOnDisk disk(bytes);
     CancelFlag cancel{true};
-    const DecodeResult stopped = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, &cancel);
+    WorkMeter cancelled(&cancel);
+    const DecodeResult stopped = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, &cancelled);
     QVERIFY(!stopped);
     QCOMPARE(stopped.why(), QStringLiteral("cancelled"));
     cancel = false;
-    const DecodeResult image = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, &cancel);
+    WorkMeter goesOn(&cancel);
+    const DecodeResult image = bmp::decode(disk.file(), QSize(), kDecodeBudgetBytes, &goesOn);
     QVERIFY2(image, qPrintable(image.why()));
 }
 

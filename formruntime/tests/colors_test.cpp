@@ -33,6 +33,15 @@ const fr::Layout kGreenWindow = {
     {"OnGreen", fr::Kind::Label, "На зелёном", 1500, 150, 2400, 450, kBold, {.backStyle = fr::BackStyle::Transparent}, -1},
 };
 
+// Designs that fall short of 7:1, and one that does not.
+const fr::Layout kDesigns = {
+    {"Form1", fr::Kind::Form, "Form1", 60, 345, 6000, 3000, kBold, {}, -1},
+    {"Roots", fr::Kind::Label, "2", 150, 150, 2400, 450, kBold, {.fore = 0x00C000C0, .back = 0x00FF8080}, -1},
+    {"RedOnOrange", fr::Kind::OptionButton, "Сложение", 150, 750, 2400, 450, kBold, {.fore = 0x000000FF, .back = 0x00C0E0FF}, 0},
+    {"BlueCaption", fr::Kind::Label, "Число 1", 150, 1350, 2400, 450, kBold, {.fore = 0x00FF0000}, -1},
+    {"DarkRedText", fr::Kind::TextBox, "12", 150, 1950, 2400, 600, kBold, {.fore = 0x000000C0}, 1},
+};
+
 QPalette darkPalette() { return fr::test::desktopPalettes()[1].palette; }
 
 // What a text of the window shows: a control's caption, or with no name what is printed on the
@@ -67,6 +76,8 @@ private slots:
     void oneFixedSideUnderADarkPalette_data();
     void oneFixedSideUnderADarkPalette();
     void drawingFollowsAPaletteChange();
+    void highContrastGivesWay_data();
+    void highContrastGivesWay();
 
 private:
     QPalette m_startPalette;
@@ -192,6 +203,54 @@ void ColorsTest::drawingFollowsAPaletteChange()
     QCOMPARE(after.pixelColor(red), QColor(Qt::red));
     QCOMPARE(after.pixelColor(green), QColor(0, 128, 0));
     QCOMPARE(form.foreColor(), fr::Color(0x00008000));
+}
+
+void ColorsTest::highContrastGivesWay_data()
+{
+    QTest::addColumn<QPalette>("palette");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<fr::Kind>("kind");
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("ground");
+    const QPalette& light = fr::lightPalette();
+    const QPalette dark = fr::test::desktopPalettes()[2].palette; // high contrast dark
+    const QColor black(Qt::black), white(Qt::white), orange(0xffe0c0), blue(Qt::blue);
+    // Qt 6.4's GTK theme gives its light palette under HighContrast: only the design gives way.
+    QTest::newRow("magenta on blue, 1.6:1: both sides the desktop's") << light << "Roots" << fr::Kind::Label << black << light.color(QPalette::Window);
+    QTest::newRow("red on orange, 3.2:1: the text the desktop's") << light << "RedOnOrange" << fr::Kind::OptionButton << black << orange;
+    QTest::newRow("blue on the desktop's grey, 7.5:1, stays") << light << "BlueCaption" << fr::Kind::Label << blue << light.color(QPalette::Window);
+    QTest::newRow("dark red on white, 6.5:1: the text the desktop's") << light << "DarkRedText" << fr::Kind::TextBox << black << white;
+    QTest::newRow("dark: magenta on blue") << dark << "Roots" << fr::Kind::Label << white << black;
+    QTest::newRow("dark: red on orange") << dark << "RedOnOrange" << fr::Kind::OptionButton << white << black;
+    QTest::newRow("dark: blue on black, 2.4:1") << dark << "BlueCaption" << fr::Kind::Label << white << black;
+}
+
+// Where the desktop asks for high contrast, each design that falls short of 7:1 gives way to the
+// desktop's colors, and once it no longer asks, the design comes back.
+void ColorsTest::highContrastGivesWay()
+{
+    QFETCH(QPalette, palette);
+    QFETCH(QString, name);
+    QFETCH(fr::Kind, kind);
+    QFETCH(QColor, text);
+    QFETCH(QColor, ground);
+    fr::Form form(kDesigns);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(fr::test::windowOf(form)));
+    const fr::test::TextOnGround design = shownText(form, name, kind);
+    QApplication::setPalette(palette);
+    fr::test::askHighContrast(true);
+    const auto noLongerAsked = qScopeGuard([] { fr::test::askHighContrast(false); });
+    const fr::test::TextOnGround now = shownText(form, name, kind);
+    qInfo("%s on %s, %.2f:1 (design %.2f:1)", qPrintable(now.text.name()), qPrintable(now.ground.name()), now.contrast(), design.contrast());
+    QVERIFY(now.contrast() >= 7);
+    QCOMPARE(now.text, text);
+    QCOMPARE(now.ground, ground);
+    fr::test::askHighContrast(false);
+    QApplication::setPalette(fr::lightPalette());
+    const fr::test::TextOnGround back = shownText(form, name, kind);
+    QCOMPARE(back.text, design.text);
+    QCOMPARE(back.ground, design.ground);
 }
 
 FR_TEST_MAIN(ColorsTest)

@@ -124,6 +124,8 @@ private slots:
     void noThreadCanStart_data();
     void noThreadCanStart();
     void failedForMemoryRunsAgainAlone();
+    void sideWork_data();
+    void sideWork();
 };
 
 void DecodePoolTest::deliversOnTheUiThread_data()
@@ -778,6 +780,60 @@ void DecodePoolTest::failedForMemoryRunsAgainAlone()
     const std::vector<std::string> expected = {"0 alone", "1 alone", "1 beside early", "2 alone", "2 beside early", "3 alone"};
     QCOMPARE(runs, expected);
     QCOMPARE(fr::decodePoolStats().ranAgain - againBefore, 2);
+}
+
+// Work a job hands aside runs on another decode thread while the job goes on, where one is free,
+// and in the job's join otherwise; off the decode threads, in join alone.
+void DecodePoolTest::sideWork_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("a thread free") << 0 << true;
+    QTest::newRow("one thread") << 1 << false;
+}
+
+void DecodePoolTest::sideWork()
+{
+    QFETCH(int, threads);
+    QFETCH(bool, beside);
+    if (beside && cores() < 2)
+        QSKIP("one core: nothing runs beside");
+    fr::setDecodeThreadLimit(threads);
+    QObject context;
+    std::atomic<bool> started{false};
+    std::thread::id jobThread, sideThread;
+    bool startedBeforeJoin = false, doneAtJoin = false;
+    const StopDecodesOnExit stop;
+    (void)fr::submitDecode(
+        &context,
+        [&](fr::WorkMeter&) -> fr::DecodeResult {
+            jobThread = std::this_thread::get_id();
+            bool done = false;
+            fr::SideWork side([&] {
+                sideThread = std::this_thread::get_id();
+                started = true;
+                std::this_thread::sleep_for(20ms);
+                done = true;
+            });
+            // Beside, it starts while the job waits; otherwise nothing takes it.
+            startedBeforeJoin = spinUntil([&] { return started.load(); }, beside ? 10s : 300ms);
+            side.join();
+            doneAtJoin = done;
+            return tagged(0);
+        },
+        [](fr::DecodeResult) {});
+    QVERIFY(fr::test::waitForPictures());
+    QCOMPARE(startedBeforeJoin, beside);
+    QCOMPARE(sideThread != jobThread, beside);
+    QVERIFY(doneAtJoin);
+
+    bool ran = false;
+    {
+        fr::SideWork here([&] { ran = true; });
+        QVERIFY(!ran);
+        here.join();
+        QVERIFY(ran);
+    }
 }
 
 FR_TEST_MAIN(DecodePoolTest)

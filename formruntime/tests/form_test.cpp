@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <cstring>
 
 #include "formruntime/form.h"
 #include "formruntime/formof.h"
+#include "formruntime/picture.h"
 #include "frtest.h"
 
 namespace {
@@ -38,6 +40,17 @@ constexpr fr::Row kCompiledLayout[] = {
 };
 
 using Lookup = std::function<void(const fr::Form&)>;
+
+// A group of three option buttons in a frame, between two buttons in the tab order.
+const fr::Layout kOptions = {
+    {"Form1", fr::Kind::Form, "Form1", 0, 0, 6000, 4500, {}, {}, -1},
+    {"Command1", fr::Kind::CommandButton, "До", 150, 150, 1500, 450, {}, {}, 0},
+    {"Frame1", fr::Kind::Frame, "Группа", 150, 750, 3000, 2400, {}, {}, 1},
+    {"Option1", fr::Kind::OptionButton, "Один", 150, 450, 2400, 450, {}, {.in = "Frame1"}, 2},
+    {"Option2", fr::Kind::OptionButton, "Два", 150, 1050, 2400, 450, {}, {.in = "Frame1"}, 3},
+    {"Option3", fr::Kind::OptionButton, "Три", 150, 1650, 2400, 450, {}, {.in = "Frame1"}, 4},
+    {"Command2", fr::Kind::CommandButton, "После", 150, 3300, 1500, 450, {}, {}, 5},
+};
 
 } // namespace
 
@@ -73,6 +86,11 @@ private slots:
     void listIsNamedByTheLabelAboveIt();
     void focusShowsFromTheStart_data();
     void focusShowsFromTheStart();
+    void picturesLieUnderTheOtherControls();
+    void arrowKeysChooseAmongOptionButtons();
+    void tabEntersAnOptionGroupAtItsChosenOrFirst_data();
+    void tabEntersAnOptionGroupAtItsChosenOrFirst();
+    void windowNeverLargerThanTheScreen();
 };
 
 void FormTest::geometryInPixels_data()
@@ -349,8 +367,8 @@ void FormTest::accessibleRolesAndNames()
         {"Label1", QAccessible::StaticText, "Метка"},
         {"Command1", QAccessible::Button, "Первая кнопка"},
         {"Option1", QAccessible::RadioButton, "Один"},
-        {"Image1(0)", QAccessible::Graphic, "Image1(0)"},
-        {"Picture1", QAccessible::Canvas, "Picture1"},
+        {"Image1(0)", QAccessible::Graphic, ""}, // no caption names them, and a table name is no word of the window
+        {"Picture1", QAccessible::Canvas, ""},
         {"Text1", QAccessible::EditableText, "Метка"}, // the label above it
     };
     for (const Expected& e : expected) {
@@ -409,41 +427,52 @@ void FormTest::writtenCaptionsReachTheAccessibilityTree()
 
 void FormTest::textBoxIsNamedByTheLabelAboveIt_data()
 {
-    // Twips: a text box 1500 wide and 450 tall at (1500, 1500), and what stands near it.
+    // Twips: a text box (or a picture box) 1500 wide and 450 tall at (1500, 1500), and what
+    // stands near it.
     QTest::addColumn<QList<int>>("label"); // left, top, width, height; none: no label
+    QTest::addColumn<QString>("caption");  // the label's, in the table
     QTest::addColumn<bool>("inFrame");     // the label stands in a frame, the box does not
     QTest::addColumn<bool>("buttonBetween");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("named");
-    QTest::newRow("just above") << QList<int>{1500, 900, 1500, 450} << false << false << true;
-    QTest::newRow("overlapping its top a little") << QList<int>{1300, 1080, 1700, 435} << false << false << true;
-    QTest::newRow("above, shifted but over its middle") << QList<int>{2000, 900, 1500, 450} << false << false << true;
-    QTest::newRow("above, beside its middle") << QList<int>{2300, 900, 1500, 450} << false << false << false;
-    QTest::newRow("beside it") << QList<int>{0, 1500, 1400, 450} << false << false << false;
-    QTest::newRow("below it") << QList<int>{1500, 2000, 1500, 450} << false << false << false;
-    QTest::newRow("far above") << QList<int>{1500, 0, 1500, 450} << false << false << false;
-    QTest::newRow("a button in between") << QList<int>{1500, 300, 1500, 450} << false << true << false;
-    QTest::newRow("in another container") << QList<int>{300, 300, 1500, 450} << true << false << false;
-    QTest::newRow("no label") << QList<int>{} << false << false << false;
+    const int text = int(fr::Kind::TextBox);
+    QTest::newRow("just above") << QList<int>{1500, 900, 1500, 450} << "Число 1" << false << false << text << true;
+    QTest::newRow("overlapping its top a little") << QList<int>{1300, 1080, 1700, 435} << "Число 1" << false << false << text << true;
+    QTest::newRow("above, shifted but over its middle") << QList<int>{2000, 900, 1500, 450} << "Число 1" << false << false << text << true;
+    QTest::newRow("above, beside its middle") << QList<int>{2300, 900, 1500, 450} << "Число 1" << false << false << text << false;
+    QTest::newRow("beside it") << QList<int>{0, 1500, 1400, 450} << "Число 1" << false << false << text << false;
+    QTest::newRow("below it") << QList<int>{1500, 2000, 1500, 450} << "Число 1" << false << false << text << false;
+    QTest::newRow("far above") << QList<int>{1500, 0, 1500, 450} << "Число 1" << false << false << text << false;
+    QTest::newRow("a button in between") << QList<int>{1500, 300, 1500, 450} << "Число 1" << false << true << text << false;
+    QTest::newRow("in another container") << QList<int>{300, 300, 1500, 450} << "Число 1" << true << false << text << false;
+    QTest::newRow("a value above, blank in the table") << QList<int>{1500, 900, 1500, 450} << " " << false << false << text << false;
+    QTest::newRow("no label") << QList<int>{} << "" << false << false << text << false;
+    QTest::newRow("a picture box, just above") << QList<int>{1500, 900, 1500, 450} << "Число 1" << false << false << int(fr::Kind::PictureBox) << true;
+    QTest::newRow("a picture box, no label") << QList<int>{} << "" << false << false << int(fr::Kind::PictureBox) << false;
 }
 
 void FormTest::textBoxIsNamedByTheLabelAboveIt()
 {
     QFETCH(QList<int>, label);
+    QFETCH(QString, caption);
     QFETCH(bool, inFrame);
     QFETCH(bool, buttonBetween);
+    QFETCH(int, kind);
     QFETCH(bool, named);
+    const QByteArray captionText = caption.toUtf8();
     fr::Layout layout = {{"Form1", fr::Kind::Form, "Form1", 0, 0, 6000, 4500, {}, {}, -1}};
     if (inFrame) // the label inside stands right above the box on the screen
         layout.push_back({"Frame1", fr::Kind::Frame, "Группа", 1200, 600, 3000, 900, {}, {}, -1});
-    layout.push_back({"Text1", fr::Kind::TextBox, "", 1500, 1500, 1500, 450, {}, {}, 0});
+    layout.push_back({"Text1", fr::Kind(kind), "", 1500, 1500, 1500, 450, {}, {}, 0});
     if (!label.isEmpty())
-        layout.push_back({"Label1", fr::Kind::Label, "Число 1", label[0], label[1], label[2], label[3], {}, {.in = inFrame ? "Frame1" : nullptr}, -1});
+        layout.push_back({"Label1", fr::Kind::Label, captionText.constData(), label[0], label[1], label[2], label[3], {}, {.in = inFrame ? "Frame1" : nullptr}, -1});
     if (buttonBetween)
         layout.push_back({"Command1", fr::Kind::CommandButton, "Кнопка", 1500, 900, 1500, 450, {}, {}, 1});
     fr::Form form(layout);
     form.show();
-    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(fr::test::widgetOf(form.textBox("Text1")));
-    QCOMPARE(box->text(QAccessible::Name), named ? QString("Число 1") : QString("Text1"));
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(fr::test::widgetOf(form.control("Text1")));
+    // Unnamed, it has no name at all: its table name is no word of the window's.
+    QCOMPARE(box->text(QAccessible::Name), named ? caption : QString());
     const auto labelledBy = box->relations(QAccessible::Label);
     QCOMPARE(labelledBy.size(), named ? 1 : 0);
     if (!named)
@@ -510,6 +539,140 @@ void FormTest::focusShowsFromTheStart()
     QCOMPARE(fr::test::imageOf(picture), drawing); // the retained drawing is not touched
     if (control == "List1")
         QCOMPARE(form.listBox("List1").listIndex(), -1);
+}
+
+void FormTest::picturesLieUnderTheOtherControls()
+{
+    // A picture at its own size, later in the table than a label and a button and far larger
+    // than its place, over both of them.
+    const fr::Layout layout = {
+        {"Form1", fr::Kind::Form, "Form1", 0, 0, 6000, 4500, {}, {}, -1},
+        {"Label1", fr::Kind::Label, "Надпись", 1500, 1500, 1500, 450, {}, {}, 0},
+        {"Command1", fr::Kind::CommandButton, "Кнопка", 1500, 2250, 1500, 450, {}, {}, 1},
+        {"Image1", fr::Kind::Image, "", 150, 150, 900, 900, {}, {}, -1},
+    };
+    fr::test::ScratchFolder folder;
+    QImage big(300, 250, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    QVERIFY(big.save("big.png"));
+    fr::Form form(layout);
+    int clicks = 0;
+    form.button("Command1").onClick = [&] { ++clicks; };
+    form.show();
+    QWidget* window = fr::test::windowOf(form);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    fr::Image& image = form.image("Image1");
+    image.setPicture(fr::LoadPicture("big.png"));
+    QCOMPARE(QSize(image.width(), image.height()), QSize(300, 250)); // it still takes its size
+    for (const char* name : {"Label1", "Command1"}) {
+        QWidget* w = fr::test::widgetOf(form.control(name));
+        const QPoint middle = w->geometry().center();
+        QVERIFY(fr::test::widgetOf(image)->geometry().contains(middle));
+        QCOMPARE(window->childAt(middle), w);
+    }
+    const QImage shown = window->grab().toImage();
+    QVERIFY(shown.pixelColor(fr::test::widgetOf(form.label("Label1"))->geometry().center()) != QColor(Qt::red));
+    // Through the window, as the window system hands a click on, to whatever lies there.
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, fr::test::widgetOf(form.button("Command1"))->geometry().center());
+    QCOMPARE(clicks, 1);
+}
+
+void FormTest::arrowKeysChooseAmongOptionButtons()
+{
+    fr::Form form(kOptions);
+    std::vector<std::string> clicks;
+    for (const char* name : {"Option1", "Option2", "Option3"})
+        form.optionButton(name).onClick = [&clicks, name] { clicks.push_back(name); };
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(form)));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString("Option1"));
+    QVERIFY(!form.optionButton("Option1").value()); // Tab chooses nothing
+    // Each arrow chooses the button it reaches, also while none is chosen; past the ends nothing moves.
+    const std::vector<std::pair<Qt::Key, const char*>> steps = {
+        {Qt::Key_Down, "Option2"}, {Qt::Key_Down, "Option3"}, {Qt::Key_Down, "Option3"}, {Qt::Key_Up, "Option2"}, {Qt::Key_Up, "Option1"}, {Qt::Key_Up, "Option1"},
+    };
+    for (const auto& [key, reached] : steps) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString(reached));
+        for (const char* name : {"Option1", "Option2", "Option3"})
+            QCOMPARE(form.optionButton(name).value(), std::strcmp(name, reached) == 0);
+    }
+    QCOMPARE(clicks, (std::vector<std::string>{"Option2", "Option3", "Option2", "Option1"}));
+}
+
+void FormTest::tabEntersAnOptionGroupAtItsChosenOrFirst_data()
+{
+    QTest::addColumn<QString>("chosen"); // empty: none; "-Option2": chosen, then cleared
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<QString>("lands");
+    QTest::newRow("none chosen, Tab") << "" << false << "Option1";
+    QTest::newRow("none chosen, Shift+Tab") << "" << true << "Option1";
+    QTest::newRow("the second chosen, Tab") << "Option2" << false << "Option2";
+    QTest::newRow("the last chosen, Shift+Tab") << "Option3" << true << "Option3";
+    QTest::newRow("chosen and cleared, Shift+Tab") << "-Option3" << true << "Option1";
+}
+
+void FormTest::tabEntersAnOptionGroupAtItsChosenOrFirst()
+{
+    QFETCH(QString, chosen);
+    QFETCH(bool, backwards);
+    QFETCH(QString, lands);
+    fr::Form form(kOptions);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(fr::test::windowOf(form)));
+    if (!chosen.isEmpty()) {
+        // Chosen with the arrow keys, where the focus passes through the group first.
+        QWidget* first = fr::test::widgetOf(form.optionButton("Option1"));
+        first->setFocus(Qt::TabFocusReason);
+        while (QApplication::focusWidget()->objectName() != chosen.mid(chosen.startsWith('-') ? 1 : 0))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        if (chosen.startsWith('-'))
+            form.optionButton(chosen.mid(1).toStdString()).setValue(false);
+    }
+    QWidget* from = fr::test::widgetOf(form.button(backwards ? "Command2" : "Command1"));
+    from->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(from, Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), lands);
+    // And out of it again at the next stop, whichever button has the focus.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, backwards ? Qt::ShiftModifier : Qt::NoModifier);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QString(backwards ? "Command1" : "Command2"));
+}
+
+// A form larger than the screen's available area, as a large scale makes it: the window takes
+// that area and the client area, at its own size, scrolls in it, following the focus. One that
+// fits is its own window.
+void FormTest::windowNeverLargerThanTheScreen()
+{
+    fr::Form fits(kLayout);
+    fits.show();
+    QVERIFY(fr::test::windowOf(fits)->isWindow());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    fr::Layout large = kLayout;
+    large.front().width = (available.width() + 200) * 15;
+    large.front().height = (available.height() + 100) * 15;
+    large.push_back({"Far", fr::Kind::CommandButton, "Далеко", large.front().width - 1500, large.front().height - 600, 1200, 450, {}, {}, 8});
+    fr::Form form(large);
+    form.show();
+    QWidget* client = fr::test::windowOf(form);
+    QWidget* window = client->window();
+    QVERIFY(window != client);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY2(available.contains(window->frameGeometry()), qPrintable(QString("%1,%2 %3x%4").arg(window->x()).arg(window->y()).arg(window->width()).arg(window->height())));
+    QCOMPARE(client->size(), QSize(available.width() + 200, available.height() + 100));
+    QCOMPARE(QAccessible::queryAccessibleInterface(window)->role(), QAccessible::Window);
+    QCOMPARE(QAccessible::queryAccessibleInterface(window)->text(QAccessible::Name), QString("Form1"));
+    QWidget* far = fr::test::widgetOf(form.control("Far"));
+    const auto seen = [window](QWidget* w) { return window->rect().contains(QRect(w->mapTo(window, QPoint(0, 0)), w->size())); };
+    QVERIFY(!seen(far));
+    // Tab goes from the last control but one to the far button, which comes into view.
+    fr::test::widgetOf(form.control("Picture1"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), far);
+    QVERIFY(seen(far));
+    // And on round to the first control, with no stop between.
+    QTest::keyClick(far, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), fr::test::widgetOf(form.button("Command1")));
 }
 
 FR_TEST_MAIN(FormTest)

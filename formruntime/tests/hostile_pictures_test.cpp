@@ -23,9 +23,11 @@
 #include "formruntime/form.h"
 #include "formruntime/picture.h"
 #include "frtest.h"
+#include "giffiles.h"
 #include "jpegfiles.h"
 #include "pictures/decodepool.h"
 #include "pngfiles.h"
+#include "tifffiles.h"
 
 namespace {
 
@@ -103,16 +105,13 @@ double promptMs() { return fr::test::underSanitizer() ? 400 : 100; }
 // second of decoding.
 QByteArray heavyJpeg() { return fr::test::jpegOfScans(8000, 8000, 30); }
 
-// The same with a DC scan before its AC scans and every AC scan a first scan, none refining the
-// last bit: libjpeg then guesses the AC terms from the DC terms, so that even at an eighth every
-// scan is decoded, 31 of a million blocks each.
+// The same with a DC scan before its AC scans and every AC scan a first scan of a band of its
+// own, none refining the last bit: libjpeg then guesses the AC terms from the DC terms, so that
+// even at an eighth every scan is decoded, 31 of a million blocks each.
 QByteArray heavyGuessedJpeg()
 {
-    QByteArray jpeg = heavyJpeg();
-    const QByteArray sos("\xFF\xDA", 2);
-    const qsizetype first = jpeg.indexOf(sos);
-    for (qsizetype at = first; at >= 0; at = jpeg.indexOf(sos, at + 2))
-        jpeg[at + 9] = '\x01';
+    QByteArray jpeg = fr::test::jpegOfScans(8000, 8000, 30, false);
+    const qsizetype first = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
     // A million blocks' DC terms, each the table's one code, a 0 bit for no change.
     return jpeg.insert(first, QByteArray("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00", 10) + QByteArray(1000 * 1000 / 8, '\0'));
 }
@@ -260,6 +259,25 @@ void HostilePicturesTest::initTestCase()
     write("segments.jpg", segments);
     write("heavy.jpg", heavyJpeg());
     write("heavy_guessed.jpg", heavyGuessedJpeg());
+    // Work out of proportion to the pixels: a 1 x 1 GIF whose stream runs on for a MB, each code
+    // 4,091 pixels more; arithmetic-coded JPEGs of terms so large that libjpeg takes 6 us a
+    // block; TIFFs of a row a strip; a PGM whose numbers lie behind 100 KiB of spaces.
+    {
+        QImage dot(1, 1, QImage::Format_Indexed8);
+        dot.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+        dot.fill(1);
+        write("gif_runs_past_its_frame.gif", fr::test::gifFile(dot, {.codesPastTheFrame = 700'000}));
+    }
+    write("jpeg_large_terms_2400.jpg", fr::test::jpegOfLargeTerms(2400, 2400));
+    write("jpeg_large_terms_8000.jpg", fr::test::jpegOfLargeTerms(8000, 8000));
+    write("tiff_300000_strips.tif", fr::test::tiffOfStrips(8, 300'000, 1));
+    write("tiff_2000000_strips.tif", fr::test::tiffOfStrips(8, 2'000'000, 1));
+    const fr::test::JpegOptions grey{.width = 64, .height = 48, .colors = fr::test::JpegOptions::Colors::Grey};
+    write("tiff_jpeg.tif", fr::test::tiffOfJpeg(fr::test::jpegFile(grey), 64, 48));
+    fr::test::JpegOptions progressiveGrey = grey;
+    progressiveGrey.progressive = true;
+    write("tiff_progressive_jpeg.tif", fr::test::tiffOfJpeg(fr::test::jpegFile(progressiveGrey), 64, 48));
+    write("pgm_header_of_spaces.pgm", "P2" + QByteArray(100 << 10, ' ') + "\n1 1\n255\n0\n");
     // Special files, also behind links: none may be opened in a way that can block.
     const QByteArray dir = QFile::encodeName(QDir(m_dir.path()).filePath(kFolder));
     QCOMPARE(mkfifo((dir + "/fifo.jpg").constData(), 0644), 0);
@@ -298,7 +316,6 @@ void HostilePicturesTest::eachFile_data()
         qint64 peakMiB = 64;
         const char* ownReason = nullptr; // at own size, where that differs
         qint64 readMiB = 80;
-        bool showsStretched = false; // at an eighth, where its AC scans need not be decoded
     };
     const Row rows[] = {
         {"empty.jpg", Outcome::Refused, "empty"},
@@ -356,13 +373,26 @@ void HostilePicturesTest::eachFile_data()
         {"cap_16385x16384.tif", Outcome::Refused, "too large"},
         {"cut.tif", Outcome::Refused, "Failed to read directory"},
         {"rgba16_6000.png", Outcome::Refused, "Not enough image data"},
-        // 500 scans that each pass every block: within the memory budget and the scan cap, not
-        // the work budget (the second fits the memory at its own size too). Stretched, at an
-        // eighth, they show at once: their scans are all AC scans, which an eighth skips.
-        {"refine500_12800.jpg", Outcome::Refused, "", 64, "too large", 80, true},
-        {"refine500_8000_own.jpg", Outcome::Refused, "too much work", 64, nullptr, 80, true},
+        // 500 scans that each pass every block: within the memory budget and the scan cap; each
+        // refines again a bit already refined, which refuses them at once, stretched as at their
+        // own size (where the first does not fit the memory).
+        {"refine500_12800.jpg", Outcome::Refused, "sends again", 64, "too large"},
+        {"refine500_8000_own.jpg", Outcome::Refused, "sends again"},
         // Within the work budget, about a second of decoding; at its own size 366 MiB.
         {"heavy.jpg", Outcome::Shows, "", 384},
+        // Its stream cut where the frame is full, so that Qt's reader never walks the rest.
+        {"gif_runs_past_its_frame.gif", Outcome::Shows, ""},
+        // Half a second beside the window; the other stopped by the time it takes, 2 s, as much
+        // as the budget holds: it would take 6 s. At its own size 244 MiB.
+        {"jpeg_large_terms_2400.jpg", Outcome::Shows, ""},
+        {"jpeg_large_terms_8000.jpg", Outcome::Refused, "too much work", 300},
+        // A strip costs libtiff 0.2 us: 300,000 of them 60 ms, counted; more than any writer
+        // makes, refused at once, before libtiff reads the header.
+        {"tiff_300000_strips.tif", Outcome::Shows, ""},
+        {"tiff_2000000_strips.tif", Outcome::Refused, "more strips or tiles than any writer makes"},
+        {"tiff_jpeg.tif", Outcome::Shows, ""},
+        {"tiff_progressive_jpeg.tif", Outcome::Refused, "progressive"},
+        {"pgm_header_of_spaces.pgm", Outcome::Refused, "no PNM header within 64 KiB"},
         {"fill.jpg", Outcome::Refused, "fill", 64, nullptr, 1},
         {"segments.jpg", Outcome::Refused, "segments", 64, nullptr, 1},
         // Damaged PNGs: libpng's message goes into the reason, never to the terminal.
@@ -397,7 +427,7 @@ void HostilePicturesTest::eachFile_data()
     for (const Row& row : rows) {
         if (!tiff && (QByteArray(row.file).startsWith("tiff") || QByteArray(row.file).endsWith(".tif")))
             continue;
-        QTest::addRow("%s stretched", row.file) << QString(row.file) << true << (row.showsStretched ? Outcome::Shows : row.outcome)
+        QTest::addRow("%s stretched", row.file) << QString(row.file) << true << row.outcome
                                                 << QString(row.reason) << row.peakMiB << row.readMiB;
         QTest::addRow("%s own size", row.file) << QString(row.file) << false << row.outcome
                                                << QString(row.ownReason ? row.ownReason : row.reason) << row.peakMiB << row.readMiB;
@@ -500,6 +530,21 @@ void HostilePicturesTest::showsWhatOtherViewersShow_data()
     // One rule in every format: an index past the palette shows black.
     QTest::newRow("GIF index past its table") << "gif_index_past_palette.gif"
                                               << pixelsOf({4, 1}, {0xFFFF0000, 0xFF0000FF, 0xFF000000, 0xFF000000});
+    // A stream cut where its frame is full loses none of the frame, in rows or interlaced.
+    const QList<QRgb> table = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000};
+    QImage indexed(5, 9, QImage::Format_Indexed8);
+    indexed.setColorTable(table);
+    QList<QRgb> lights;
+    for (int y = 0; y < indexed.height(); ++y)
+        for (int x = 0; x < indexed.width(); ++x) {
+            indexed.scanLine(y)[x] = uchar((x + 2 * y) % 5);
+            lights += table[(x + 2 * y) % 5];
+        }
+    for (const bool interlaced : {false, true}) {
+        const QString name = interlaced ? "gif_interlaced_runs_on.gif" : "gif_runs_on.gif";
+        write(name, fr::test::gifFile(indexed, {.codesPastTheFrame = 5000, .interlaced = interlaced}));
+        QTest::addRow("GIF whose stream runs on%s", interlaced ? ", interlaced" : "") << name << pixelsOf({5, 9}, lights);
+    }
     QList<QRgb> png(256, 0xFF000000);
     png[0] = 0xFFFF0000;
     png[1] = 0xFF0000FF;

@@ -1,25 +1,37 @@
 // Pictures as the runtime loads and shows them: decoded at the frame's size through the JPEG
 // decoder's scaling, turned upright by the orientation tag, found by case-insensitive path
-// parts, and refused with one plain warning line when unreadable.
+// parts, and refused with one plain warning line when unreadable, their place showing the
+// broken-picture sign and the reason.
 
+#include <QAccessible>
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QImageWriter>
+#include <QToolTip>
+#include <QTransform>
 #include <QtEndian>
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <formruntime/form.h>
 #include <formruntime/picture.h>
 #include <bmpfiles.h>
+#include <colorprofiles.h>
 #include <coveringdecode.h>
+#include <decodedpictures.h>
+#include <eighthcheck.h>
 #include <frtest.h>
 #include <jpegfiles.h>
 #include <pngfiles.h>
 
 #include "controls/imagewidget.h"
+#include "drawing/colors.h"
+#include "pictures/decodepool.h"
 #include "pictures/jpegcodec.h"
 #include "pictures/picturedata.h"
 #include "pictures/picturefile.h"
@@ -95,18 +107,56 @@ QByteArray withoutScans(QByteArray jpeg, const std::function<bool(int id, int ss
     return jpeg;
 }
 
-// The file with the first AC scan of a component that is not a refinement sent times more,
-// right after itself: a first scan sets its terms anew, so the picture stays the same.
-QByteArray withAcScanRepeated(QByteArray jpeg, int component, int times)
+// A progression that sends the DC terms in one scan and then each AC term of each component
+// in a scan of its own: 190 scans, as heavy as a lawful file gets short of the scan cap.
+std::vector<test::JpegOptions::Scan> termByTerm()
 {
-    for (qsizetype at = jpeg.indexOf(QByteArray("\xFF\xDA", 2)); at >= 0; at = jpeg.indexOf(QByteArray("\xFF\xDA", 2), at + 2)) {
-        const int n = uchar(jpeg[at + 4]);
-        if (n != 1 || uchar(jpeg[at + 5]) != component || uchar(jpeg[at + 7]) == 0 || uchar(jpeg[at + 9]) >> 4 != 0)
-            continue;
-        const qsizetype end = scanEnd(jpeg, at);
-        return jpeg.insert(end, jpeg.mid(at, end - at).repeated(times));
-    }
-    return {};
+    std::vector<test::JpegOptions::Scan> script{{.components = {0, 1, 2}}};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 1; k < 64; ++k)
+            script.push_back({.components = {c}, .ss = k, .se = k});
+    return script;
+}
+
+// The place of the file's scan'th scan header (0 the first).
+qsizetype scanAt(const QByteArray& jpeg, int scan)
+{
+    qsizetype at = -1;
+    for (int i = 0; i <= scan && (i == 0 || at >= 0); ++i)
+        at = jpeg.indexOf(QByteArray("\xFF\xDA", 2), at + 1);
+    return at;
+}
+
+// The file with the components its scan'th scan names at places a and b swapped, tables and all.
+QByteArray withScanComponentsSwapped(QByteArray jpeg, int scan, int a, int b)
+{
+    const qsizetype at = scanAt(jpeg, scan) + 5;
+    for (int i = 0; i < 2; ++i)
+        std::swap(jpeg[at + 2 * a + i], jpeg[at + 2 * b + i]);
+    return jpeg;
+}
+
+// The file with its scan'th scan's entropy-coded data cut to half, the markers after it kept.
+QByteArray withScanCut(QByteArray jpeg, int scan)
+{
+    const qsizetype at = scanAt(jpeg, scan), data = at + 2 + ((uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]));
+    const qsizetype end = scanEnd(jpeg, at), half = data + (end - data) / 2;
+    return jpeg.remove(half, end - half);
+}
+
+// The file with a segment (marker and body) put before its scan'th scan, taken from where it
+// was when moved.
+QByteArray withSegmentBeforeScan(QByteArray jpeg, const QByteArray& segment, int scan, bool moved)
+{
+    if (moved)
+        jpeg.remove(jpeg.indexOf(segment), segment.size());
+    return jpeg.insert(scanAt(jpeg, scan), segment);
+}
+
+// An Adobe segment with its transform: 0 for RGB or CMYK, 1 YCbCr, 2 YCCK.
+QByteArray adobeSegment(int transform)
+{
+    return QByteArray("\xFF\xEE\x00\x0E" "Adobe\x00\x64\x00\x00\x00\x00", 15) + char(transform);
 }
 
 // The largest difference of a color channel between two pictures of one size.
@@ -120,6 +170,19 @@ int largestDifference(const QImage& a, const QImage& b)
         }
     }
     return largest;
+}
+
+// Smooth colors to the edges of sRGB, as a photograph's, with the dark blue corner of a sky.
+QImage colorful(QSize size, bool translucent = false)
+{
+    QImage image(size, translucent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int r = x * 255 / size.width(), g = y * 255 / size.height(), b = 128 + (x + y) % 128;
+            image.setPixel(x, y, qRgba(r, g, b, translucent ? 128 + (x * y) % 128 : 255));
+        }
+    image.setPixel(0, 0, qRgb(0, 0, 128));
+    return image;
 }
 
 } // namespace
@@ -176,6 +239,53 @@ private slots:
         plain.setPicture(frame.picture());
         QCOMPARE(widget(plain)->shown().size(), QSize(1600, 1200));
         QCOMPARE(plain.picture().path(), frame.picture().path());
+    }
+
+    // A reduction by a factor that does not divide the picture's size ends in a last column and
+    // row that hold less than a whole pixel of it, and weigh only what they hold: a picture one
+    // pixel wider and taller than eight times the frame, its last column red and its last row
+    // blue, shows them as an eighth of the frame's last pixels, as the whole picture scaled
+    // into the frame does, not as all of them.
+    void reductionsLastBlockWeighsWhatItHolds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("tolerance"); // of each channel against the whole picture scaled
+        QImage edged(QSize(159, 191) * 8 + QSize(1, 1), QImage::Format_RGB32);
+        edged.fill(Qt::white);
+        for (int y = 0; y < edged.height(); ++y)
+            edged.setPixel(edged.width() - 1, y, qRgb(255, 0, 0));
+        for (int x = 0; x < edged.width(); ++x)
+            edged.setPixel(x, edged.height() - 1, qRgb(0, 0, 255));
+        QTest::newRow("BMP reduced by 8") << test::bmpFile(edged) << 1;
+        QTest::newRow("PNG reduced by 8") << encoded(edged, "PNG") << 1;
+        // JPEG's own error at a sharp edge, and its color at half resolution, come on top.
+        const QByteArray jpeg = encoded(edged, "JPEG", 100);
+        QTest::newRow("JPEG at an eighth") << jpeg << 24;
+        QTest::newRow("progressive JPEG at an eighth") << test::progressiveCopy(jpeg) << 24;
+        // Stored on its side and turned upright by its tag: the partial column is a row there.
+        const QByteArray sideways = encoded(edged.transformed(QTransform().rotate(90)), "JPEG", 100);
+        QTest::newRow("JPEG turned upright") << test::withOrientation(sideways, 6, false) << 24;
+    }
+    void reductionsLastBlockWeighsWhatItHolds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, tolerance);
+        writeFile("edged", bytes);
+        Form form(kLayout);
+        form.show();
+        Image& frame = form.image("Frame");
+        frame.setPicture(LoadPicture("edged"));
+        QVERIFY(test::waitForPictures());
+        const QImage shown = test::shownImage(frame);
+        QCOMPARE(shown.size(), QSize(159, 191));
+        Image& plain = form.image("Plain");
+        plain.setPicture(frame.picture());
+        QVERIFY(test::waitForPictures());
+        const QImage whole = pixels::scaled(test::shownImage(plain), shown.size());
+        QVERIFY2(largestDifference(shown, whole) <= tolerance, qPrintable(QString::number(largestDifference(shown, whole))));
+        // The last pixels take an eighth of the edge's color, not all of it.
+        QVERIFY(qGreen(shown.pixel(158, 10)) > 200);
+        QVERIFY(qGreen(shown.pixel(10, 190)) > 200);
     }
 
     void orientationTagShowsUpright_data()
@@ -252,43 +362,65 @@ private slots:
         }
     }
 
-    void unreadablePictureWarnsOnce_data()
+    // A picture that cannot be shown, whether LoadPicture finds it out or the decode does: one
+    // warning line, and in its place the broken-picture sign with the line's words as the
+    // tooltip and the accessible description, in the place's size before the picture came.
+    void unreadablePictureWarnsOnceAndSaysSo_data()
     {
         const QByteArray jpeg = jpegBytes(quadrants(QSize(640, 480)));
         const QByteArray bmp = encoded(quadrants(QSize(64, 48)), "BMP");
-        QTest::addColumn<QByteArray>("bytes"); // empty: a folder in the file's place
+        QTest::addColumn<QString>("make"); // what stands under the name: a file of bytes, a folder, a pipe or nothing
+        QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("name");
-        QTest::newRow("folder") << QByteArray() << "pic.jpg";
-        QTest::newRow("empty file") << QByteArray("") << "pic.jpg";
-        QTest::newRow("JPEG cut in its data") << jpeg.left(jpeg.size() / 2) << "pic.jpg";
-        QTest::newRow("JPEG cut in its header") << jpeg.left(120) << "pic.jpg";
-        QTest::newRow("JPEG claiming 65000 x 65000") << test::withClaimedSize(jpeg, 65000, 65000) << "pic.jpg";
-        QTest::newRow("JPEG claiming 20000 x 20000") << test::withClaimedSize(jpeg, 20000, 20000) << "pic.jpg";
-        QTest::newRow("BMP cut in its rows") << bmp.left(bmp.size() - 200) << "pic.bmp";
+        QTest::newRow("missing") << "nothing" << QByteArray() << "pic.jpg";
+        QTest::newRow("folder") << "folder" << QByteArray() << "pic.jpg";
+        QTest::newRow("named pipe") << "pipe" << QByteArray() << "pic.jpg";
+        QTest::newRow("empty file") << "file" << QByteArray("") << "pic.jpg";
+        QTest::newRow("text under a picture's name") << "file" << QByteArray("no picture at all\n") << "pic.bmp";
+        QTest::newRow("JPEG cut in its data") << "file" << jpeg.left(jpeg.size() / 2) << "pic.jpg";
+        QTest::newRow("JPEG cut in its header") << "file" << jpeg.left(120) << "pic.jpg";
+        QTest::newRow("JPEG claiming 65000 x 65000") << "file" << test::withClaimedSize(jpeg, 65000, 65000) << "pic.jpg";
+        QTest::newRow("JPEG claiming 20000 x 20000") << "file" << test::withClaimedSize(jpeg, 20000, 20000) << "pic.jpg";
+        QTest::newRow("BMP cut in its rows") << "file" << bmp.left(bmp.size() - 200) << "pic.bmp";
         // Large enough that the frame shows an eighth, which reads the scans apart.
         const QByteArray progressive = test::jpegFile({.width = 1280, .height = 1536, .progressive = true, .restartRows = 4});
-        QTest::newRow("progressive JPEG cut in its data") << progressive.left(progressive.size() * 2 / 3) << "pic.jpg";
-        QTest::newRow("progressive JPEG, DC scan's restart markers out of order") << withRestartsSwapped(progressive, 0) << "pic.jpg";
-        QTest::newRow("progressive JPEG, AC scan's restart markers out of order") << withRestartsSwapped(progressive, 1) << "pic.jpg";
+        QTest::newRow("progressive JPEG cut in its data") << "file" << progressive.left(progressive.size() * 2 / 3) << "pic.jpg";
+        QTest::newRow("progressive JPEG, DC scan's restart markers out of order") << "file" << withRestartsSwapped(progressive, 0) << "pic.jpg";
+        QTest::newRow("progressive JPEG, AC scan's restart markers out of order") << "file" << withRestartsSwapped(progressive, 1) << "pic.jpg";
+        // So costly that at its own size it is decoded beside the window, its place taking the
+        // size it claims until the decode fails.
+        const QByteArray large = test::jpegFile({.width = 3000, .height = 3000, .progressive = true});
+        QTest::newRow("large progressive JPEG cut in its data") << "file" << large.left(large.size() * 2 / 3) << "pic.jpg";
     }
-    void unreadablePictureWarnsOnce()
+    void unreadablePictureWarnsOnceAndSaysSo()
     {
+        QFETCH(QString, make);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, name);
-        if (bytes.isNull())
+        if (make == "folder")
             QVERIFY(QDir().mkdir(name));
-        else
+        else if (make == "pipe")
+            QCOMPARE(mkfifo(QFile::encodeName(name).constData(), 0644), 0);
+        else if (make == "file")
             writeFile(name, bytes);
         Form form(kLayout);
         form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(test::windowOf(form)));
         for (const char* control : {"Frame", "Plain"}) {
             Image& image = form.image(control);
-            // A picture shown before: the unreadable one replaces it with none.
+            QWidget* place = test::widgetOf(image);
+            QAccessibleInterface* said = QAccessible::queryAccessibleInterface(place);
+            QVERIFY(said);
+            // A picture shown before: the unreadable one replaces it.
             writeFile("good.jpg", jpegBytes(quadrants(QSize(32, 32))));
             image.setPicture(LoadPicture("good.jpg"));
             QVERIFY(test::waitForPictures());
             QVERIFY(!image.picture().isNone());
             QFile::remove("good.jpg");
+            const QSize before = place->size();
+            const QString nameBefore = said->text(QAccessible::Name);
+            image.setPicture(Picture());
+            const QImage empty = place->grab().toImage();
 
             QString text;
             {
@@ -301,7 +433,51 @@ private slots:
             QVERIFY(widget(image)->shown().isNull());
             const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
             QVERIFY2(lines.size() == 1, qPrintable(QStringLiteral("%1: %2").arg(control, text)));
-            QVERIFY2(lines[0].contains(name), qPrintable(lines[0]));
+            QVERIFY2(lines[0].startsWith("warning: cannot load picture \"" + name + "\": "), qPrintable(lines[0]));
+            const QString words = lines[0].mid(QString("warning: ").size());
+
+            QCOMPARE(place->size(), before);
+            // The sign: in the text color of what the place stands on, small and in the middle.
+            const QImage sign = place->grab().toImage();
+            QCOMPARE(sign.size(), empty.size());
+            const QColor ink = place->palette().color(QPalette::WindowText);
+            QRect inked;
+            int solid = 0;
+            for (int y = 0; y < sign.height(); ++y) {
+                for (int x = 0; x < sign.width(); ++x) {
+                    if (sign.pixel(x, y) == empty.pixel(x, y))
+                        continue;
+                    inked |= QRect(x, y, 1, 1);
+                    if (QColor(sign.pixel(x, y)) == ink && contrastRatio(ink, QColor(empty.pixel(x, y))) >= 4.5)
+                        ++solid;
+                }
+            }
+            QVERIFY2(solid > 60, qPrintable(QString::number(solid)));
+            QVERIFY2(inked.width() <= 22 && inked.height() <= 17, qPrintable(QStringLiteral("%1 x %2").arg(inked.width()).arg(inked.height())));
+            QVERIFY2(qAbs(inked.center().x() - sign.rect().center().x()) <= 2 && qAbs(inked.center().y() - sign.rect().center().y()) <= 2,
+                     control);
+
+            // The reason, as the tooltip shows it and a screen reader reads it; the place keeps its name.
+            QHelpEvent hover(QEvent::ToolTip, place->rect().center(), place->mapToGlobal(place->rect().center()));
+            QApplication::sendEvent(place, &hover);
+            QVERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), words);
+            QToolTip::hideText();
+            QCOMPARE(said->text(QAccessible::Description), words);
+            QCOMPARE(said->text(QAccessible::Name), nameBefore);
+
+            // Shown again, or copied to another place, it says the same and warns no more.
+            {
+                test::StderrCapture err;
+                image.setPicture(image.picture());
+                QCOMPARE(err.text(), std::string());
+            }
+            QCOMPARE(place->grab().toImage(), sign);
+            // A picture in its place again takes the sign and the reason away.
+            image.setPicture(Picture());
+            QCOMPARE(place->grab().toImage(), empty);
+            QCOMPARE(said->text(QAccessible::Description), QString());
+            QCOMPARE(place->toolTip(), QString());
         }
     }
 
@@ -347,37 +523,123 @@ private slots:
 
     // Encoders write a handful of scans; a file that repeats one hundreds of times only burns
     // time, and past the cap it is refused.
+    // Scans that each send terms of their own show, up to the most any encoder writes; a scan
+    // that sends again what one before it sent refuses the file, since each costs a pass over
+    // the whole picture.
     void scanCount_data()
     {
-        QTest::addColumn<int>("repeats");
-        QTest::addColumn<bool>("shows");
-        QTest::newRow("as written") << 0 << true;
-        QTest::newRow("last scan 400 times more") << 400 << true;
-        QTest::newRow("last scan 600 times more") << 600 << false;
-    }
-    void scanCount()
-    {
-        QFETCH(int, repeats);
-        QFETCH(bool, shows);
-        QByteArray jpeg;
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<QString>("refused"); // a part of the reason; empty when it shows
+        QByteArray written;
         {
-            QBuffer buffer(&jpeg);
+            QBuffer buffer(&written);
             buffer.open(QIODevice::WriteOnly);
             QImageWriter writer(&buffer, "jpeg");
             writer.setProgressiveScanWrite(true);
             QVERIFY(writer.write(quadrants(QSize(64, 48))));
         }
-        const qsizetype lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
-        const QByteArray scan = jpeg.mid(lastScan, jpeg.size() - 2 - lastScan);
-        writeFile("scans.jpg", jpeg.left(jpeg.size() - 2) + scan.repeated(repeats) + jpeg.right(2));
+        const qsizetype lastScan = written.lastIndexOf(QByteArray("\xFF\xDA", 2));
+        const QByteArray scan = written.mid(lastScan, written.size() - 2 - lastScan);
+        QTest::newRow("as written") << written << QString();
+        QTest::newRow("its last scan once more") << written.left(written.size() - 2) + scan + written.right(2) << "sends again";
+        QTest::newRow("400 scans") << test::jpegOfScans(64, 48, 400) << QString();
+        QTest::newRow("600 scans") << test::jpegOfScans(64, 48, 600) << "scans";
+    }
+    void scanCount()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(QString, refused);
+        writeFile("scans.jpg", jpeg);
         Form form(kLayout);
         test::StderrCapture err;
         Image& image = form.image("Frame");
         image.setPicture(LoadPicture("scans.jpg"));
         QVERIFY(test::waitForPictures());
-        QCOMPARE(!image.picture().isNone(), shows);
-        if (!shows)
-            QVERIFY2(QString::fromStdString(err.text()).contains("scans"), err.text().c_str());
+        QCOMPARE(image.picture().isNone(), !refused.isEmpty());
+        if (!refused.isEmpty())
+            QVERIFY2(QString::fromStdString(err.text()).contains(refused), err.text().c_str());
+    }
+
+    // A picture's embedded color profile converts it to sRGB as eog shows it (lcms2, the
+    // perceptual intent, onto an sRGB screen), in every format that carries one, at an eighth
+    // as at own size; a profile eog does not apply (grey), or one not whole, leaves the picture
+    // as it is without one.
+    void colorProfileAsEogShows_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QImage>("plain");   // the file's pixels as they are
+        QTest::addColumn<bool>("applied");   // the profile
+        QTest::addColumn<QSize>("frame");    // invalid: at its own size; else decoded to cover it
+        const QImage photo = colorful(QSize(96, 64));
+        const QByteArray wide = test::wideGamutProfile();
+        const QByteArray jpeg = jpegBytes(photo);
+        const QImage decoded = test::libjpegDecode(jpeg, 8);
+        QTest::newRow("JPEG, the profile in pieces") << test::withJpegProfile(jpeg, wide, 200) << decoded << true << QSize();
+        const QByteArray progressive = test::progressiveCopy(jpegBytes(colorful(QSize(800, 640))));
+        QTest::newRow("progressive JPEG, at an eighth")
+            << test::withJpegProfile(progressive, wide) << test::libjpegDecode(progressive, 1) << true << QSize(100, 80);
+        QTest::newRow("PNG") << test::withPngProfile(encoded(photo, "PNG"), wide) << photo << true << QSize();
+        const QImage translucent = colorful(QSize(96, 64), true);
+        QTest::newRow("PNG with alpha") << test::withPngProfile(encoded(translucent, "PNG"), wide) << translucent << true << QSize();
+        if (QImageWriter::supportedImageFormats().contains("tiff")) {
+            QImage tagged = photo;
+            tagged.setColorSpace(QColorSpace::fromIccProfile(wide));
+            QTest::newRow("TIFF, through Qt's reader") << encoded(tagged, "TIFF") << photo << true << QSize();
+        }
+        QTest::newRow("JPEG, a grey profile") << test::withJpegProfile(jpeg, test::greyProfile()) << decoded << false << QSize();
+        QByteArray pieceMissing = test::withJpegProfile(jpeg, wide, 200);
+        const qsizetype second = pieceMissing.indexOf(QByteArray("\xFF\xE2", 2), 4);
+        pieceMissing.remove(second, 2 + ((uchar(pieceMissing[second + 2]) << 8) | uchar(pieceMissing[second + 3])));
+        QTest::newRow("JPEG, a piece of its profile missing") << pieceMissing << decoded << false << QSize();
+    }
+    void colorProfileAsEogShows()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QImage, plain);
+        QFETCH(bool, applied);
+        QFETCH(QSize, frame);
+        writeFile("profiled", file);
+        const Result<PictureData> data = PictureData::read("profiled", "profiled");
+        QVERIFY2(data, qPrintable(data.why()));
+        const DecodeResult image = frame.isValid() ? test::decodeCovering(*data, frame) : data->decodeFull();
+        QVERIFY2(image, qPrintable(image.why()));
+        QCOMPARE(image->size(), plain.size());
+        const QImage shows = applied ? test::asEogShows(plain, test::wideGamutProfile()) : plain;
+        // As the screen shows them, premultiplied by their alpha.
+        const QImage shown = image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const int off = largestDifference(shown, shows.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        QVERIFY2(off <= 2, qPrintable(QStringLiteral("off by up to %1 a channel").arg(off)));
+        if (applied) // and it changed what shows
+            QVERIFY(largestDifference(shown, plain.convertToFormat(QImage::Format_ARGB32_Premultiplied)) > 16);
+    }
+
+    // Work that no decoder counts (a library's, between two of its calls) is measured: once the
+    // meter's thread has taken more time than the meter allows, at kNsPerUnit a unit, it stops
+    // the decode, the UI thread's share as the whole budget.
+    void meterMeasuresTime_data()
+    {
+        QTest::addColumn<qint64>("allowed");
+        QTest::addColumn<DecodeStop>("stop");
+        QTest::newRow("a small allowance") << qint64(2000) << DecodeStop::NotHere;
+        QTest::newRow("the UI thread's share") << kInlineWork << DecodeStop::NotHere;
+    }
+    void meterMeasuresTime()
+    {
+        QFETCH(qint64, allowed);
+        QFETCH(DecodeStop, stop);
+        WorkMeter meter(nullptr, allowed);
+        QVERIFY(meter.goOn());
+        QElapsedTimer clock;
+        clock.start();
+        volatile quint64 spin = 0;
+        while (meter.measured() <= allowed && clock.elapsed() < 10000)
+            spin = spin + 1;
+        QVERIFY2(meter.measured() > allowed, "the meter saw no time pass");
+        QCOMPARE(meter.spent(), qint64(0));
+        QVERIFY(!meter.goOn());
+        QCOMPARE(meter.stop(), stop);
+        QVERIFY(!meter.spend(1));
+        QVERIFY(meter.taken() > allowed);
     }
 
     // A camera's photograph, progressive with its color at half resolution, fits the decode
@@ -459,9 +721,9 @@ private slots:
             }
         }
         QTest::newRow("whole MCUs") << test::jpegFile({.width = 256, .height = 192, .progressive = true}) << 1 << true;
-        // Scans that are not read and scans that are, each hundreds of times over.
-        const QByteArray repeated = test::jpegFile({.width = 250, .height = 190, .progressive = true, .restartRows = 1});
-        QTest::newRow("a luma and a chroma AC scan 200 times") << withAcScanRepeated(withAcScanRepeated(repeated, 1, 200), 2, 200) << 1 << true;
+        // Scans that are not read, one for each AC term of each component.
+        QTest::newRow("every AC term a scan of its own")
+            << test::jpegFile({.width = 250, .height = 190, .progressive = true, .script = termByTerm(), .restartRows = 1}) << 1 << true;
         // Scans missing: libjpeg then guesses nothing, and a component never scanned is grey.
         const auto noDc = [](int, int ss) { return ss == 0; };
         QTest::newRow("grey, no DC scan")
@@ -499,6 +761,120 @@ private slots:
         QCOMPARE(largestDifference(*image, whole), 0);
     }
 
+    // Read for an eighth's terms or libjpeg's own way, a picture is exactly libjpeg's own decode
+    // of the whole file at an eighth, or refused as libjpeg refuses it: files that showed
+    // otherwise (libjpeg handed no byte, a color segment after the first scan, components named
+    // out of the frame's order, damage in a scan an eighth does not use).
+    void eighthIsLibjpegsOwnOrGoesItsWay_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<bool>("served"); // read for the eighth's terms
+        using O = test::JpegOptions;
+        using C = O::Colors;
+        for (const int width : {1, 2, 5, 8, 9, 17}) {
+            // A row of blocks of a flat grey picture codes to 7 bits: libjpeg may not be given 0 bytes.
+            QTest::addRow("flat grey, %d x 4000", width)
+                << test::jpegFile({.width = width, .height = 4000, .colors = C::Grey, .progressive = true, .flat = true}) << true;
+            QTest::addRow("flat 4:2:0, %d x 999", width)
+                << test::jpegFile({.width = width, .height = 999, .progressive = true, .flat = true}) << true;
+        }
+        QTest::newRow("1 x 1") << test::jpegFile({.width = 1, .height = 1, .progressive = true}) << true;
+        // libjpeg fixes the color space at the first scan and takes no notice of later segments.
+        const QByteArray ycck = test::jpegFile({.width = 100, .height = 60, .colors = C::Ycck, .progressive = true});
+        QTest::newRow("YCCK, its Adobe segment after the first scan") << withSegmentBeforeScan(ycck, adobeSegment(2), 1, true) << true;
+        QTest::newRow("YCCK, another Adobe segment after the first scan") << withSegmentBeforeScan(ycck, adobeSegment(0), 2, false) << true;
+        const QByteArray rgb = test::jpegFile({.width = 100, .height = 60, .progressive = true});
+        QTest::newRow("YCbCr, an Adobe segment for RGB after the first scan") << withSegmentBeforeScan(rgb, adobeSegment(0), 1, false)
+                                                                            << true;
+        // libjpeg refuses a scan that names a component before its place in the frame, and
+        // takes one that names it after.
+        QTest::newRow("DC refinement naming luma second") << withScanComponentsSwapped(rgb, 6, 0, 1) << false;
+        const QByteArray dcApart = test::jpegFile({.width = 100,
+            .height = 60,
+            .progressive = true,
+            .script = {{{0}, 0, 0, 0, 0}, {{1, 2}, 0, 0, 0, 0}, {{0}, 1, 63, 0, 0}, {{1}, 1, 63, 0, 0}, {{2}, 1, 63, 0, 0}}});
+        QTest::newRow("DC scan of Cr then Cb") << withScanComponentsSwapped(dcApart, 1, 0, 1) << true;
+        // Damage in a scan of luma AC terms, which an eighth does not use: libjpeg warns, and the
+        // picture is refused its way.
+        for (int scan : {1, 4, 5, 9})
+            QTest::addRow("scan %d cut short", scan) << withScanCut(rgb, scan) << false;
+        QTest::newRow("a chroma scan cut short") << withScanCut(rgb, 2) << false;
+        // Scans of up to 550 KB, read 16 KiB at a time with their stuffed bytes taken out: whole,
+        // with a restart marker every row of MCUs, and cut short many buffers in.
+        const QByteArray large = test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .quality = 95});
+        QTest::newRow("scans many buffers long") << large << true;
+        QTest::newRow("the same, restarting every row")
+            << test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .restartRows = 1, .quality = 95}) << true;
+        for (int scan : {4, 5, 9})
+            QTest::addRow("the same, scan %d cut short", scan) << withScanCut(large, scan) << false;
+    }
+    void eighthIsLibjpegsOwnOrGoesItsWay()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(bool, served);
+        const test::EighthCheck check = test::checkEighth(jpeg);
+        QVERIFY2(check.difference.isEmpty(), qPrintable(check.difference));
+        QCOMPARE(check.served, served);
+    }
+
+    // On a decode thread, libjpeg decodes what an eighth shows on another while the scans it
+    // does not use are checked on the job's own: the same pixels as libjpeg's own decode of the
+    // whole file, and the same refusals, whichever part ends first.
+    void eighthBesideTheWindow_data()
+    {
+        QTest::addColumn<QByteArray>("jpeg");
+        QTest::addColumn<bool>("shows");
+        const QByteArray large = test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .quality = 95});
+        QTest::newRow("whole") << large << true;
+        QTest::newRow("restarting every row")
+            << test::jpegFile({.width = 1600, .height = 1200, .progressive = true, .restartRows = 1, .quality = 95}) << true;
+        QTest::newRow("a luma scan cut short, checked") << withScanCut(large, 9) << false;
+        QTest::newRow("a chroma scan cut short, shown") << withScanCut(large, 2) << false;
+        QTest::newRow("a DC scan cut short, shown") << withScanCut(large, 6) << false;
+    }
+    void eighthBesideTheWindow()
+    {
+        QFETCH(QByteArray, jpeg);
+        QFETCH(bool, shows);
+        if (decodeThreadLimit() < 2)
+            QSKIP("one core: nothing is decoded beside");
+        writeFile("photo.jpg", jpeg);
+        const auto file = PictureFile::open("photo.jpg");
+        QVERIFY2(file, qPrintable(file.why()));
+        const Result<jpeg::Header> header = jpeg::readHeader(**file);
+        QVERIFY2(header, qPrintable(header.why()));
+        const QSize eighth((header->stored.width() + 7) / 8, (header->stored.height() + 7) / 8);
+        QObject context;
+        std::optional<DecodeResult> got;
+        jpeg::Read read = jpeg::Read::Whole;
+        (void)submitDecode(
+            &context, [&](WorkMeter& meter) { return jpeg::decode(**file, eighth, kDecodeBudgetBytes, meter, &read); },
+            [&](DecodeResult r) { got = std::move(r); });
+        QVERIFY(test::waitForPictures());
+        QVERIFY(got);
+        QVERIFY2(decodePoolStats().threads >= 2, "the shown part had no thread of its own");
+        QCOMPARE(bool(*got), shows);
+        if (shows) {
+            QCOMPARE(read, jpeg::Read::ForAnEighth);
+            QCOMPARE(test::pictureDifference(**got, test::libjpegDecode(jpeg, 1)), QString());
+        }
+    }
+
+    // The same over progressive files of every sampling, scan script, restart interval and color
+    // space, of every size from 1 x 1: where the eighth's reading serves, its pixels are
+    // libjpeg's. Most are served, so that the comparison is not an empty one.
+    void eighthIsLibjpegsOwnOverManyFiles()
+    {
+        int served = 0;
+        const auto files = test::progressiveVariety(600, 27);
+        for (const auto& [name, jpeg] : files) {
+            const test::EighthCheck check = test::checkEighth(jpeg);
+            QVERIFY2(check.difference.isEmpty(), qPrintable(name + QStringLiteral(": ") + check.difference));
+            served += check.served ? 1 : 0;
+        }
+        QVERIFY2(served > int(files.size()) / 2, qPrintable(QString::number(served)));
+    }
+
     // Read for an eighth, a picture's work counts on the meter as it goes, and the meter stops
     // it; a file whose work lies in scans that an eighth does not read costs next to nothing.
     void progressiveAtAnEighthOnTheMeter_data()
@@ -514,9 +890,10 @@ private slots:
         // Enough to read the file through, a unit for 64 bytes, not to decode its scans.
         QTest::newRow("beyond the reading") << photo << qint64(photo.size() / 64 + 100) << false << DecodeStop::NotHere << qint64(0);
         // The photograph's work is about 100,000 units, reading the file once more about 70,000;
-        // each chroma block decoded 200 times more counts far beyond.
-        QTest::newRow("a chroma scan decoded 200 times over")
-            << withAcScanRepeated(photo, 2, 200) << qint64(500'000) << false << DecodeStop::NotHere << qint64(0);
+        // every block decoded again for each of its 63 AC terms counts far beyond.
+        QTest::newRow("every AC term a scan of its own")
+            << test::jpegFile({.width = 1024, .height = 768, .progressive = true, .script = termByTerm(), .restartRows = 2}) << qint64(500'000)
+            << false << DecodeStop::NotHere << qint64(0);
         QTest::newRow("cancelled") << photo << kDecodeWork << true << DecodeStop::Cancelled << qint64(0);
         // 30 AC scans over a million blocks, 31 million units libjpeg's way: the eighth's own
         // scan and output pass, a million blocks each, and the reading of the file.

@@ -59,6 +59,8 @@ private slots:
     void reduced_data();
     void reduced();
     void meterStopsBeforeTheWork();
+    void photographsOfTheLargestSizes_data();
+    void photographsOfTheLargestSizes();
     void streamRunningOnPastTheRows_data();
     void streamRunningOnPastTheRows();
     void threads();
@@ -179,6 +181,32 @@ void PngTest::meterStopsBeforeTheWork()
     QVERIFY(enough.spent() >= 2000 * 1000 / kPngPixelsPerUnit);
 }
 
+void PngTest::photographsOfTheLargestSizes_data()
+{
+    QTest::addColumn<PngOptions>("options");
+    QTest::addColumn<bool>("withinTheBudget");
+    // 96 megapixels, as a camera or an editor writes them: within the work budget at its own
+    // size, as in Qt's reader; at 16 bits a channel, twice the rows, beyond it.
+    QTest::newRow("96 MP RGBA") << PngOptions{.color = PngOptions::Color::Rgba} << true;
+    QTest::newRow("96 MP RGB") << PngOptions{} << true;
+    QTest::newRow("96 MP RGBA at 16 bits") << PngOptions{.color = PngOptions::Color::Rgba, .depth = 16} << false;
+}
+
+// Pictures claiming the size are refused for work before their rows, or decoded until their
+// data runs out.
+void PngTest::photographsOfTheLargestSizes()
+{
+    QFETCH(PngOptions, options);
+    QFETCH(bool, withinTheBudget);
+    const QByteArray file = fr::test::withClaimedPngSize(fr::test::pngFile(options), 11328, 8512);
+    QString why;
+    WorkMeter meter;
+    QVERIFY(decoded(file, &why, QSize(), &meter).isNull());
+    QCOMPARE(meter.stop(), withinTheBudget ? DecodeStop::None : DecodeStop::TooMuchWork);
+    if (withinTheBudget)
+        QVERIFY2(why.contains(QStringLiteral("damaged or truncated")), qPrintable(why));
+}
+
 namespace {
 
 // A PNG of one grey row, 1000 pixels wide, whose compressed stream then runs on through
@@ -214,27 +242,42 @@ QByteArray runningOn(qint64 zeros)
 void PngTest::streamRunningOnPastTheRows_data()
 {
     QTest::addColumn<qint64>("zeros");
-    QTest::newRow("2 MiB more") << (qint64(2) << 20);
-    // 16 GiB in 24 MB, which libpng would inflate to nowhere for 40 s.
-    QTest::newRow("16 GiB more") << (qint64(16) << 30);
+    QTest::addColumn<bool>("withinTheShare"); // of the UI thread
+    QTest::newRow("2 MiB more") << (qint64(2) << 20) << true;
+    // 16 GiB in 24 MB, which libpng would inflate to nowhere for 40 s; the 64 KiB followed of it
+    // inflate to 64 MiB, some 120 ms.
+    QTest::newRow("16 GiB more") << (qint64(16) << 30) << false;
 }
 
 // The picture is whole once its last row is decoded; Qt's reader shows it too, after inflating
-// the rest.
+// the rest. What is followed of the rest counts for what it inflates to, before it is inflated:
+// a decode on the UI thread's share stops short of more than that share.
 void PngTest::streamRunningOnPastTheRows()
 {
     QFETCH(qint64, zeros);
+    QFETCH(bool, withinTheShare);
     const QByteArray file = runningOn(zeros);
     QString why;
     QElapsedTimer clock;
     clock.start();
-    const QImage image = decoded(file, &why);
+    WorkMeter meter;
+    const QImage image = decoded(file, &why, QSize(), &meter);
     const qint64 ms = clock.elapsed();
     QVERIFY2(!image.isNull(), qPrintable(why));
     QCOMPARE(image.size(), QSize(1000, 1));
     QCOMPARE(image.pixel(999, 0), qRgb(0, 0, 0));
     // As every hostile picture: a few seconds at most, whatever the file.
     QVERIFY2(ms < 3000, qPrintable(QStringLiteral("%1 ms").arg(ms)));
+    // The row costs a few units; the 64 KiB of the tail followed, all but what came with the row's
+    // own read, what they inflate to.
+    if (!withinTheShare) {
+        const qint64 tail = (qint64(64) << 10) - kPngReadBytes;
+        QVERIFY2(meter.spent() >= tail * kPngTailUnitsPerByte, qPrintable(QStringLiteral("%1 units").arg(meter.spent())));
+    }
+    WorkMeter share(nullptr, kInlineWork);
+    const QImage onTheUiThread = decoded(file, &why, QSize(), &share);
+    QCOMPARE(!onTheUiThread.isNull(), withinTheShare);
+    QCOMPARE(share.stop(), withinTheShare ? DecodeStop::None : DecodeStop::NotHere);
 }
 
 // Decoders run on worker threads: four at once on one open file give the same picture.

@@ -6,7 +6,14 @@
 
 namespace fr::test {
 
-void useOffscreenPlatform() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
+void useOffscreenPlatform()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The desktop's settings as a fresh one has them, whatever this machine's user chose: no
+    // high contrast but where a test asks for it. An empty dconf profile holds no settings.
+    qputenv("DCONF_PROFILE", "/dev/null");
+    qunsetenv("GTK_THEME");
+}
 
 void startRuntime()
 {

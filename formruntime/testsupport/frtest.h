@@ -12,6 +12,7 @@
 
 #include "childprocess.h"    // a body run in a forked child
 #include "decodes.h"         // waiting for picture decodes, and the decode threads
+#include "focusappearance.h" // how well a focus indicator shows
 #include "insides.h"         // the widgets, retained images and picture data behind controls
 #include "longestgap.h"      // how long the UI thread went without answering
 #include "qtfiles.h"         // picture files as Qt writes them

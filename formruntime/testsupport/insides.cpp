@@ -20,5 +20,6 @@ QString accessibleNameOf(const Control& control)
 }
 QImage imageOf(const Surface& surface) { return Internals::canvasOf(surface).image(); }
 QImage shownImage(const Image& image) { return Internals::of(image).widgetAs<ImageWidget>()->shown(); }
+Picture failedPicture(const QString& why) { return Internals::makeFailedPicture(why); }
 
 } // namespace fr::test

@@ -1,5 +1,6 @@
 #include "textcontrast.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
 #include <QWidget>
@@ -100,16 +101,34 @@ std::vector<NamedPalette> desktopPalettes()
         p.setColor(QPalette::Inactive, QPalette::WindowText, inactiveText);
         return p;
     };
+    const QPalette highContrastDark = made(Qt::white, Qt::black, Qt::black, Qt::white, 0x808080, 0xc0c0c0, 0xffff00, Qt::black);
+    const QPalette gtkHighContrast = made(Qt::black, 0xfefefd, 0xfefefd, Qt::white, 0xdfdfde, Qt::white, 0x1b6acb, Qt::white);
     return {
         {"light", lightPalette()},
         {"dark", made(0xf0f0f0, 0x323232, 0x242424, 0x4b4b4b, 0x212121, 0x262626, 0x308cc6, 0xf0f0f0)},
-        {"high contrast dark", made(Qt::white, Qt::black, Qt::black, Qt::white, 0x808080, 0xc0c0c0, 0xffff00, Qt::black)},
+        {"high contrast dark", highContrastDark},
         {"high contrast light", made(Qt::black, Qt::white, Qt::white, Qt::white, 0x808080, 0x404040, 0x000080, Qt::white)},
         {"dark, window not active",
             dimmed(made(Qt::white, 0x323232, 0x323232, 0x3e3e3e, 0x2c2c2c, 0x383838, 0x15539e, Qt::white), 0x919190), true},
-        {"GTK high contrast, window not active",
-            dimmed(made(Qt::black, 0xfefefd, 0xfefefd, Qt::white, 0xdfdfde, Qt::white, 0x1b6acb, Qt::white), 0x929595), true},
+        {"GTK high contrast, window not active", dimmed(gtkHighContrast, 0x929595), true},
+        {"light, high contrast asked", lightPalette(), false, true},
+        {"GTK high contrast, asked", gtkHighContrast, false, true},
+        {"GTK high contrast, asked, window not active", dimmed(gtkHighContrast, 0x929595), true, true},
+        {"high contrast dark, asked", highContrastDark, false, true},
     };
+}
+
+void askHighContrast(bool asked)
+{
+    if (asked)
+        qputenv("GTK_THEME", "HighContrast");
+    else
+        qunsetenv("GTK_THEME");
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        QEvent changed(QEvent::ThemeChange);
+        QCoreApplication::sendEvent(w, &changed);
+    }
+    QCoreApplication::processEvents();
 }
 
 } // namespace fr::test

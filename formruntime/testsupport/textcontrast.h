@@ -36,10 +36,18 @@ TextOnGround printedOn(const Form& form, Surface& surface, const std::function<v
 struct NamedPalette {
     const char* name;
     QPalette palette;
-    bool inactive = false; // to be seen in a window that is not active
+    bool inactive = false;     // to be seen in a window that is not active
+    bool highContrast = false; // the desktop asks for high contrast beside it
 };
 // Qt's standard light palette, a dark one as Qt's GTK theme gives for Adwaita's dark variant, a
-// dark and a light high-contrast one, and two whose text dims in a window that is not active.
+// dark and a light high-contrast one, and two whose text dims in a window that is not active;
+// then with high contrast asked: the light palette (as Qt 6.4's GTK theme gives under GTK's
+// HighContrast), GTK's HighContrast as Qt 6.8's gives it, in an active window and in one that is
+// not, and the dark high-contrast one.
 std::vector<NamedPalette> desktopPalettes();
+
+// The desktop asks for high contrast, or no longer does (as GTK_THEME=HighContrast says it), and
+// tells the windows that its theme changed.
+void askHighContrast(bool asked);
 
 } // namespace fr::test

@@ -266,7 +266,7 @@ void HitstandTest::screenReaderHearsTheTotals()
 {
     Form1& f = *m_form;
     QCOMPARE(fr::test::accessibleNameOf(f.textBox("Text2")), QString("Всего очков:"));
-    QCOMPARE(fr::test::accessibleNameOf(f.textBox("Text1")), QString("Text1")); // a picture stands above it
+    QCOMPARE(fr::test::accessibleNameOf(f.textBox("Text1")), QString()); // a picture stands above it, no caption
     fr::test::ScreenReaderLog told;
     play({}, {10, 13});
     QCOMPARE(fr::test::accessibleNameOf(f.label("Label3")), QString("23"));
@@ -278,7 +278,8 @@ void HitstandTest::screenReaderHearsTheTotals()
     QCOMPARE(last, QString("23"));
 }
 
-// What each click's handler changed, told once it is done, with the focus on the button clicked.
+// What each click's handler wrote, told once it is done, with the focus on the button clicked:
+// two whole games, the second with the verdict given again.
 void HitstandTest::screenReaderHearsEachResult()
 {
     Form1& f = *m_form;
@@ -290,12 +291,21 @@ void HitstandTest::screenReaderHearsEachResult()
     play({}, {10, 6});
     fr::test::widgetOf(f.button("Command4"))->setFocus();
     f.button("Command4").click();
+    fr::test::widgetOf(f.button("Command1"))->setFocus();
+    play({10, 11}, {});
+    play({5}, {}); // the round is over: the card back, and the verdict written again
+    fr::test::widgetOf(f.button("Command2"))->setFocus();
+    play({}, {9, 13}); // the computer passes 21: the same verdict again
     const QStringList expected = {
         "9. Всего очков: 9",
-        "Всего очков: 18", // the second 9 leaves Text1 as it was
+        "9. Всего очков: 18", // the same card again is a card drawn
         "2. Всего очков: 20",
-        "10. 16. Ты выиграл!", // the computer's total, printed and in Label3, once
+        "10. 16. Ты выиграл! У меня 16 очков", // the total with the captions beside it
         "0. Всего очков: 0",
+        "10. Всего очков: 10",
+        "11. Всего очков: 21. Ты выиграл!",
+        "Ты выиграл!",
+        "9. 22. Ты выиграл! У меня 22 очков",
     };
     QCOMPARE(told.announcements(), expected);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # wildlife with Orca and the keyboard alone: the arrow keys in the list say each theme once,
-# though the handler writes it into Label3 too.
+# though the handler writes it into Label3 too; flat review reads the window's texts and names
+# no picture. No table name is said anywhere.
 set -uo pipefail
 source "$3"
 source "$4"
@@ -13,6 +14,12 @@ for step in "Down Тигры" "Down Попугаи" "Down Обезьяны" "Dow
     sr_expect "$key" "$theme" || exit 1
     sr_said_once "$theme" || exit 1
 done
+sr_review_all 15
+review=$(sr_since)
+grep -Fq 'Мир природы' <<<"$review" && grep -Fq 'Обезьяны' <<<"$review" || fail "flat review did not read the window: $review"
 xs_running || { sr_fail "wildlife ended"; exit 1; }
+sr_no_table_names || exit 1
 [ -z "$(sr_program_errors)" ] || { sr_fail "standard error: $(sr_program_errors)"; exit 1; }
+echo "--- all that Orca said:"
+cat "$SR_SPOKEN"
 echo "wildlife with a screen reader: 1 passed, 0 failed"

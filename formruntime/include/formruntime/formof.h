@@ -93,7 +93,7 @@ public:
     {
         constexpr std::optional<Kind> kind = kindNamed(Table, Name.text);
         if constexpr (kind.has_value()) {
-            return static_cast<ControlClass<*kind>&>(find(Name.text, *kind));
+            return static_cast<ControlClass<*kind>&>(find(Name.text, kind));
         } else {
             constexpr int elements = elementCount(Table, Name.text);
             static_assert(elements == 0, "this names a control array, which controlArray<>() takes, not one control");
@@ -109,7 +109,7 @@ public:
     {
         constexpr std::optional<Kind> kind = elementKind(Table, Name.text);
         if constexpr (kind.has_value()) {
-            return findArray<ControlClass<*kind>>(Name.text, *kind);
+            return findArray<ControlClass<*kind>>(Name.text, kind);
         } else {
             constexpr int elements = elementCount(Table, Name.text);
             static_assert(elements != 0, "the layout table has no control array of this name");

@@ -8,7 +8,8 @@ namespace fr {
 class PictureData;
 class Internals;
 
-// A loaded picture, or none. Cheap to copy: copies share the picture.
+// A loaded picture, or none. Cheap to copy: copies share the picture. None that stands for a
+// picture that could not be had keeps why, and an image given it shows a broken-picture sign.
 class Picture {
 public:
     Picture() = default;
@@ -20,7 +21,9 @@ public:
 private:
     friend class Internals; // the runtime's way to the data
     explicit Picture(std::shared_ptr<const PictureData> data) : m_data(std::move(data)) {}
+    explicit Picture(std::string failure) : m_failure(std::move(failure)) {}
     std::shared_ptr<const PictureData> m_data;
+    std::string m_failure; // for none: the warning's words, or empty
 };
 
 // The picture in a file, told apart by content: JPEG, BMP, or a still format Qt reads (PNG,
@@ -31,7 +34,8 @@ private:
 // more than the pixel cap gives none and one warning line on standard error. The pixels are
 // decoded when an image shows the picture, within a budget of memory; data found damaged then,
 // or a picture beyond the budget, leaves that image with no picture and gives the one warning
-// line. Nothing here throws, also when memory runs out.
+// line. Either way the image shows a small broken-picture sign in its place, with the warning's
+// words as its tooltip. Nothing here throws, also when memory runs out.
 Picture LoadPicture(std::string_view path);
 
 } // namespace fr

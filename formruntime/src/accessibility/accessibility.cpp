@@ -2,9 +2,6 @@
 
 #include <QAccessibleWidget>
 #include <QWidget>
-#include <private/qguiapplication_p.h>
-#include <qpa/qplatformaccessibility.h>
-#include <qpa/qplatformintegration.h>
 
 #include "accessibility/accessiblecanvas.h"
 #include "accessibility/accessibletextbox.h"
@@ -16,8 +13,13 @@
 namespace fr {
 namespace {
 
-QAccessible::UpdateHandler s_next = nullptr; // a handler installed before ours, if any
-QAccessible::UpdateHandler s_listener = nullptr;
+// Whether the platform last said that an assistive technology listens, or began to.
+bool s_listening = false;
+
+class ListeningWatch : public QAccessible::ActivationObserver {
+public:
+    void accessibilityActiveChanged(bool active) override { s_listening = active; }
+};
 
 // The announcement bar: a status bar, so that Orca speaks its notes without a role name, but
 // never seen, so that flat review passes it by.
@@ -57,6 +59,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
         return new AccessibleCanvas(static_cast<CanvasWidget*>(widget), widget->isWindow() ? QAccessible::Window : QAccessible::Canvas);
     if (className == QLatin1String("fr::TextBoxWidget"))
         return new AccessibleTextBox(static_cast<TextBoxWidget*>(widget));
+    if (className == QLatin1String("fr::FormScroller")) // the window of a form that scrolls in it
+        return new QAccessibleWidget(widget, QAccessible::Window);
     if (className == QLatin1String("fr::AnnouncementBar"))
         return new AccessibleAnnouncementBar(widget);
     if (className == QLatin1String("QWidget") && AnnouncementBar::isNote(widget))
@@ -64,42 +68,20 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     return nullptr;
 }
 
-// Every accessibility event Qt makes passes here on its way to the platform's bridge.
-void filter(QAccessibleEvent* event)
-{
-    const QAccessible::Event type = event->type();
-    if (type == QAccessible::TextCaretMoved || type == QAccessible::TextSelectionChanged) {
-        const auto* box = qobject_cast<const TextBoxWidget*>(event->object());
-        if (box && box->focusMoving())
-            return;
-    }
-    if (s_listener) {
-        s_listener(event);
-        return;
-    }
-    if (s_next) {
-        s_next(event);
-        return;
-    }
-    if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration()) {
-        if (QPlatformAccessibility* bridge = platform->accessibility())
-            bridge->notifyAccessibilityUpdate(event);
-    }
-}
-
 } // namespace
 
 void installAccessibility()
 {
     QAccessible::installFactory(factory);
-    s_next = QAccessible::installUpdateHandler(filter);
+    static ListeningWatch watch;
+    QAccessible::installActivationObserver(&watch);
 }
 
-void listenBehindFilter(QAccessible::UpdateHandler listener) { s_listener = listener; }
+bool screenReaderListens() { return s_listening || QAccessible::isActive(); }
 
 void announce(QWidget* window, const QString& message)
 {
-    if (!window || message.isEmpty() || !QAccessible::isActive())
+    if (!window || message.isEmpty() || !screenReaderListens())
         return;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent event(window, message);

@@ -7,12 +7,13 @@ class QWidget;
 namespace fr {
 
 // Once per process, with the application running: the accessible interfaces of our own widgets
-// (images, drawing areas, text boxes), and the filter through which Qt's accessibility events
-// pass on to the screen reader. Everything here that needs Qt's internals is in this file.
+// (images, drawing areas, text boxes), and an ear for the platform saying that an assistive
+// technology begins or stops to listen.
 void installAccessibility();
 
-// Tests hear here what passes the filter, in place of the platform's bridge; null ends that.
-void listenBehindFilter(QAccessible::UpdateHandler listener);
+// Whether a screen reader listens: as the platform last said (QAccessible::setActive, which the
+// platform's bridge calls as a screen reader comes and goes) or says now.
+bool screenReaderListens();
 
 // Tells a screen reader a message from window, politely: after what it is saying, with no focus
 // moving and nothing to be seen.

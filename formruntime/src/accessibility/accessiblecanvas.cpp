@@ -73,17 +73,89 @@ int AccessibleCanvas::offsetAtPoint(const QPoint& point) const
         starts.push_back(start);
         start += int(line.text.size()) + 1;
     }
-    for (int n = int(all.size()) - 1; n >= 0; --n) {
+    int top = -1;
+    for (int n = 0; n < int(all.size()); ++n) {
         const PrintedLine& line = all[n];
-        if (!QRect(line.at, QSize(metrics.horizontalAdvance(line.text), metrics.height())).contains(local))
-            continue;
-        for (int i = 0; i < line.text.size(); ++i) {
-            if (local.x() < line.at.x() + metrics.horizontalAdvance(line.text.left(i + 1)))
-                return starts[n] + i;
-        }
-        return starts[n] + int(line.text.size()) - 1;
+        if (QRect(line.at, QSize(metrics.horizontalAdvance(line.text), metrics.height())).contains(local)
+            && (top < 0 || line.serial > all[top].serial))
+            top = n;
+    }
+    if (top < 0)
+        return -1;
+    const PrintedLine& line = all[top];
+    for (int i = 0; i < line.text.size(); ++i) {
+        if (local.x() < line.at.x() + metrics.horizontalAdvance(line.text.left(i + 1)))
+            return starts[top] + i;
+    }
+    return starts[top] + int(line.text.size()) - 1;
+}
+
+int AccessibleCanvas::lineAt(int offset) const
+{
+    const auto& all = lines();
+    const int last = int(all.size()) - 1;
+    int start = 0;
+    for (int n = 0; n <= last; ++n) {
+        const int end = start + int(all[n].text.size());
+        if (offset >= start - (n > 0 ? 1 : 0) && (offset < end || (n == last && offset == end)))
+            return n;
+        start = end + 1;
     }
     return -1;
+}
+
+AccessibleCanvas::Line AccessibleCanvas::line(int n) const
+{
+    const auto& all = lines();
+    int start = 0;
+    for (int i = 0; i < n; ++i)
+        start += int(all[i].text.size()) + 1;
+    return {all[n].text, start, start + int(all[n].text.size())};
+}
+
+QString AccessibleCanvas::textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const
+{
+    if (type != QAccessible::LineBoundary)
+        return QAccessibleTextInterface::textAtOffset(offset, type, startOffset, endOffset);
+    const int n = lineAt(offset);
+    if (n < 0) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    const Line found = line(n);
+    *startOffset = found.start;
+    *endOffset = found.end;
+    return found.text;
+}
+
+QString AccessibleCanvas::textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const
+{
+    if (type != QAccessible::LineBoundary)
+        return QAccessibleTextInterface::textBeforeOffset(offset, type, startOffset, endOffset);
+    const int n = lineAt(offset);
+    if (n <= 0) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    const Line found = line(n - 1);
+    *startOffset = found.start;
+    *endOffset = found.end;
+    return found.text;
+}
+
+QString AccessibleCanvas::textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const
+{
+    if (type != QAccessible::LineBoundary)
+        return QAccessibleTextInterface::textAfterOffset(offset, type, startOffset, endOffset);
+    const int n = lineAt(offset);
+    if (n < 0 || n + 1 >= int(lines().size())) {
+        *startOffset = *endOffset = -1;
+        return {};
+    }
+    const Line found = line(n + 1);
+    *startOffset = found.start;
+    *endOffset = found.end;
+    return found.text;
 }
 
 QString AccessibleCanvas::attributes(

@@ -7,8 +7,8 @@ class CanvasWidget;
 struct PrintedLine;
 
 // A form's client area or a picture box as a screen reader reads it: its role, and as its text
-// the lines Print left on it, one a line in the order printed, each at the place it shows, so
-// that flat review and reading all reach the printed numbers.
+// the lines Print left on it that show, one a line in reading order, each at the place it shows,
+// so that flat review and reading all reach the printed numbers as the eye meets them.
 class AccessibleCanvas : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     AccessibleCanvas(CanvasWidget* canvas, QAccessible::Role role);
@@ -28,10 +28,25 @@ public:
     int offsetAtPoint(const QPoint& point) const override;
     void scrollToSubstring(int, int) override {}
     QString attributes(int offset, int* startOffset, int* endOffset) const override;
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const override;
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const override;
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset, int* endOffset) const override;
 
     using QAccessibleWidget::text;
 
 private:
+    // The printed line n as a line of the text: where it starts and its text, without the line
+    // break that follows it. A screen reader's bridge measures a line up to and with the character
+    // after its end, which a break would put on the next row; Orca then takes the last number of
+    // a row for a line of its own.
+    struct Line {
+        QString text;
+        int start, end;
+    };
+    Line line(int n) const;
+    // The line an offset lies in, a break counted to the line after it, so that a reader going on
+    // from a line's end meets the next line; -1 for none.
+    int lineAt(int offset) const;
     QString allText() const;
     const std::vector<PrintedLine>& lines() const;
     QPoint origin() const; // the client area's top left on the screen

@@ -3,11 +3,11 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 
 #include "accessibility/accessibility.h"
+#include "controls/captions.h"
 #include "controls/internals.h"
 #include "core/events.h"
 #include "core/runtimestate.h"
@@ -47,6 +47,14 @@ QString joined(const QStringList& parts)
     return message;
 }
 
+// A caption's text where the window shows it.
+QString shownCaption(const QLabel* label) { return label && label->isVisible() ? label->text().trimmed() : QString(); }
+
+QLabel* labelOf(const std::map<std::string, Control*, std::less<>>& controls, const Row* row)
+{
+    return row ? Internals::of(*controls.at(row->name)).widgetAs<QLabel>() : nullptr;
+}
+
 } // namespace
 
 Announcer::Announcer(const Layout& layout, CanvasWidget& window, const std::map<std::string, Control*, std::less<>>& controls)
@@ -62,19 +70,19 @@ Announcer::Announcer(const Layout& layout, CanvasWidget& window, const std::map<
     for (const auto& [tab, i] : order) {
         const Row& row = layout[i];
         if (row.kind == Kind::Form) {
-            m_watched.push_back({Kind::Form, &window, nullptr, &window.canvas()});
+            m_watched.push_back({&window, nullptr, &window.canvas(), nullptr, nullptr});
             continue;
         }
         const ControlPrivate& d = Internals::of(*controls.at(row.name));
-        Watched watched{row.kind, d.widget, nullptr, nullptr};
+        Watched watched{d.widget, &d, nullptr, nullptr, nullptr};
         if (row.kind == Kind::PictureBox)
             watched.canvas = &d.widgetAs<CanvasWidget>()->canvas();
-        if (row.kind == Kind::TextBox) {
-            for (const auto& [name, other] : controls) {
-                auto* label = qobject_cast<QLabel*>(Internals::of(*other).widget.data());
-                if (label && label->buddy() == d.widget)
-                    watched.label = label;
-            }
+        if (row.kind == Kind::TextBox)
+            watched.captionBefore = labelOf(controls, labelAbove(layout, row));
+        if (row.kind == Kind::Label) {
+            const CaptionsBeside captions = captionsBeside(layout, row);
+            watched.captionBefore = labelOf(controls, captions.before);
+            watched.captionAfter = labelOf(controls, captions.after);
         }
         m_watched.push_back(watched);
     }
@@ -99,63 +107,47 @@ void Announcer::afterAll()
         a->after();
 }
 
-Announcer::Shown Announcer::shownBy(const Watched& watched) const
-{
-    Shown shown;
-    if (!watched.widget)
-        return shown;
-    if (watched.canvas) {
-        for (const PrintedLine& line : watched.canvas->printedLines())
-            shown.lines.emplace_back(line.at, line.text);
-        shown.printCount = watched.canvas->printCount();
-    } else if (watched.kind == Kind::Label) {
-        shown.text = static_cast<QLabel*>(watched.widget.data())->text();
-    } else {
-        shown.text = static_cast<QLineEdit*>(watched.widget.data())->text();
-    }
-    return shown;
-}
-
 void Announcer::before()
 {
     // Nothing is kept, and nothing costs, while no screen reader listens.
-    m_taken = QAccessible::isActive() && m_window && m_window->isVisible();
+    m_taken = screenReaderListens() && m_window && m_window->isVisible();
     if (!m_taken)
         return;
-    m_before.clear();
+    m_was.clear();
     for (const Watched& watched : m_watched)
-        m_before.push_back(shownBy(watched));
+        m_was.push_back(watched.canvas ? watched.canvas->printCount() : watched.control->writes);
 }
 
-QString Announcer::changes() const
+QString Announcer::message() const
 {
     if (!m_taken || !m_window || !m_window->isVisible())
         return {};
     QWidget* focus = QApplication::focusWidget();
     const QStringList said = focusSays(focus);
     QStringList parts;
-    const auto add = [&](const QString& text) {
-        const QString part = text.trimmed();
-        if (!part.isEmpty() && !said.contains(part) && !parts.contains(part))
-            parts << part;
-    };
     for (std::size_t i = 0; i < m_watched.size(); ++i) {
         const Watched& watched = m_watched[i];
         if (!watched.widget || !watched.widget->isVisible() || watched.widget == focus)
             continue;
-        const Shown now = shownBy(watched);
-        const Shown& was = m_before[i];
         if (watched.canvas) {
-            if (now.lines == was.lines)
-                continue;
             for (const PrintedLine& line : watched.canvas->printedLines()) {
-                if (line.serial >= was.printCount)
-                    add(line.text);
+                const QString text = line.text.trimmed();
+                if (line.serial >= m_was[i] && !text.isEmpty())
+                    parts << text;
             }
-        } else if (now.text != was.text && !now.text.trimmed().isEmpty()) {
-            const auto* label = static_cast<QLabel*>(watched.label.data());
-            add(label && !label->text().trimmed().isEmpty() ? label->text().trimmed() + u' ' + now.text.trimmed() : now.text);
+            continue;
         }
+        if (watched.control->writes == m_was[i])
+            continue;
+        const QString value = watched.control->kind == Kind::Label ? static_cast<QLabel*>(watched.widget.data())->text().trimmed()
+                                                                   : static_cast<QLineEdit*>(watched.widget.data())->text().trimmed();
+        if (value.isEmpty() || said.contains(value))
+            continue;
+        QStringList words{shownCaption(watched.captionBefore), value, shownCaption(watched.captionAfter)};
+        words.removeAll(QString());
+        const QString part = words.join(u' ');
+        if (!said.contains(part) && !parts.contains(part))
+            parts << part;
     }
     return joined(parts);
 }
@@ -163,9 +155,9 @@ QString Announcer::changes() const
 void Announcer::after()
 {
     if (!events::endRequested())
-        announce(m_window, changes());
+        announce(m_window, message());
     m_taken = false;
-    m_before.clear();
+    m_was.clear();
 }
 
 } // namespace fr

@@ -3,6 +3,7 @@
 #include <QGroupBox>
 
 #include "controls/controlmakers.h"
+#include "drawing/desktopcontrast.h"
 
 namespace fr {
 namespace {
@@ -94,6 +95,18 @@ Shade colorControl(ControlPrivate& d, const Shade& containerGround)
         box->canvas().setDefaultColors(shown.ground.now(), shown.text.now());
         break;
     }
+    case Kind::TextBox:
+    case Kind::ListBox:
+        // A chosen row or text is text too: under high contrast it reads at 7:1 as well, in the
+        // desktop's colors for it where they do, else in the control's own the other way round.
+        if (highContrastAsked()) {
+            TextColors chosen{Shade::desktop(QPalette::HighlightedText), Shade::desktop(QPalette::Highlight)};
+            if (contrastRatio(chosen.text.now(), chosen.ground.now()) < kEnhancedContrast)
+                chosen = {shown.ground, shown.text};
+            chosen.text.setOn(pal, QPalette::HighlightedText);
+            chosen.ground.setOn(pal, QPalette::Highlight);
+        }
+        break;
     default: break;
     }
     d.widget->setPalette(pal);

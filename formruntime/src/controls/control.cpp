@@ -4,6 +4,7 @@
 
 #include "controls/controlprivate.h"
 #include "controls/labelfit.h"
+#include "controls/optionwidget.h"
 
 namespace fr {
 
@@ -20,6 +21,8 @@ void Control::setVisible(bool visible)
     m_d->widget->setVisible(visible);
     if (visible && m_d->fitPending)
         fitLabel(*m_d);
+    if (m_d->kind == Kind::OptionButton)
+        OptionWidget::settleTabStop(m_d->widget->parentWidget());
 }
 
 PictureBox::PictureBox(std::unique_ptr<ControlPrivate> d, Canvas* canvas) : Control(std::move(d)), Surface(canvas) {}

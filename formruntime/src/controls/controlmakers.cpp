@@ -67,10 +67,6 @@ void place(QWidget* w, const Row& row, ControlPrivate& d)
         w->setVisible(false);
 }
 
-// A control with a caption is named by it, read live, so a screen reader hears every caption
-// the program writes; one without is named by its control name.
-void nameByControlName(QWidget* w, const Row& row) { w->setAccessibleName(QString::fromUtf8(row.name)); }
-
 // The control's Click handler, run through the event queue.
 template <class C>
 auto clickOf(C* control, const Row& row)
@@ -112,8 +108,8 @@ std::unique_ptr<Control> makeTextBox(const Row& row, QWidget* parent, std::uniqu
     auto* edit = new TextBoxWidget(captionOf(row), parent);
     edit->setAlignment(horizontal(row.props.alignment) | Qt::AlignVCenter);
     edit->setFrame(bordered(row));
-    // Until the form finds a label above it, whose caption then names it instead.
-    nameByControlName(edit, row);
+    // Named by the caption above it, where the form finds one; else by nothing, as it shows
+    // none. A control's table name is no word of the window's.
     place(edit, row, *d);
     return std::make_unique<TextBox>(std::move(d));
 }
@@ -121,7 +117,8 @@ std::unique_ptr<Control> makeTextBox(const Row& row, QWidget* parent, std::uniqu
 std::unique_ptr<Control> makeImage(const Row& row, QWidget* parent, std::unique_ptr<ControlPrivate> d)
 {
     auto* image = new ImageWidget(parent, row.props.stretch, bordered(row));
-    nameByControlName(image, row);
+    // A picture is named only by a caption its row gives it.
+    image->setAccessibleName(captionOf(row).trimmed());
     place(image, row, *d);
     return std::make_unique<Image>(std::move(d));
 }
@@ -139,7 +136,7 @@ std::unique_ptr<Control> makePictureBox(const Row& row, QWidget* parent, std::un
 {
     auto* box = new CanvasWidget(parent, d->baseFont, bordered(row));
     box->setFocusPolicy(Qt::StrongFocus);
-    nameByControlName(box, row);
+    // Named by the caption above it, where the form finds one.
     place(box, row, *d);
     box->canvas().setClientSize(box->contentsRect().size()); // inside the border it now has
     return Internals::makePictureBox(std::move(d), &box->canvas());

@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <string>
 
 #include "formruntime/layout.h"
@@ -22,6 +23,7 @@ public:
     Props props;                     // the table's colors and styles, worked out again when the palette changes
     ControlPrivate* frame = nullptr; // the frame it stands in; none: the form
     Picture picture;                 // images only
+    std::uint64_t writes = 0;        // how often the program wrote the caption or text, the same one too
 
     // The widget as the class its kind's maker made it.
     template <class W>

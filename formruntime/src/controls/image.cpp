@@ -13,15 +13,15 @@ int Image::height() const { return m_d->widgetAs<ImageWidget>()->height(); }
 
 namespace {
 
-// The image a picture shows as, or none with the one warning line; the control then keeps no
-// picture.
+// The image a picture shows as, or the broken-picture sign with the one warning line; the
+// control then keeps no picture, only why.
 void showDecoded(ControlPrivate* d, const PictureData& data, DecodeResult decoded, qreal ratio = 1)
 {
     ImageWidget* widget = d->widgetAs<ImageWidget>();
     if (!decoded) {
-        warnPicture(data.asWritten(), decoded.why());
-        d->picture = Picture();
-        widget->show(QImage());
+        const QString words = warnPicture(data.asWritten(), decoded.why());
+        d->picture = Internals::makeFailedPicture(words);
+        widget->showBroken(words);
         return;
     }
     QImage image = std::move(*decoded);
@@ -39,7 +39,12 @@ void Image::setPicture(const Picture& picture)
     m_d->picture = picture;
     const std::shared_ptr<const PictureData> data = Internals::dataOf(picture);
     if (!data) {
-        widget->show(QImage());
+        // Its warning went out when it was loaded.
+        const QString failure = Internals::failureOf(picture);
+        if (failure.isEmpty())
+            widget->show(QImage());
+        else
+            widget->showBroken(failure);
         return;
     }
     ControlPrivate* d = m_d.get();
@@ -49,16 +54,17 @@ void Image::setPicture(const Picture& picture)
         // control taking its size at once.
         WorkMeter meter(nullptr, inlineWorkLeft());
         DecodeResult shown = data->decodeFull(&meter);
-        spendInlineWork(meter.spent());
+        spendInlineWork(meter.taken());
         if (shown.stop() != DecodeStop::NotHere) {
             showDecoded(d, *data, std::move(shown));
             if (widget->isVisible())
                 widget->repaint();
             return;
         }
+        // It has had the UI thread's share: it is not tried there again.
         widget->takeSizeOf(data->size());
         widget->decoding().start([data](WorkMeter& beside) { return data->decodeFull(&beside); },
-            [d, data](DecodeResult result) { showDecoded(d, *data, std::move(result)); });
+            [d, data](DecodeResult result) { showDecoded(d, *data, std::move(result)); }, DecodeWhere::OnAThread);
         return;
     }
     // Stretched, it is decoded straight at the size it is shown, beside the window: the frame

@@ -3,6 +3,7 @@
 // the private side of a control or a form, the canvas behind a surface, the data behind a
 // picture. The public headers name this class as their only friend, so programs see none of it.
 
+#include <QString>
 #include <memory>
 
 #include "controls/controlprivate.h"
@@ -25,6 +26,9 @@ public:
     static const std::shared_ptr<const PictureData>& dataOf(const Picture& picture) { return picture.m_data; }
 
     static Picture makePicture(std::shared_ptr<const PictureData> data) { return Picture(std::move(data)); }
+    // None, for a picture that cannot be shown, and why, in the warning's words.
+    static Picture makeFailedPicture(const QString& words) { return Picture(words.toStdString()); }
+    static QString failureOf(const Picture& picture) { return QString::fromStdString(picture.m_failure); }
     static std::unique_ptr<PictureBox> makePictureBox(std::unique_ptr<ControlPrivate> d, Canvas* canvas)
     {
         return std::unique_ptr<PictureBox>(new PictureBox(std::move(d), canvas));

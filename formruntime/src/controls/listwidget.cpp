@@ -57,21 +57,32 @@ void ListWidget::focusInEvent(QFocusEvent* event)
     // Focus alone puts the cursor on row 0 unchosen; the first arrow key must choose row 0, not 1.
     if (chosenRow() < 0)
         selectionModel()->clearCurrentIndex();
+    update(); // the ring, on the frame and on the rows
     viewport()->update();
 }
 
 void ListWidget::focusOutEvent(QFocusEvent* event)
 {
     QListWidget::focusOutEvent(event);
+    update();
     viewport()->update();
+}
+
+// The ring lies over the list's own frame and the rows' outermost pixels; the style marks only
+// a current row, and the list opens with none.
+bool ListWidget::event(QEvent* event)
+{
+    const bool handled = QListWidget::event(event);
+    if (event->type() == QEvent::Paint && hasFocus())
+        paintFocusRing(this, this, QPalette::Base, {styleOutline(palette())});
+    return handled;
 }
 
 void ListWidget::paintEvent(QPaintEvent* event)
 {
     QListWidget::paintEvent(event);
-    // The style marks only a current row, and the list opens with none.
     if (hasFocus())
-        paintFocusRing(viewport(), palette());
+        paintFocusRing(viewport(), this, QPalette::Base, {styleOutline(palette())});
 }
 
 } // namespace fr

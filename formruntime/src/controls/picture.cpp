@@ -12,24 +12,32 @@ std::string Picture::path() const { return m_data ? m_data->file().toStdString()
 int Picture::width() const { return m_data ? m_data->size().width() : 0; }
 int Picture::height() const { return m_data ? m_data->size().height() : 0; }
 
+namespace {
+
+Picture failed(std::string_view path, const QString& why)
+{
+    try {
+        return Internals::makeFailedPicture(warnPicture(path, why));
+    } catch (const std::bad_alloc&) {
+        return {}; // the words are not even to be had
+    }
+}
+
+} // namespace
+
 Picture LoadPicture(std::string_view path)
 {
     // A picture that cannot be had is a warning, never an error that stops the handler.
     try {
         const std::optional<QString> file = resolvePicturePath(path);
-        if (!file) {
-            warnPicture(path, QStringLiteral("no such file"));
-            return {};
-        }
+        if (!file)
+            return failed(path, QStringLiteral("no such file"));
         Result<PictureData> data = PictureData::read(*file, path);
-        if (!data) {
-            warnPicture(path, data.why());
-            return {};
-        }
+        if (!data)
+            return failed(path, data.why());
         return Internals::makePicture(std::make_shared<const PictureData>(std::move(*data)));
     } catch (const std::bad_alloc&) {
-        warnPicture(path, QStringLiteral("not enough memory"));
-        return {};
+        return failed(path, QStringLiteral("not enough memory"));
     }
 }
 

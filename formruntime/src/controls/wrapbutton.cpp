@@ -4,6 +4,8 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
+#include "drawing/focusring.h"
+
 namespace fr {
 
 void WrapButton::paintEvent(QPaintEvent*)
@@ -12,9 +14,9 @@ void WrapButton::paintEvent(QPaintEvent*)
     QStyleOptionButton option;
     initStyleOption(&option);
     option.text.clear();
-    // The style draws the focus only after a Tab; a keyboard user must see it from the start.
-    if (hasFocus())
-        option.state |= QStyle::State_KeyboardFocusChange;
+    // The focus shows as the runtime's ring, from the start and in every theme, not as the
+    // style's, which shows only after a Tab and reads faintly.
+    option.state &= ~QStyle::State_HasFocus;
     p.drawControl(QStyle::CE_PushButton, option);
     QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
     if (isDown())
@@ -22,6 +24,11 @@ void WrapButton::paintEvent(QPaintEvent*)
             style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
     p.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
+    p.end();
+    if (hasFocus()) {
+        const auto plain = [this, &option](QPainter& q) { style()->drawControl(QStyle::CE_PushButton, &option, &q, this); };
+        paintFocusRing(this, this, QPalette::Button, m_edge.colors(this, plain));
+    }
 }
 
 void WrapButton::keyPressEvent(QKeyEvent* event)

@@ -1,6 +1,8 @@
 #pragma once
 #include <QPushButton>
 
+#include "drawing/focusring.h"
+
 namespace fr {
 
 // A command button whose caption breaks into lines where it is wider than the button, that Enter
@@ -13,6 +15,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    EdgeWithoutFocus m_edge; // what the focus ring covers
 };
 
 } // namespace fr

@@ -28,8 +28,10 @@ bool DestroyedWindows::nativeEventFilter(const QByteArray& eventType, void* mess
         return false;
     const quint32 window = qFromUnaligned<quint32>(bytes + kWindowAt);
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        // internalWinId: only a window that exists; asking winId would make one.
-        if (w->isVisible() && quint32(w->internalWinId()) == window)
+        // Only the program's own windows: Qt destroys the native windows of its tooltips itself
+        // as it shows them, and the event cannot tell who destroyed a window. internalWinId: only
+        // a window that exists; asking winId would make one.
+        if (w->windowType() == Qt::Window && w->isVisible() && quint32(w->internalWinId()) == window)
             QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection); // after Qt has seen the event itself
     }
     return false;

@@ -165,11 +165,31 @@ void Canvas::print(const QString& text)
 
 void Canvas::keepLine(const QString& text, QPoint at)
 {
-    std::erase_if(m_lines, [at](const PrintedLine& line) { return line.at == at; });
-    const QRect shown(at, QSize(metrics().horizontalAdvance(text), metrics().height()));
-    if (!text.isEmpty() && shown.intersects(QRect(QPoint(0, 0), m_size)))
-        m_lines.push_back({text, at, m_printCount});
-    ++m_printCount;
+    std::erase_if(m_lines, [at](const PrintedLine& line) { return line.printedAt == at; });
+    const std::uint64_t serial = m_printCount++;
+    const QFontMetrics& m = metrics();
+    if (at.y() < 0 || at.y() + m.ascent() > m_size.height())
+        return;
+    // The characters that show whole: those cut at either side are not there to read. Mostly
+    // the whole line shows, which one measure tells.
+    qsizetype first = 0, end = text.size();
+    if (at.x() < 0 || at.x() + m.horizontalAdvance(text) > m_size.width()) {
+        while (first < text.size() && at.x() + m.horizontalAdvance(text.left(first)) < 0)
+            ++first;
+        end = first;
+        while (end < text.size() && at.x() + m.horizontalAdvance(text.left(end + 1)) <= m_size.width())
+            ++end;
+    }
+    if (end == first)
+        return;
+    const PrintedLine line{text.mid(first, end - first), at + QPoint(first ? m.horizontalAdvance(text.left(first)) : 0, 0), at, serial};
+    // Its place in reading order: after every row above it and every line before it in its row.
+    const int halfLine = m.height() / 2;
+    const auto before = [&](const PrintedLine& other) {
+        const bool sameRow = std::abs(other.at.y() - line.at.y()) < halfLine;
+        return sameRow ? other.at.x() <= line.at.x() : other.at.y() < line.at.y();
+    };
+    m_lines.insert(std::find_if_not(m_lines.begin(), m_lines.end(), before), line);
 }
 
 void Canvas::scale(double x1, double y1, double x2, double y2)

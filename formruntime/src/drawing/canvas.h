@@ -14,11 +14,13 @@
 
 namespace fr {
 
-// A line of text that Print left on the surface, where it starts (client pixels) and when it
-// was printed (a count over the canvas's life).
+// A line of text that Print left on the surface: the part of it that shows inside the client
+// area and where that part starts (client pixels), where it was printed, and when (a count over
+// the canvas's life).
 struct PrintedLine {
     QString text;
     QPoint at;
+    QPoint printedAt;
     std::uint64_t serial = 0;
 };
 
@@ -49,8 +51,11 @@ public:
     // drawn in the old ones, so a surface follows the desktop's palette.
     void setDefaultColors(QColor back, QColor fore);
 
-    // The text printed since the last Cls that lies inside the client area, in print order; a
-    // line printed where another began replaces it, as its pixels do. A screen reader reads it.
+    // The text printed since the last Cls, as far as it shows inside the client area (each
+    // character wholly within its width, the line from its top to its baseline within its
+    // height), in reading order: row by row from the top, each row from the left, lines whose
+    // tops lie less than half a line apart making a row. A line printed where another was printed
+    // replaces it, as its pixels do. A screen reader reads it.
     const std::vector<PrintedLine>& printedLines() const { return m_lines; }
     std::uint64_t printCount() const { return m_printCount; } // serial of the next line printed
     const QFont& font() const { return m_font; }

@@ -18,8 +18,11 @@ CanvasWidget::CanvasWidget(QWidget* parent, const QFont& font, bool bordered)
 
 bool CanvasWidget::event(QEvent* event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange && paletteChanged)
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::ApplicationPaletteChange || type == QEvent::ThemeChange) && paletteChanged)
         paletteChanged();
+    if (type == QEvent::ActivationChange && activated)
+        activated();
     return QFrame::event(event);
 }
 
@@ -39,7 +42,7 @@ void CanvasWidget::paintEvent(QPaintEvent* event)
     // Over the border (or the outermost pixels where there is none), on the screen only: the
     // retained drawing stays as the program made it.
     if (hasFocus())
-        paintFocusRing(this, palette());
+        paintFocusRing(this, this, QPalette::Window, {palette().color(QPalette::Dark), palette().color(QPalette::Light)});
 }
 
 void CanvasWidget::resizeEvent(QResizeEvent* event)

@@ -14,7 +14,8 @@ class CanvasWidget : public QFrame {
 public:
     CanvasWidget(QWidget* parent, const QFont& font, bool bordered);
     Canvas& canvas() { return *m_canvas; }
-    std::function<void()> paletteChanged; // a window's: the desktop's palette changed
+    std::function<void()> paletteChanged; // a window's: the desktop's palette or theme changed
+    std::function<void()> activated;      // a window's: it became the active window, or stopped being it
 
 protected:
     bool event(QEvent* event) override;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drawing/desktopcontrast.h"
+
 namespace fr {
 namespace {
 
@@ -123,8 +125,10 @@ Shade Shade::ofTable(const std::optional<Color>& color, QPalette::ColorRole fall
         return desktop(fallback);
     if (isSystemColor(*color))
         return desktop(systemRole(static_cast<int>(*color & 0xFF)));
-    return fixed(toQColor(*color));
+    return Shade(Source::Fixed, toQColor(*color), fallback);
 }
+
+Shade Shade::fromDesktop() const { return m_role == QPalette::NoRole ? *this : desktop(m_role); }
 
 QColor Shade::now(QPalette::ColorGroup group) const
 {
@@ -156,14 +160,42 @@ void Shade::setOn(QPalette& palette, QPalette::ColorRole role) const
         palette.setColor(group, role, now(group));
 }
 
+namespace {
+
+double contrastNow(const TextColors& c) { return contrastRatio(c.text.now(), c.ground.now()); }
+
+// Under high contrast: the table's colors give way to the desktop's, and the desktop's to black
+// and white, until the text reads at 7:1.
+TextColors enhanced(const Shade& text, const Shade& ground)
+{
+    const TextColors tries[] = {
+        {text, ground}, {text.fromDesktop(), ground}, {text, ground.fromDesktop()}, {text.fromDesktop(), ground.fromDesktop()}};
+    for (const TextColors& t : tries) {
+        if (contrastNow(t) >= kEnhancedContrast)
+            return t;
+    }
+    const Shade onGround = ground.fromDesktop();
+    const QColor behind = onGround.now();
+    const bool dark = contrastRatio(Qt::white, behind) > contrastRatio(Qt::black, behind);
+    TextColors t{Shade::fixed(dark ? Qt::white : Qt::black), onGround};
+    if (contrastNow(t) < kEnhancedContrast)
+        t.ground = Shade::fixed(dark ? Qt::black : Qt::white);
+    return t;
+}
+
+} // namespace
+
 TextColors readable(const Shade& text, const Shade& ground)
 {
     const double design = contrastRatio(text.light(), ground.light());
     if (design < kLeastReadable)
         return {text, ground};
-    const double enough = std::min(kEnoughContrast, design);
+    const bool high = highContrastAsked();
+    const double enough = high ? kEnhancedContrast : std::min(kEnoughContrast, design);
     TextColors shown{text, ground};
-    if (text.followsDesktop() != ground.followsDesktop() && contrastRatio(text.now(), ground.now()) < enough) {
+    if (high) {
+        shown = enhanced(text, ground);
+    } else if (text.followsDesktop() != ground.followsDesktop() && contrastRatio(text.now(), ground.now()) < enough) {
         if (text.followsDesktop())
             shown.text = text.fromLight();
         else

@@ -1,22 +1,25 @@
 // A form from its layout table: the window, the controls by name (each kind's widget is made in
-// controlmakers.cpp), the tab order, the labels that name text boxes, and the lookups.
+// controlmakers.cpp), the tab order, the captions that name boxes, and the lookups.
 
 #include "formruntime/form.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 
+#include "controls/captions.h"
 #include "controls/coloring.h"
 #include "controls/controlmakers.h"
 #include "controls/internals.h"
+#include "controls/optionwidget.h"
 #include "core/events.h"
 #include "core/runtimestate.h"
 #include "core/units.h"
+#include "drawing/desktopcontrast.h"
 #include "drawing/fonts.h"
 #include "form/formprivate.h"
 
@@ -50,31 +53,6 @@ std::optional<std::pair<std::string, int>> arrayElementOf(const Row& row)
 
 const char* kindName(Kind kind) { return controlKind(kind).name; }
 
-bool sameContainer(const Row& a, const Row& b)
-{
-    return (a.props.in == nullptr) == (b.props.in == nullptr) && (!a.props.in || std::strcmp(a.props.in, b.props.in) == 0);
-}
-
-// The label that stands directly above a text box or list: of the controls in its container that span
-// the box's middle and lie above it (their own middle above its top), the nearest, no farther
-// off than the box is tall.
-const Row* labelAbove(const Layout& layout, const Row& box)
-{
-    const int middle = box.left + box.width / 2;
-    const Row* nearest = nullptr;
-    for (const Row& row : layout) {
-        if (&row == &box || row.kind == Kind::Form || !sameContainer(row, box))
-            continue;
-        const bool spans = row.left <= middle && middle < row.left + row.width;
-        const bool above = row.top + row.height / 2 < box.top;
-        if (spans && above && (!nearest || row.top + row.height > nearest->top + nearest->height))
-            nearest = &row;
-    }
-    if (!nearest || nearest->kind != Kind::Label || box.top - (nearest->top + nearest->height) > box.height)
-        return nullptr;
-    return nearest;
-}
-
 } // namespace
 
 FormPrivate::FormPrivate(const Layout& layout)
@@ -92,16 +70,45 @@ FormPrivate::FormPrivate(const Layout& layout)
     buildWindow(layout.front());
     for (auto row = layout.begin() + 1; row != layout.end(); ++row)
         addControl(*row);
+    layPicturesUnder();
     setTabOrder(layout);
     labelByCaptionAbove(layout);
     color();
     window->paletteChanged = [this] { color(); };
+    // Qt tells no change of the desktop's contrast setting: it is looked at again whenever the
+    // user comes back to the window, as after changing it.
+    window->activated = [this] {
+        lookAgainAtDesktop();
+        if (highContrastAsked() != coloredForHighContrast)
+            color();
+    };
     announcer = std::make_unique<Announcer>(layout, *window, byName);
+}
+
+void FormPrivate::showWindow()
+{
+    // The window system frames the window with a title bar and borders that are not known before
+    // it is shown; this much is kept free for them.
+    constexpr QSize kFrameReserve(16, 48);
+    const QScreen* screen = window->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    const QSize needed = window->size() + kFrameReserve;
+    if (available.isEmpty() || (needed.width() <= available.width() && needed.height() <= available.height())) {
+        window->show();
+        return;
+    }
+    scroller = std::make_unique<FormScroller>(window.get());
+    scroller->setGeometry(available);
+    scroller->showMaximized();
 }
 
 void FormPrivate::color()
 {
+    lookAgainAtDesktop();
+    coloredForHighContrast = highContrastAsked();
     const Shade formGround = colorWindow(*window, props);
+    if (scroller)
+        scroller->colorAround();
     std::map<const ControlPrivate*, Shade> frameGrounds;
     for (const auto& control : controls) {
         ControlPrivate& d = Internals::of(*control);
@@ -156,6 +163,16 @@ void FormPrivate::addControl(const Row& row)
     controls.push_back(std::move(control));
 }
 
+void FormPrivate::layPicturesUnder()
+{
+    // Lowered from the last, so that the pictures keep the table's order among themselves.
+    for (auto control = controls.rbegin(); control != controls.rend(); ++control) {
+        const ControlPrivate& d = Internals::of(**control);
+        if (d.kind == Kind::Image)
+            d.widget->lower();
+    }
+}
+
 void FormPrivate::setTabOrder(const Layout& layout)
 {
     std::vector<std::pair<int, QWidget*>> order;
@@ -176,24 +193,31 @@ void FormPrivate::setTabOrder(const Layout& layout)
             break;
         }
     }
+    // Each group of option buttons is one stop, at its first while none is chosen.
+    for (const auto& control : controls) {
+        const ControlPrivate& d = Internals::of(*control);
+        if (d.kind == Kind::OptionButton)
+            OptionWidget::settleTabStop(d.widget->parentWidget());
+    }
 }
 
 void FormPrivate::labelByCaptionAbove(const Layout& layout)
 {
     for (const Row& row : layout) {
-        if (row.kind != Kind::TextBox && row.kind != Kind::ListBox)
+        if (row.kind != Kind::TextBox && row.kind != Kind::ListBox && row.kind != Kind::PictureBox)
             continue;
         const Row* label = labelAbove(layout, row);
         if (!label)
             continue;
         // The buddy gives the box the label's caption as its name, as it reads now, and the
-        // labelled-by relation; the control name would shadow both.
+        // labelled-by relation.
         QWidget* box = Internals::of(*byName.at(row.name)).widget;
         auto* above = Internals::of(*byName.at(label->name)).widgetAs<QLabel>();
         above->setBuddy(box);
         // Qt names a list by its own name alone, never by a buddy or relation: the caption is
         // copied, and the label keeps the copy current.
-        box->setAccessibleName(row.kind == Kind::ListBox ? above->text() : QString());
+        if (row.kind == Kind::ListBox)
+            box->setAccessibleName(above->text());
     }
 }
 
@@ -210,7 +234,7 @@ void Form::show()
     events::deliver(onLoad, "Load of " + m_d->caption);
     if (events::endRequested())
         return;
-    m_d->window->show();
+    m_d->showWindow();
     if (m_d->firstFocus)
         m_d->firstFocus->setFocus(Qt::TabFocusReason);
 }

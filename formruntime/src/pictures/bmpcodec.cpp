@@ -378,22 +378,22 @@ bool opaque(const QImage& image)
     return true;
 }
 
-bool cancelled(const CancelFlag* cancel, Failure* failure)
+bool stopped(WorkMeter* meter, Failure* failure)
 {
-    if (!cancel || !cancel->load(std::memory_order_relaxed))
+    if (!meter || meter->goOn())
         return false;
-    *failure = {QStringLiteral("cancelled"), DecodeStop::Cancelled};
+    *failure = Failure::of(*meter);
     return true;
 }
 
 QString shortRead(const FileStream& in) { return in.failed() ? QStringLiteral("read error") : truncated(); }
 
-bool decodeRows(FileStream& in, const Header& h, const Palette& palette, BlockRows& rows, const CancelFlag* cancel, Failure* failure)
+bool decodeRows(FileStream& in, const Header& h, const Palette& palette, BlockRows& rows, WorkMeter* meter, Failure* failure)
 {
     std::vector<uchar> raw(size_t(h.stride));
     const Converter convert(h, palette);
     for (qint64 r = 0; r < h.height; ++r) {
-        if (cancelled(cancel, failure))
+        if (stopped(meter, failure))
             return false;
         const qint64 bytes = r == h.height - 1 ? h.rowBytes : h.stride;
         if (!in.readExactly(raw.data(), bytes))
@@ -409,7 +409,7 @@ bool decodeRows(FileStream& in, const Header& h, const Palette& palette, BlockRo
 // every pixel of it, so nothing unwritten is ever shown. Some writers code each row out to its
 // padded width; what a run puts past the width is dropped, and only a run past the padding is
 // damage.
-bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, BlockRows& rows, const CancelFlag* cancel, Failure* failure)
+bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, BlockRows& rows, WorkMeter* meter, Failure* failure)
 {
     const bool four = h.compression == Compression::Rle4;
     std::vector<uchar> index(size_t(h.width));
@@ -445,7 +445,7 @@ bool decodeRunLength(FileStream& in, const Header& h, const Palette& palette, Bl
             if (x < h.width)
                 return fail(failure, unwritten());
             finishRow();
-            if (cancelled(cancel, failure))
+            if (stopped(meter, failure))
                 return false;
         } else if (second == 1) { // end of bitmap, before the last pixel
             return fail(failure, unwritten());
@@ -493,7 +493,7 @@ Result<QSize> readHeader(const PictureFile& file)
     return QSize(int(h->width), int(h->height));
 }
 
-DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, const CancelFlag* cancel)
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter* meter)
 {
     const Result<Header> parsed = parse(file);
     if (!parsed)
@@ -507,7 +507,7 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, const
     if (needed > budget)
         return Failure{QStringLiteral("decoding takes %1 bytes, beyond the budget of %2").arg(needed).arg(budget)};
     Failure failure;
-    if (cancelled(cancel, &failure))
+    if (stopped(meter, &failure))
         return failure;
 
     FileStream in(file, h.paletteAt);
@@ -526,7 +526,7 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, const
         return Failure{QStringLiteral("out of memory for a %1 x %2 picture").arg(outWidth).arg(outHeight), DecodeStop::NoMemory};
     BlockRows rows(image, h.width, h.height, k);
     const bool done =
-        h.runLength() ? decodeRunLength(in, h, palette, rows, cancel, &failure) : decodeRows(in, h, palette, rows, cancel, &failure);
+        h.runLength() ? decodeRunLength(in, h, palette, rows, meter, &failure) : decodeRows(in, h, palette, rows, meter, &failure);
     if (!done)
         return failure;
     if (h.alpha() && opaque(image))

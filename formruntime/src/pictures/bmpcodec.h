@@ -29,8 +29,9 @@ Result<QSize> readHeader(const PictureFile& file);
 // k x k block (of premultiplied values), counted from the top left; blocks on the right and
 // bottom edges are the mean of the pixels they hold. A failure when the data is damaged (it ends early, or leaves
 // a pixel unwritten), when the decode would take more than budget bytes (the image and its row
-// buffers), when the memory for the image is not there (NoMemory), or when cancel is set
-// (Cancelled; checked once per row).
-DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, const CancelFlag* cancel);
+// buffers), when the memory for the image is not there (NoMemory), or when the meter, if one is
+// given, says stop (cancelled, or more time taken than it allows; checked once per row). The
+// decode's work is counted by its caller, from the header.
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter* meter);
 
 } // namespace fr::bmp

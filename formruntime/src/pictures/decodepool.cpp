@@ -21,10 +21,6 @@
 
 namespace fr {
 
-// A window has a few frames and each has one decode that matters; more threads than that only
-// cost their stacks.
-constexpr int kMaxDecodeThreads = 4;
-
 // glibc gives each thread that allocates an arena of its own, 64 MiB of address space held for
 // the life of the process, and a block freed there serves only that arena's threads. Under a
 // capped address space the decode threads' arenas would take the room of a decode: one that
@@ -35,10 +31,6 @@ constexpr int kMaxDecodeThreads = 4;
 #ifdef M_ARENA_MAX
 [[maybe_unused]] const int kOneMallocArena = mallopt(M_ARENA_MAX, 1);
 #endif
-
-// After a thread could not start, the next try waits this long: a process or memory limit
-// seldom lifts sooner, and each try costs a failed stack mapping.
-constexpr qint64 kGrowRetryMs = 100;
 
 // Fields other than the flag and the job belong to the UI thread, those marked so to the pool's
 // mutex.
@@ -82,12 +74,12 @@ void endTask(DecodeTask& task)
 
 using TaskQueue = std::deque<std::shared_ptr<DecodeTask>>;
 
-class Pool {
+class Pool : public SideTaker {
 public:
     Pool() { m_clock.start(); }
     ~Pool() { stopThreads(); }
 
-    std::shared_ptr<DecodeTask> submit(QObject* context, DecodeJob job, DecodeCallback done);
+    std::shared_ptr<DecodeTask> submit(QObject* context, DecodeJob job, DecodeCallback done, DecodeWhere where);
     void shutdown();
     bool event(QEvent* e); // on the UI thread; false for an event of another kind
     int inFlight()
@@ -115,6 +107,8 @@ public:
     }
     qint64 inlineLeft() const { return std::max<qint64>(0, kInlineWork - m_inlineSpent); }
     void spendInline(qint64 units);
+    void offer(const std::shared_ptr<SideTask>& side) override;
+    void join(SideTask& side) override;
 
 private:
     struct Delivery {
@@ -127,7 +121,7 @@ private:
     std::shared_ptr<DecodeTask> next(bool* alone);          // under m_mutex; the task a worker runs next
     std::shared_ptr<DecodeTask> takeLive(TaskQueue& queue); // under m_mutex
     // Runs task with the lock released, and settles its result; under m_mutex before and after.
-    // Returns the work the job spent.
+    // Returns the work the job took, as counted or as measured, whichever is more.
     qint64 run(std::unique_lock<std::mutex>& lock, std::shared_ptr<DecodeTask> task, qint64 allowed, bool alone,
         std::shared_ptr<DecodeTask>* slot);
     void hand(std::shared_ptr<DecodeTask> task, DecodeResult result); // under m_mutex
@@ -153,6 +147,8 @@ private:
     TaskQueue m_forThread;                              // too much work for the UI thread
     TaskQueue m_alone;                                  // failed for memory beside other jobs: each runs again with none beside
     std::deque<Delivery> m_results;
+    std::deque<std::shared_ptr<SideTask>> m_side; // waiting, in the order offered
+    std::condition_variable m_sideDone;
     std::size_t m_idle = 0;
     int m_active = 0;            // jobs running now, anywhere
     bool m_aloneRunning = false; // and that one runs alone
@@ -209,7 +205,7 @@ void Pool::ensureReceiver()
     m_receiver = m_receiverAlive.data();
 }
 
-std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, DecodeCallback done)
+std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, DecodeCallback done, DecodeWhere where)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
@@ -224,12 +220,20 @@ std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, Decode
 
     std::unique_lock lock(m_mutex);
     ++m_inFlight;
-    m_queue.push_back(task);
-    if (m_queue.size() > m_idle)
+    if (where == DecodeWhere::OnAThread) {
+        task->waitingSince = std::max<qint64>(1, m_clock.elapsed());
+        m_forThread.push_back(task);
+    } else {
+        m_queue.push_back(task);
+    }
+    if (m_queue.size() + m_forThread.size() > m_idle)
         grow();
     const bool noThread = m_threads.empty();
     lock.unlock();
-    if (noThread && !m_runHerePosted) {
+    if (noThread && where == DecodeWhere::OnAThread) {
+        if (m_waitTimer == 0)
+            m_waitTimer = m_receiverAlive->startTimer(int(kGrowRetryMs));
+    } else if (noThread && !m_runHerePosted) {
         // No thread at all: the job runs here, from the event loop, rather than wait for one
         // that does not exist.
         m_runHerePosted = true;
@@ -298,19 +302,62 @@ std::shared_ptr<DecodeTask> Pool::next(bool* alone)
 void Pool::work(std::size_t index)
 {
     pthread_setname_np(pthread_self(), "fr-decode");
+    setThreadSideTaker(this);
     std::unique_lock lock(m_mutex);
     for (;;) {
         bool alone = false;
         std::shared_ptr<DecodeTask> task;
-        while (!m_stopping && !(task = next(&alone))) {
+        // Jobs first, then work a running job handed aside, which that job does itself when no
+        // thread is free for it.
+        while (!m_stopping && !(task = next(&alone)) && m_side.empty()) {
             ++m_idle;
             m_wake.wait(lock);
             --m_idle;
         }
         if (m_stopping)
             return;
+        if (!task) {
+            std::shared_ptr<SideTask> side = std::move(m_side.front());
+            m_side.pop_front();
+            side->state = SideTask::State::Running;
+            lock.unlock();
+            side->work();
+            lock.lock();
+            side->state = SideTask::State::Done;
+            m_sideDone.notify_all();
+            continue;
+        }
         run(lock, std::move(task), kDecodeWork, alone, &m_running[index]);
     }
+}
+
+void Pool::offer(const std::shared_ptr<SideTask>& side)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_stopping)
+        return; // its job's join does it
+    m_side.push_back(side);
+    if (m_idle == 0)
+        grow();
+    lock.unlock();
+    m_wake.notify_one();
+}
+
+void Pool::join(SideTask& side)
+{
+    std::unique_lock lock(m_mutex);
+    if (side.state == SideTask::State::Waiting) {
+        const auto at = std::find_if(m_side.begin(), m_side.end(), [&](const auto& s) { return s.get() == &side; });
+        if (at != m_side.end())
+            m_side.erase(at);
+        side.state = SideTask::State::Running;
+        lock.unlock();
+        side.work();
+        lock.lock();
+        side.state = SideTask::State::Done;
+        return;
+    }
+    m_sideDone.wait(lock, [&] { return side.state == SideTask::State::Done; });
 }
 
 qint64 Pool::run(
@@ -343,18 +390,18 @@ qint64 Pool::run(
             task->waitingSince = std::max<qint64>(1, m_clock.elapsed());
             m_forThread.push_back(std::move(task));
             m_wake.notify_one();
-            return meter.spent();
+            return meter.taken();
         }
         if (result.stop() == DecodeStop::NoMemory && task->othersRan && !alone) {
             m_alone.push_back(std::move(task));
             if (m_active == 0)
                 m_wake.notify_all();
-            return meter.spent();
+            return meter.taken();
         }
     }
     task->job = nullptr;
     hand(std::move(task), std::move(result));
-    return meter.spent();
+    return meter.taken();
 }
 
 void Pool::hand(std::shared_ptr<DecodeTask> task, DecodeResult result)
@@ -560,9 +607,9 @@ void DecodeTicket::cancel()
 
 bool DecodeTicket::pending() const { return m_task && !m_task->over; }
 
-DecodeTicket submitDecode(QObject* context, DecodeJob job, DecodeCallback done)
+DecodeTicket submitDecode(QObject* context, DecodeJob job, DecodeCallback done, DecodeWhere where)
 {
-    return DecodeTicket(pool().submit(context, std::move(job), std::move(done)));
+    return DecodeTicket(pool().submit(context, std::move(job), std::move(done), where));
 }
 
 void shutdownDecodePool() { pool().shutdown(); }

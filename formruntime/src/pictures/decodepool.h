@@ -7,6 +7,7 @@
 
 #include "pictures/budget.h"
 #include "pictures/pictureresult.h"
+#include "pictures/sidework.h"
 
 namespace fr {
 
@@ -23,6 +24,10 @@ using DecodeCallback = std::function<void(DecodeResult)>;
 
 struct DecodeTask;
 
+// Where a job may run: on a thread or, while none can start, on the UI thread's share; or only
+// on a thread, for a job already known to need more than that share.
+enum class DecodeWhere { Anywhere, OnAThread };
+
 // One submitted job, for its owner on the UI thread. Copies share the job.
 class DecodeTicket {
 public:
@@ -34,19 +39,17 @@ public:
     bool pending() const;
 
 private:
-    friend DecodeTicket submitDecode(QObject*, DecodeJob, DecodeCallback);
+    friend DecodeTicket submitDecode(QObject*, DecodeJob, DecodeCallback, DecodeWhere);
     explicit DecodeTicket(std::shared_ptr<DecodeTask> task) : m_task(std::move(task)) {}
     std::shared_ptr<DecodeTask> m_task;
 };
 
-// How long a job too large for the UI thread waits for a thread to start before it fails.
-constexpr int kThreadWaitMs = 5000;
-
 // Starts job on the process's decode pool; jobs start in the order they were submitted, those
-// that run again before new ones. Called on the UI thread, with a context that lives there: when
-// the context is destroyed before the result arrives, the result is dropped. The callback never
-// runs inside this call, nor does the job.
-[[nodiscard]] DecodeTicket submitDecode(QObject* context, DecodeJob job, DecodeCallback done);
+// that run again before new ones, and those that need a thread first. Called on the UI thread,
+// with a context that lives there: when the context is destroyed before the result arrives, the
+// result is dropped. The callback never runs inside this call, nor does the job. A job OnAThread
+// waits for a thread as one that stopped for the UI thread's share does.
+[[nodiscard]] DecodeTicket submitDecode(QObject* context, DecodeJob job, DecodeCallback done, DecodeWhere where = DecodeWhere::Anywhere);
 
 // Cancels every job, waits for the running ones to give up (one check of their flag), ends the
 // worker threads and drops every result not yet delivered. Called when the program ends, before

@@ -38,8 +38,8 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-// Twice the slowest unit measured; the sanitizers' builds decode about four times slower.
-constexpr qint64 kNsPerUnit = kSanitized ? 480 : 120;
+// Twice a unit's price; the sanitizers' builds decode about four times slower.
+constexpr qint64 kLimitNsPerUnit = (kSanitized ? 8 : 2) * kNsPerUnit;
 // A decode's own start (the request, the first pages touched) beside its work.
 constexpr qint64 kFixedMs = 100;
 // How often a decode that waits for its decoder looks at its cancel flag.
@@ -134,7 +134,7 @@ QString decoderExecutable()
     return path;
 }
 
-qint64 decodeTimeLimitMs(qint64 allowed) { return kFixedMs + std::clamp<qint64>(allowed, 0, kDecodeWork) * kNsPerUnit / 1000000; }
+qint64 decodeTimeLimitMs(qint64 allowed) { return kFixedMs + std::clamp<qint64>(allowed, 0, kDecodeWork) * kLimitNsPerUnit / 1000000; }
 
 DecoderProcess::DecoderProcess(DecodePlace place, QString executable) : m_place(place), m_executable(std::move(executable)) {}
 

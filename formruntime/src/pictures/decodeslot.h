@@ -15,7 +15,7 @@ public:
     DecodeSlot(const DecodeSlot&) = delete;
     DecodeSlot& operator=(const DecodeSlot&) = delete;
 
-    void start(DecodeJob job, DecodeCallback done);
+    void start(DecodeJob job, DecodeCallback done, DecodeWhere where = DecodeWhere::Anywhere);
     void cancel() { m_ticket.cancel(); }
     bool busy() const { return m_ticket.pending(); }
 

@@ -8,6 +8,7 @@
 #include "pictures/pictureresult.h"
 
 struct jpeg_source_mgr;
+struct jpeg_decompress_struct;
 
 namespace fr::jpeg {
 
@@ -17,11 +18,13 @@ namespace fr::jpeg {
 // the whole picture's coefficients, since scans may come in any order.
 //
 // This source reads a progressive, Huffman-coded file's scans itself and hands libjpeg a single
-// baseline scan of exactly the terms that the eighth-scale decode uses: the DC scans and the AC
-// scans of the components that libjpeg scales by a reduced transform are decoded, the other AC
-// scans are skipped by their markers. libjpeg then makes from it, coefficient for coefficient and
-// so pixel for pixel, the picture it makes from the whole file, and with no buffer of the
-// whole picture: the scans are decoded a row of blocks at a time, as libjpeg asks for the rows.
+// baseline scan of exactly the terms that the eighth-scale decode uses: the DC terms, and the AC
+// terms of the components that libjpeg scales by a reduced transform; every scan is decoded, as
+// libjpeg decodes it, so that it fails where libjpeg would. libjpeg then makes from it,
+// coefficient for coefficient and so pixel for pixel, the picture it makes from the whole file,
+// and with no buffer of the whole picture: the scans are decoded a row of blocks at a time, as
+// libjpeg asks for the rows. libjpeg reads the scan's header; its terms go to libjpeg's blocks
+// directly, in place of its entropy decoder, so that none is coded only to be decoded again.
 class EighthScaleSource {
 public:
     // Its work counts on the meter as it goes: the file read, and the blocks of the scans decoded.
@@ -37,10 +40,21 @@ public:
     };
     // Reads the file's markers, to its end marker when it serves. An invalid atLeast is the
     // picture's own size. A failure for a file to refuse: more than kMaxScans scans, the meter
-    // stopped it, or the memory was not there.
-    Result<Opened> open(QSize atLeast);
+    // stopped it, or would stop workAhead, libjpeg's own work on source() that it counts before
+    // it decodes (given the header as libjpeg reads it), or the memory was not there.
+    using WorkAhead = qint64 (*)(const jpeg_decompress_struct& info);
+    Result<Opened> open(QSize atLeast, WorkAhead workAhead);
 
-    jpeg_source_mgr* source();   // for libjpeg, once open() serves
+    jpeg_source_mgr* source(); // for libjpeg, once open() serves
+    // Right after jpeg_start_decompress on source(): takes the place of libjpeg's entropy
+    // decoder. Leaves through libjpeg's error handler when the file is not read so after all.
+    static void takeOver(jpeg_decompress_struct* info);
+    // The scans whose terms an eighth does not use, decoded for what libjpeg would find in them
+    // alone, once open() serves: on any thread, also while libjpeg decodes from source() on
+    // another. Their work counts on the meter at settle(), once both are done; until then
+    // either stops once the two together pass what the meter had left.
+    void checkUnused();
+    void settle();
     qint64 workingBytes() const; // the most it holds while libjpeg reads
     // Set when the scans held what open() could not see (damaged data, say), the meter stopped
     // the reading, or the memory was not there (outOfMemory): the picture libjpeg made from the

@@ -1,29 +1,21 @@
 #include "pictures/jpegcodec.h"
 
-#include <QtEndian>
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include <jerror.h>
 #include <jpeglib.h>
 
 #include "pictures/eighthscalesource.h"
 #include "pictures/filestream.h"
+#include "pictures/jpegheaderwalk.h"
+#include "pictures/sidework.h"
 
 namespace fr::jpeg {
 namespace {
-
-// Markers ahead of the frame header (Exif, color profiles) take a few megabytes at most, in a
-// few dozen segments; a file whose first scan does not start within these bounds is refused.
-constexpr qint64 kMaxHeaderBytes = qint64(64) << 20;
-constexpr int kMaxHeaderSegments = 1024;
-// Bytes between segments that are no marker: encoders write none, damaged files a few. Beyond
-// this the file is fill, and is not read on.
-constexpr int kMaxStrayBytes = 4096;
-// Exif segments read for the orientation tag; the first one holds it.
-constexpr qint64 kMaxExifBytes = qint64(1) << 20;
 
 // libjpeg reports fatal errors by longjmp back here and warnings by counting, never printing.
 struct ErrorManager {
@@ -80,6 +72,9 @@ struct StreamSource {
     WorkMeter* meter; // null for the header alone
 };
 
+// What decoding the entropy-coded data costs beside its blocks, a unit for so many bytes.
+qint64 bytesPerUnit(const jpeg_decompress_struct& info) { return info.progressive_mode ? kJpegProgressiveBytesPerUnit : kJpegBytesPerUnit; }
+
 // The meter said stop: the decode takes its reason from there.
 [[noreturn]] void stopFor(j_common_ptr info) { fail(info, "stopped"); }
 
@@ -93,8 +88,9 @@ boolean fillInput(j_decompress_ptr info)
     auto* src = reinterpret_cast<StreamSource*>(info->src);
     const auto [bytes, count] =
         src->stream->position() < src->limit ? src->stream->nextChunk() : std::pair<const uchar*, qint64>{nullptr, 0};
-    // Fill between scans costs reading alone; it counts, and a cancel stops it, here.
-    if (src->meter && !src->meter->spend(std::max<qint64>(count, 0) / kFileBytesPerUnit + 1))
+    // What libjpeg decodes of it counts here, and fill between scans, which costs reading alone;
+    // a cancel stops it here too.
+    if (src->meter && !src->meter->spend(std::max<qint64>(count, 0) / bytesPerUnit(*info) + 1))
         stopFor(reinterpret_cast<j_common_ptr>(info));
     if (count <= 0) {
         // The file ended early: an end marker lets libjpeg finish, the warning marks the damage.
@@ -204,8 +200,53 @@ private:
 struct ScanPlan {
     qint64 blocks = 0; // of the scans after the first
     int scans = 0;
-    qint64 bytes = 0;     // walked
-    bool stopped = false; // by the meter, on the way
+    qint64 bytes = 0;      // walked
+    bool stopped = false;  // by the meter, on the way
+    bool repeated = false; // a scan sends again terms that an earlier one sent
+};
+
+// The terms each scan sends, judged as libjpeg judges a progression, from the first scan on:
+// a term sent again, to a bit that is not the next one, or refined before it was sent, is a
+// scan that should not be there, and a file made of such scans costs a whole pass over the
+// picture for each. In a sequential picture each component has one scan. Terms sent without
+// the DC term before them libjpeg takes as they are.
+class Progression {
+public:
+    // The terms a scan sends, as its header gives them: Ss, Se, Ah and Al.
+    struct Terms {
+        int from = 0, to = 0, bitBefore = 0, bit = 0;
+    };
+
+    explicit Progression(const jpeg_decompress_struct& info) : m_progressive(info.progressive_mode)
+    {
+        for (auto& bits : m_bits)
+            std::fill(std::begin(bits), std::end(bits), -1);
+        take(info.cur_comp_info, info.comps_in_scan, {info.Ss, info.Se, info.Ah, info.Al});
+    }
+    // False for a scan that sends again what was sent.
+    bool take(const jpeg_component_info* const* comps, int count, Terms terms)
+    {
+        bool fine = true;
+        for (int i = 0; i < count; ++i) {
+            const int c = comps[i]->component_index;
+            if (!m_progressive) {
+                fine = fine && !m_sent[c];
+                m_sent[c] = true;
+                continue;
+            }
+            for (int k = std::max(terms.from, 0); k <= std::min(terms.to, DCTSIZE2 - 1); ++k) {
+                const int expected = std::max(m_bits[c][k], 0);
+                fine = fine && terms.bitBefore == expected;
+                m_bits[c][k] = terms.bit;
+            }
+        }
+        return fine;
+    }
+
+private:
+    bool m_progressive;
+    int m_bits[MAX_COMPONENTS][DCTSIZE2] = {};
+    bool m_sent[MAX_COMPONENTS] = {};
 };
 
 // The scans after the first, by walking the rest of the file once before anything is decoded:
@@ -216,6 +257,7 @@ ScanPlan planScans(const PictureFile& file, qint64 from, const jpeg_decompress_s
 {
     Cursor in(file, from, meter);
     ScanPlan plan;
+    Progression progression(info);
     // Scan data and stray bytes between segments alike are passed to the next 0xFF.
     while (in.toMarkerByte()) {
         in.next();
@@ -244,11 +286,18 @@ ScanPlan planScans(const PictureFile& file, qint64 from, const jpeg_decompress_s
                 if (info.comp_info[c].component_id == id)
                     comps[found++] = &info.comp_info[c];
         }
-        if (count < 0 || length - 3 - 2 * count < 0)
+        if (count < 0 || length - 6 - 2 * count < 0)
             break;
-        in.skip(length - 3 - 2 * count);
+        const int ss = in.next(), se = in.next(), approximation = in.next();
+        if (approximation < 0)
+            break;
+        in.skip(length - 6 - 2 * count);
         if (found > 0)
             plan.blocks += scanBlocks(info, comps, found);
+        if (found > 0 && !progression.take(comps, found, {ss, se, approximation >> 4, approximation & 15})) {
+            plan.repeated = true;
+            break;
+        }
         // One scan past the most is enough to refuse the file.
         if (++plan.scans >= kMaxScans)
             break;
@@ -294,7 +343,7 @@ void onProgress(j_common_ptr info)
     if (!progress->meter)
         return;
     countScans(reinterpret_cast<j_decompress_ptr>(info));
-    if (progress->meter->cancelled())
+    if (!progress->meter->goOn())
         stopFor(info);
 }
 
@@ -306,6 +355,7 @@ struct Decompressor {
     Progress progress;
     const PictureFile& file;
     FileStream stream;
+    void (*started)(jpeg_decompress_struct*) = nullptr; // called right after jpeg_start_decompress
 
     Decompressor(const PictureFile& picture, qint64 limit, WorkMeter* meter) : file(picture), stream(picture)
     {
@@ -331,34 +381,6 @@ struct Decompressor {
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
 };
-
-// The orientation tag (0x0112) of IFD0 in an Exif APP1 segment; 1 when there is none.
-int exifOrientation(const unsigned char* data, unsigned length)
-{
-    if (length < 14 || std::memcmp(data, "Exif\0\0", 6) != 0)
-        return 1;
-    const unsigned char* tiff = data + 6;
-    const unsigned size = length - 6;
-    const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-    if (!little && !(tiff[0] == 'M' && tiff[1] == 'M'))
-        return 1;
-    auto u16 = [&](unsigned at) { return little ? qFromLittleEndian<quint16>(tiff + at) : qFromBigEndian<quint16>(tiff + at); };
-    auto u32 = [&](unsigned at) { return little ? qFromLittleEndian<quint32>(tiff + at) : qFromBigEndian<quint32>(tiff + at); };
-    const quint32 ifd = u32(4);
-    if (ifd > size - 2)
-        return 1;
-    const unsigned count = u16(ifd);
-    for (unsigned i = 0; i < count; ++i) {
-        const quint64 entry = quint64(ifd) + 2 + quint64(i) * 12;
-        if (entry + 12 > size)
-            break;
-        if (u16(unsigned(entry)) == 0x0112) {
-            const int value = u16(unsigned(entry) + 8);
-            return value >= 1 && value <= 8 ? value : 1;
-        }
-    }
-    return 1;
-}
 
 // More than one scan: progressive, or components in scans of their own.
 bool multiScan(const jpeg_decompress_struct& info) { return info.progressive_mode || info.comps_in_scan < info.num_components; }
@@ -401,6 +423,7 @@ bool allScansWhole(jpeg_decompress_struct& info)
 struct Decoding {
     QImage image;
     Failure failure;
+    int eighths = 8; // the scale it was decoded at
 };
 
 // The steps of decodeInto. Those that call libjpeg may longjmp out of themselves, so they too
@@ -445,21 +468,32 @@ void countWorkAhead(Decompressor& d)
     jpeg_decompress_struct& info = d.info;
     WorkMeter& meter = *d.progress.meter;
     qint64 ahead = outputWork(info) + scanBlocks(info);
-    if (multiScan(info)) {
+    // Arithmetic coding costs libjpeg what its data holds, which the blocks do not tell: the
+    // data is walked for its length, a single scan's too.
+    qint64 arithmetic = 0;
+    if (multiScan(info) || info.arith_code) {
         const qint64 walkFrom = d.stream.position() - qint64(d.source.pub.bytes_in_buffer);
         const ScanPlan plan = planScans(d.file, walkFrom, info, meter);
         if (plan.stopped)
             stopFor(reinterpret_cast<j_common_ptr>(&info));
         if (1 + plan.scans > kMaxScans)
             fail(reinterpret_cast<j_common_ptr>(&info), "more scans than any encoder writes");
-        ahead += plan.blocks + plan.bytes / kFileBytesPerUnit;
+        if (plan.repeated)
+            fail(reinterpret_cast<j_common_ptr>(&info), "a scan sends again what an earlier scan sent");
+        if (info.arith_code)
+            arithmetic = plan.bytes * kArithUnitsPerByte;
+        ahead += plan.blocks + plan.bytes / bytesPerUnit(info) + arithmetic;
     }
     if (!meter.allows(ahead))
         stopFor(reinterpret_cast<j_common_ptr>(&info));
-    if (!meter.spend(outputWork(info)))
+    if (!meter.spend(outputWork(info) + arithmetic))
         stopFor(reinterpret_cast<j_common_ptr>(&info));
     countScans(&info);
 }
+
+// What countWorkAhead counts of the baseline scan an eighth hands libjpeg, for the eighth's
+// reading to know before it decodes the scans it checks apart.
+qint64 eighthWorkAhead(const jpeg_decompress_struct& info) { return outputWork(info) + scanBlocks(info); }
 
 // The rows into image, eight at a call, until they are all there or the data shows damage.
 void readRows(Decompressor& d, QImage& image)
@@ -479,7 +513,7 @@ void readRows(Decompressor& d, QImage& image)
 bool cmykToRgb(QImage& image, WorkMeter& meter)
 {
     for (int y = 0; y < image.height(); ++y) {
-        if (meter.cancelled())
+        if (!meter.goOn())
             return false;
         auto* px = image.scanLine(y);
         auto* rgb = reinterpret_cast<QRgb*>(px);
@@ -505,6 +539,7 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
     jpeg_read_header(&info, TRUE);
     const bool headerEnded = d.err.ended;
     const bool cmyk = chooseOutput(info, atLeast);
+    out->eighths = int(info.scale_num);
     const qint64 outputBytes = qint64(info.output_width) * info.output_height * 4;
     if (!withinBudget(outputBytes + workingBytes(info), budget, &out->failure))
         return;
@@ -512,6 +547,8 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
     // Whatever libjpeg asks for beyond the estimate fails instead of growing.
     info.mem->max_memory_to_use = long(std::max<qint64>(budget - outputBytes, 1 << 20));
     jpeg_start_decompress(&info);
+    if (d.started)
+        d.started(&info);
     out->image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB32);
     if (out->image.isNull()) {
         out->failure = {
@@ -535,95 +572,15 @@ void decodeInto(Decompressor& d, QSize atLeast, qint64 budget, Decoding* out)
     jpeg_abort_decompress(&info);
 }
 
-DecodeResult decodeWith(Decompressor& d, QSize atLeast, qint64 budget)
+DecodeResult decodeWith(Decompressor& d, QSize atLeast, qint64 budget, int* eighths)
 {
     Decoding out;
     decodeInto(d, atLeast, budget, &out);
+    if (eighths)
+        *eighths = out.eighths;
     if (out.image.isNull())
         return std::move(out.failure);
     return std::move(out.image);
-}
-
-// The file's bytes where the header walk lands, a small window at a time: a segment hopped
-// over is never read.
-class Window {
-public:
-    explicit Window(const PictureFile& file) : m_file(file) {}
-    int byteAt(qint64 at)
-    {
-        if (at < m_start || at >= m_start + m_length) {
-            m_start = at;
-            m_length = std::max<qint64>(m_file.read(at, m_bytes, sizeof m_bytes), 0);
-            if (m_length == 0)
-                return -1;
-        }
-        return m_bytes[at - m_start];
-    }
-
-private:
-    const PictureFile& m_file;
-    uchar m_bytes[4096];
-    qint64 m_start = 0, m_length = 0;
-};
-
-struct Walk {
-    qint64 end = 0; // just past the first scan's header
-    int orientation = 1;
-};
-
-bool isFrameMarker(int marker) { return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC; }
-
-// From the start marker to the first scan's header, segment by segment.
-Result<Walk> walkHeader(const PictureFile& file)
-{
-    Window bytes(file);
-    Walk walk;
-    qint64 at = 2, stray = 0, exifRead = 0;
-    bool frame = false;
-    for (int segments = 0;; ++segments) {
-        if (segments > kMaxHeaderSegments || at > kMaxHeaderBytes)
-            return Failure{
-                QStringLiteral("no picture data within %1 segments or %2 MiB").arg(kMaxHeaderSegments).arg(kMaxHeaderBytes >> 20)};
-        // A marker is 0xFF and a code; further 0xFF before it are fill, anything else stray.
-        int marker = -1;
-        while (marker < 0) {
-            const int b = bytes.byteAt(at);
-            if (b < 0)
-                return Failure{QStringLiteral("the file ends before its picture data")};
-            const int next = b == 0xFF ? bytes.byteAt(at + 1) : -1;
-            if (b == 0xFF && next > 0 && next != 0xFF) {
-                marker = next;
-                at += 2;
-            } else if (++stray > kMaxStrayBytes)
-                return Failure{QStringLiteral("more than %1 bytes of fill where its markers should be").arg(kMaxStrayBytes)};
-            else {
-                ++at;
-            }
-        }
-        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01)
-            continue; // no length
-        if (marker == 0xD8 || marker == 0xD9)
-            return Failure{QStringLiteral("no picture data before its end marker")};
-        const int high = bytes.byteAt(at), low = bytes.byteAt(at + 1);
-        const qint64 length = high < 0 || low < 0 ? -1 : (high << 8) | low;
-        if (length < 2)
-            return Failure{QStringLiteral("a marker segment of no length")};
-        if (marker == 0xE1 && walk.orientation == 1 && exifRead < kMaxExifBytes) {
-            QByteArray body(qsizetype(length - 2), Qt::Uninitialized);
-            const qint64 got = file.read(at + 2, body.data(), body.size());
-            exifRead += body.size();
-            if (got > 0)
-                walk.orientation = exifOrientation(reinterpret_cast<const uchar*>(body.constData()), unsigned(got));
-        }
-        frame = frame || isFrameMarker(marker);
-        at += length;
-        if (marker == 0xDA) {
-            if (!frame)
-                return Failure{QStringLiteral("a scan before the frame header")};
-            walk.end = at;
-            return walk;
-        }
-    }
 }
 
 // What readHeaderInto leaves, in its caller's frame: the size when ok, the reason otherwise.
@@ -660,7 +617,7 @@ Result<Header> readHeader(const PictureFile& file)
     const auto unreadable = [](const QString& why) { return Failure{QStringLiteral("unreadable JPEG header (%1)").arg(why)}; };
     // Walked first, so that libjpeg, which reads on through any fill, reads only up to the end
     // the walk found.
-    const Result<Walk> walk = walkHeader(file);
+    const Result<HeaderWalk> walk = walkHeader(file);
     if (!walk)
         return unreadable(walk.why());
     Decompressor d(file, walk->end, nullptr);
@@ -668,10 +625,10 @@ Result<Header> readHeader(const PictureFile& file)
     readHeaderInto(d, &read);
     if (!read.ok)
         return unreadable(read.why);
-    return Header{read.stored, walk->orientation};
+    return Header{read.stored, walk->orientation, walk->profile};
 }
 
-DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Read* read)
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Read* read, int* eighths)
 {
     if (read)
         *read = Read::Whole;
@@ -679,20 +636,39 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkM
         // A progressive picture shown at an eighth, read for just the terms that decode uses:
         // as cheap as a baseline one. Whatever that way does not show is decoded as ever.
         EighthScaleSource eighth(file, meter);
-        const Result<EighthScaleSource::Opened> opened = eighth.open(atLeast);
+        const Result<EighthScaleSource::Opened> opened = eighth.open(atLeast, eighthWorkAhead);
         if (!opened)
             return opened.failure();
         if (*opened == EighthScaleSource::Opened::Serves) {
-            Decompressor d(file, file.size(), &meter);
-            d.info.src = eighth.source();
-            DecodeResult out = decodeWith(d, atLeast, budget - eighth.workingBytes());
+            // libjpeg decodes what the eighth shows beside, where another decode thread is free,
+            // while the scans it does not show are checked here; or after them, here too.
+            DecodeResult out = Failure{};
+            long warnings = 0;
+            {
+                SideWork shown([&] {
+                    if (eighth.failed())
+                        return;
+                    try {
+                        Decompressor d(file, file.size(), &meter);
+                        d.info.src = eighth.source();
+                        d.started = EighthScaleSource::takeOver;
+                        out = decodeWith(d, atLeast, budget - eighth.workingBytes(), eighths);
+                        warnings = d.err.pub.num_warnings;
+                    } catch (const std::bad_alloc&) {
+                        out = Failure::noMemory();
+                    }
+                });
+                eighth.checkUnused();
+                shown.join();
+            }
+            eighth.settle();
             // A decode the meter stopped, or that ran out of memory, is not begun again.
             if (meter.stopped())
                 return Failure::of(meter);
             if (eighth.outOfMemory() || out.stop() == DecodeStop::NoMemory)
                 return Failure::noMemory();
             // libjpeg finds nothing to warn of in what the source makes of a file it reads.
-            if (!eighth.failed() && d.err.pub.num_warnings == 0 && out) {
+            if (!eighth.failed() && warnings == 0 && out) {
                 if (read)
                     *read = Read::ForAnEighth;
                 return out;
@@ -700,7 +676,7 @@ DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkM
         }
     }
     Decompressor d(file, file.size(), &meter);
-    return decodeWith(d, atLeast, budget);
+    return decodeWith(d, atLeast, budget, eighths);
 }
 
 } // namespace fr::jpeg

@@ -10,12 +10,10 @@
 
 namespace fr::jpeg {
 
-// Encoders write a few dozen scans at most; a file with more only burns time.
-constexpr int kMaxScans = 500;
-
 struct Header {
     QSize stored;        // as the file stores it, before the orientation tag turns it
     int orientation = 1; // the Exif orientation tag, 1 to 8; 1 when absent
+    QByteArray profile;  // the ICC profile of its APP2 segments, whole and in order; or none
 };
 
 bool looksLikeJpeg(const QByteArray& head);
@@ -34,8 +32,8 @@ Result<Header> readHeader(const PictureFile& file);
 // unit for every 64 bytes; the meter is looked at once per row of blocks. libjpeg's messages
 // never reach the terminal. A progressive picture decoded at an eighth is read for just the
 // terms that decode uses (eighthscalesource.h), its own work counted as it goes; read, when
-// given, tells which way it went.
+// given, tells which way it went, and eighths the M it was decoded at.
 enum class Read { Whole, ForAnEighth };
-DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Read* read = nullptr);
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Read* read = nullptr, int* eighths = nullptr);
 
 } // namespace fr::jpeg

@@ -26,4 +26,8 @@ using ReadAt = std::function<qint64(qint64 offset, char* buffer, qint64 n)>;
 // table at all is left alone: Qt shows its indices as transparent black.
 std::vector<Splice> fillOutGif(const ReadAt& read, qint64 size);
 
+// Where a GIF's first image descriptor starts, past its screen's color table and the extensions
+// before it; -1 where the file does not parse as far.
+qint64 gifFirstImage(const ReadAt& read, qint64 size);
+
 } // namespace fr::palettes

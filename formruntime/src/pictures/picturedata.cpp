@@ -1,5 +1,6 @@
 #include "pictures/picturedata.h"
 
+#include <QColorSpace>
 #include <QImageReader>
 #include <algorithm>
 #include <cstring>
@@ -7,21 +8,20 @@
 #include <new>
 #include <string_view>
 
+#include "pictures/blockrows.h"
 #include "pictures/bmpcodec.h"
+#include "pictures/colorprofile.h"
 #include "pictures/jpegcodec.h"
 #include "pictures/palettes.h"
 #include "pictures/pixels.h"
 #include "pictures/pngcodec.h"
+#include "pictures/qtwork.h"
 #include "pictures/readermessages.h"
 
 namespace fr {
 namespace {
 
 using namespace std::literals;
-
-// Formats other than JPEG, BMP and PNG go through Qt's readers, some of which hold the whole file;
-// such a file may be at most this long.
-constexpr qint64 kMaxWholeFileBytes = qint64(64) << 20;
 
 struct Signature {
     std::string_view magic;
@@ -58,8 +58,10 @@ const Signature* signatureOf(const QByteArray& head)
 
 // The file as a device read where the reader asks, so that a header costs only its own bytes
 // (a TIFF's directory may lie at the far end), with the changes given applied as it is read. A
-// cancelled decode fails its next read, the one way to stop Qt's readers part way; unbuffered, so
-// that the next read comes soon.
+// decode the meter stops (cancelled, or more time taken than it may) fails its next read, the
+// one way to stop Qt's readers part way; unbuffered, so that the next read comes soon. Small
+// reads (a reader that takes a character at a time) come from a window of a few KiB, the meter
+// looked at as the window moves.
 class FileDevice : public QIODevice {
 public:
     explicit FileDevice(const PictureFile& file, std::vector<palettes::Splice> splices = {}, WorkMeter* meter = nullptr)
@@ -75,11 +77,37 @@ public:
 protected:
     qint64 readData(char* data, qint64 max) override
     {
-        if (m_meter && m_meter->cancelled())
-            return -1;
+        const qint64 at = pos();
+        if (max >= kWindow)
+            return m_meter && !m_meter->goOn() ? -1 : readAt(at, data, max);
         qint64 done = 0;
-        while (done < max && pos() + done < m_size) {
-            const qint64 n = readPiece(pos() + done, data + done, max - done);
+        while (done < max && at + done < m_size) {
+            if (at + done < m_windowAt || at + done >= m_windowAt + m_window.size()) {
+                if (m_meter && !m_meter->goOn())
+                    return done > 0 ? done : -1;
+                m_window.resize(kWindow);
+                const qint64 got = readAt(at + done, m_window.data(), kWindow);
+                m_window.resize(qsizetype(std::max<qint64>(got, 0)));
+                m_windowAt = at + done;
+                if (got <= 0)
+                    return done > 0 ? done : got;
+            }
+            const qint64 n = std::min(max - done, m_windowAt + m_window.size() - (at + done));
+            std::memcpy(data + done, m_window.constData() + (at + done - m_windowAt), size_t(n));
+            done += n;
+        }
+        return done;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 kWindow = 4096;
+
+    qint64 readAt(qint64 at, char* data, qint64 max) const
+    {
+        qint64 done = 0;
+        while (done < max && at + done < m_size) {
+            const qint64 n = readPiece(at + done, data + done, max - done);
             if (n < 0)
                 return done > 0 ? done : -1;
             if (n == 0)
@@ -88,9 +116,7 @@ protected:
         }
         return done;
     }
-    qint64 writeData(const char*, qint64) override { return -1; }
 
-private:
     // From `at` as the reader counts, up to n bytes of one piece: the file between two changes,
     // or a change's own bytes.
     qint64 readPiece(qint64 at, char* data, qint64 n) const
@@ -114,17 +140,9 @@ private:
     const std::vector<palettes::Splice> m_splices;
     WorkMeter* m_meter;
     qint64 m_size;
+    QByteArray m_window;
+    qint64 m_windowAt = 0;
 };
-
-// What Qt's reader for format is to read in place of the file as it stands: a GIF's short
-// color tables filled out (the runtime's own PNG decoder keeps the rule itself).
-std::vector<palettes::Splice> filledOut(const PictureFile& file, const QByteArray& format)
-{
-    const palettes::ReadAt read = [&file](qint64 at, char* data, qint64 n) { return file.read(at, data, n); };
-    if (format == "gif")
-        return palettes::fillOutGif(read, file.size());
-    return {};
-}
 
 // The size a Qt reader's header gives, for a format whose reader is installed, of a file it
 // may hold whole.
@@ -136,6 +154,8 @@ Result<QSize> qtHeaderSize(const PictureFile& file, const Signature& s)
         const QString why = QStringLiteral("file too large for a %1 picture (%2 bytes, at most %3)");
         return Failure{why.arg(QLatin1String(s.name)).arg(file.size()).arg(kMaxWholeFileBytes)};
     }
+    if (const Result<bool> fits = qtwork::headerFits(file, s.format); !fits)
+        return Failure{QStringLiteral("unreadable %1 header (%2)").arg(QLatin1String(s.name), fits.why())};
     FileDevice device(file);
     const ReaderMessages messages(s.format);
     QImageReader reader(&device, s.format);
@@ -195,7 +215,7 @@ Result<PictureData::Stored> PictureData::readStored(const PictureFile& file)
         const Result<jpeg::Header> header = jpeg::readHeader(file);
         if (!header)
             return header.failure();
-        return Stored{Format::Jpeg, {}, header->stored, header->orientation};
+        return Stored{Format::Jpeg, {}, header->stored, header->orientation, header->profile};
     }
     if (bmp::looksLikeBmp(head)) {
         const Result<QSize> size = bmp::readHeader(file);
@@ -204,10 +224,10 @@ Result<PictureData::Stored> PictureData::readStored(const PictureFile& file)
         return Stored{Format::Bmp, {}, *size};
     }
     if (png::looksLikePng(head)) {
-        const Result<QSize> size = png::readHeader(file);
-        if (!size)
-            return size.failure();
-        return Stored{Format::Png, {}, *size};
+        const Result<png::Header> header = png::readHeader(file);
+        if (!header)
+            return header.failure();
+        return Stored{Format::Png, {}, header->size, 1, header->profile};
     }
     if (const Signature* s = signatureOf(head)) {
         const Result<QSize> size = qtHeaderSize(file, *s);
@@ -218,13 +238,16 @@ Result<PictureData::Stored> PictureData::readStored(const PictureFile& file)
     return Failure{head.isEmpty() ? QStringLiteral("empty file") : QStringLiteral("not a picture of a format that is read")};
 }
 
-DecodeResult PictureData::decodeWithQt(WorkMeter& meter) const
+DecodeResult PictureData::decodeWithQt(WorkMeter& meter, QByteArray* profile) const
 {
     const QSize size = m_stored.size;
-    // Qt's readers count no work as they go: theirs is counted from the header.
-    if (!meter.spend(qint64(size.width()) * size.height() / kQtPixelsPerUnit + m_open->size() / kFileBytesPerUnit))
+    // Qt's readers count no work as they go: theirs is counted before they read (qtwork.h).
+    Result<qtwork::Reading> reading = qtwork::reading(*m_open, m_stored.qtFormat, size, meter);
+    if (!reading)
+        return std::move(reading).failure();
+    if (!meter.spend(reading->work))
         return Failure::of(meter);
-    FileDevice device(*m_open, filledOut(*m_open, m_stored.qtFormat), &meter);
+    FileDevice device(*m_open, std::move(reading->splices), &meter);
     const ReaderMessages messages(m_stored.qtFormat);
     QImageReader reader(&device, m_stored.qtFormat);
     reader.setAllocationLimit(int(kDecodeBudgetBytes >> 20));
@@ -238,44 +261,74 @@ DecodeResult PictureData::decodeWithQt(WorkMeter& meter) const
     QImage image;
     // A failed read can leave a half-made image; it is never shown.
     if (!reader.read(&image) || image.size() != size)
-        return meter.cancelled() ? Failure::of(meter) : Failure{messages.explained(reader.errorString())};
+        return meter.stopped() ? Failure::of(meter) : Failure{messages.explained(reader.errorString())};
     if (const qint64 needed = qtDecodeBytes(image.size(), image.format()); needed > kDecodeBudgetBytes)
         return tooLarge(needed);
+    // As far as Qt's reader reads the file's profile (TIFF's and WebP's, of RGB colors).
+    *profile = image.colorSpace().iccProfile();
     QImage shown = pixels::showable(std::move(image));
     if (shown.isNull())
         return Failure::noMemory();
     return shown;
 }
 
-DecodeResult PictureData::decode(QSize atLeast, WorkMeter& meter) const
+DecodeResult PictureData::decode(QSize atLeast, WorkMeter& meter, QRectF* area) const
 {
     // The decoder scales the stored picture, which lies on its side when the tag turns it.
     const int orientation = m_stored.orientation;
     const QSize stored = atLeast.isValid() && pixels::turnsSideways(orientation) ? atLeast.transposed() : atLeast;
     try {
-        switch (m_stored.format) {
-        case Format::Jpeg: {
-            DecodeResult image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, meter);
-            if (!image || orientation == 1)
-                return image;
-            // Turning upright takes a second copy, which the budget must hold too.
-            if (2 * image->sizeInBytes() > kDecodeBudgetBytes)
-                return Failure{QStringLiteral("picture too large to turn upright (%1 x %2)").arg(image->width()).arg(image->height())};
-            QImage turned = pixels::upright(*image, orientation);
-            if (turned.isNull())
-                return Failure::noMemory();
-            return turned;
-        }
-        case Format::Bmp:
-            // Every pixel of the file is read, also for a reduced picture; nothing else costs.
-            if (!meter.spend(qint64(m_stored.size.width()) * m_stored.size.height() / kBmpPixelsPerUnit))
-                return Failure::of(meter);
-            return bmp::decode(*m_open, stored, kDecodeBudgetBytes, meter.flag());
-        case Format::Png: return png::decode(*m_open, stored, kDecodeBudgetBytes, meter);
-        case Format::Qt: return decodeWithQt(meter);
-        }
+        QByteArray profile = m_stored.profile;
+        double factor = 1;
+        DecodeResult image = decodeStored(stored, meter, &profile, &factor);
+        // Every format's pixels meet here: their color profile applied, then turned upright.
+        if (!image)
+            return image;
+        // The stored picture reduced by the decoder's factor, as it reaches into the reduced
+        // image, from its top left.
+        if (area)
+            *area = QRectF(0, 0, m_stored.size.width() / factor, m_stored.size.height() / factor);
+        if (!profile::toSrgb(*image, profile, meter))
+            return Failure::of(meter);
+        if (image->format() == QImage::Format_ARGB32)
+            *image = pixels::showable(std::move(*image)); // premultiplied in place
+        if (orientation == 1)
+            return image;
+        if (area)
+            *area = pixels::uprightArea(*area, image->size(), orientation);
+        // Turning upright takes a second copy, which the budget must hold too.
+        if (2 * image->sizeInBytes() > kDecodeBudgetBytes)
+            return Failure{QStringLiteral("picture too large to turn upright (%1 x %2)").arg(image->width()).arg(image->height())};
+        QImage turned = pixels::upright(*image, orientation);
+        if (turned.isNull())
+            return Failure::noMemory();
+        return turned;
     } catch (const std::bad_alloc&) {
         return Failure::noMemory();
+    }
+}
+
+DecodeResult PictureData::decodeStored(QSize stored, WorkMeter& meter, QByteArray* profile, double* factor) const
+{
+    switch (m_stored.format) {
+    case Format::Jpeg: {
+        int eighths = 8;
+        DecodeResult image = jpeg::decode(*m_open, stored, kDecodeBudgetBytes, meter, nullptr, &eighths);
+        *factor = 8.0 / eighths;
+        return image;
+    }
+    case Format::Bmp:
+        // Every pixel of the file is read, also for a reduced picture; nothing else costs.
+        if (!meter.spend(qint64(m_stored.size.width()) * m_stored.size.height() / kBmpPixelsPerUnit))
+            return Failure::of(meter);
+        *factor = double(BlockRows::factor(m_stored.size, stored));
+        return bmp::decode(*m_open, stored, kDecodeBudgetBytes, &meter);
+    case Format::Png:
+        *factor = double(BlockRows::factor(m_stored.size, stored));
+        // With a profile, the colors as the file holds them, converted before they are premultiplied.
+        return png::decode(
+            *m_open, stored, kDecodeBudgetBytes, meter, profile->isEmpty() ? png::Alpha::Premultiplied : png::Alpha::Straight);
+    case Format::Qt: return decodeWithQt(meter, profile);
     }
     return Failure{QStringLiteral("cannot be decoded")}; // no format is left out above
 }
@@ -295,11 +348,12 @@ DecodeResult PictureData::decodeFull(WorkMeter* meter) const { return decode(QSi
 
 DecodeResult PictureData::decodeFitting(QSize target, WorkMeter* meter) const
 {
-    DecodeResult image = decode(target, MeterOrOwn(meter).meter);
-    if (!image || image->size() == target)
+    QRectF area;
+    DecodeResult image = decode(target, MeterOrOwn(meter).meter, &area);
+    if (!image || (image->size() == target && area == QRectF(QPointF(0, 0), QSizeF(target))))
         return image;
     try {
-        QImage fitted = pixels::scaled(*image, target);
+        QImage fitted = pixels::scaled(*image, target, area);
         if (fitted.isNull())
             return Failure::noMemory();
         return fitted;
@@ -308,9 +362,12 @@ DecodeResult PictureData::decodeFitting(QSize target, WorkMeter* meter) const
     }
 }
 
-void warnPicture(std::string_view path, const QString& why)
+QString warnPicture(std::string_view path, const QString& why)
 {
-    std::cerr << "warning: cannot load picture \"" << path << "\": " << why.toStdString() << '\n';
+    // Standard error gets the path's bytes as they are.
+    const std::string words = "cannot load picture \"" + std::string(path) + "\": " + why.toStdString();
+    std::cerr << "warning: " << words << '\n';
+    return QString::fromStdString(words);
 }
 
 } // namespace fr

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <memory>
@@ -47,12 +48,18 @@ private:
         QByteArray qtFormat; // the Qt reader's name, for Format::Qt
         QSize size;          // as the file stores it
         int orientation = 1; // Exif orientation, 1 to 8
+        QByteArray profile;  // the ICC profile a JPEG or PNG carries; a Qt reader's comes with the pixels
     };
     static Result<Stored> readStored(const PictureFile& file);
-    // Upright and at least atLeast in both directions where the picture is that large, through
-    // the decoder's own scaling; an invalid atLeast is the picture's own size.
-    DecodeResult decode(QSize atLeast, WorkMeter& meter) const;
-    DecodeResult decodeWithQt(WorkMeter& meter) const;
+    // Upright, in sRGB, and at least atLeast in both directions where the picture is that large,
+    // through the decoder's own scaling; an invalid atLeast is the picture's own size. area, when
+    // given, is the part of the image the picture covers, in the image's pixels: a reduction by a
+    // factor that does not divide the picture's size leaves a column and a row partial.
+    DecodeResult decode(QSize atLeast, WorkMeter& meter, QRectF* area = nullptr) const;
+    // The pixels as the format's decoder gives them, at least stored, their color profile, and
+    // the factor the decoder reduced them by.
+    DecodeResult decodeStored(QSize stored, WorkMeter& meter, QByteArray* profile, double* factor) const;
+    DecodeResult decodeWithQt(WorkMeter& meter, QByteArray* profile) const;
 
     PictureData() = default;
 
@@ -63,7 +70,8 @@ private:
     QSize m_size;
 };
 
-// The one warning line on standard error for a picture that cannot be shown.
-void warnPicture(std::string_view path, const QString& why);
+// The one warning line on standard error for a picture that cannot be shown. Returns its words
+// without "warning: ", which the picture's place shows too.
+QString warnPicture(std::string_view path, const QString& why);
 
 } // namespace fr

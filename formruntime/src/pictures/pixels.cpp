@@ -15,20 +15,27 @@ struct Contribution {
     std::vector<float> weights;
 };
 
-std::vector<Contribution> contributions(int from, int to)
+// The picture covers [start, end) of from's pixels, all of them but where a first or last pixel
+// holds less than a whole one of it.
+std::vector<Contribution> contributions(int from, int to, double start, double end)
 {
     std::vector<Contribution> out(size_t(std::max(0, to)));
-    const double step = double(from) / to;
+    if (start <= 0 && end >= from) {
+        start = 0;
+        end = from;
+    }
+    const double step = (end - start) / to;
     for (int i = 0; i < to; ++i) {
         Contribution& c = out[size_t(i)];
         if (to <= from) {
-            // Shrinking: the mean over [i * step, (i + 1) * step).
-            const double a = i * step, b = std::min(double(from), (i + 1) * step);
+            // Shrinking: the mean over [i * step, (i + 1) * step) of the picture.
+            const double a = start + i * step, b = std::min(end, start + (i + 1) * step);
             c.first = int(std::floor(a));
             for (int j = c.first; j < from && j < b; ++j)
-                c.weights.push_back(float((std::min(b, j + 1.0) - std::max(a, double(j))) / (b - a)));
+                c.weights.push_back(float((std::min(b, std::min(end, j + 1.0)) - std::max(a, std::max(start, double(j)))) / (b - a)));
         } else {
-            // Growing: between the two nearest input pixel centres.
+            // Growing: between the two nearest input pixel centres. A decoder reduces a picture
+            // only to what still covers the frame, so a picture grows only from whole pixels.
             const double x = std::clamp((i + 0.5) * step - 0.5, 0.0, double(from - 1));
             c.first = std::min(int(x), std::max(0, from - 2));
             const float f = float(x - c.first);
@@ -116,19 +123,21 @@ void acrossThenDown(const QImage& src, const std::vector<Contribution>& across, 
 
 } // namespace
 
-QImage scaled(const QImage& src, QSize target)
+QImage scaled(const QImage& src, QSize target, QRectF area)
 {
     if (src.isNull() || target.isEmpty())
         return {};
-    if (src.size() == target)
+    if (!area.isValid())
+        area = QRectF(QPointF(0, 0), QSizeF(src.size()));
+    if (src.size() == target && area == QRectF(QPointF(0, 0), QSizeF(src.size())))
         return src;
     // The loops read four bytes a pixel.
     if (src.format() != QImage::Format_RGB32 && src.format() != QImage::Format_ARGB32_Premultiplied) {
         const QImage four = showable(src);
-        return four.isNull() ? QImage() : scaled(four, target);
+        return four.isNull() ? QImage() : scaled(four, target, area);
     }
-    const std::vector<Contribution> across = contributions(src.width(), target.width());
-    const std::vector<Contribution> down = contributions(src.height(), target.height());
+    const std::vector<Contribution> across = contributions(src.width(), target.width(), area.left(), area.right());
+    const std::vector<Contribution> down = contributions(src.height(), target.height(), area.top(), area.bottom());
     QImage result(target, src.format());
     if (result.isNull())
         return {};
@@ -145,6 +154,25 @@ QImage scaled(const QImage& src, QSize target)
 }
 
 bool turnsSideways(int orientation) { return orientation >= 5 && orientation <= 8; }
+
+QRectF uprightArea(const QRectF& area, QSize stored, int orientation)
+{
+    const double w = stored.width(), h = stored.height();
+    // Where a point of the stored image goes, as upright() moves the pixels.
+    const auto to = [&](QPointF p) -> QPointF {
+        switch (orientation) {
+        case 2: return {w - p.x(), p.y()};
+        case 3: return {w - p.x(), h - p.y()};
+        case 4: return {p.x(), h - p.y()};
+        case 5: return {p.y(), p.x()};
+        case 6: return {h - p.y(), p.x()};
+        case 7: return {h - p.y(), w - p.x()};
+        case 8: return {p.y(), w - p.x()};
+        default: return p;
+        }
+    };
+    return QRectF(to(area.topLeft()), to(area.bottomRight())).normalized();
+}
 
 QImage upright(const QImage& src, int orientation)
 {

@@ -21,10 +21,6 @@ namespace {
 
 constexpr bool kLittleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
 
-// Once the last row is decoded a picture's compressed stream should end; libpng inflates what
-// runs on to nowhere, up to a thousand bytes for each byte read, so only this much more is read.
-constexpr qint64 kMaxTailBytes = qint64(64) * 1024;
-
 // libpng reports errors through onError, which jumps back to the setjmp of the function that
 // called it, and warnings through onWarning, which drops them: what libpng only warns about
 // (a damaged ancillary chunk, an odd palette length) leaves a picture that shows.
@@ -78,14 +74,16 @@ void onRead(png_structp png, png_bytep data, size_t length)
     auto* s = static_cast<Session*>(png_get_io_ptr(png));
     const auto n = qint64(length);
     if (s->meter) {
-        if (s->lastRow && pastLastRow(png, *s))
+        const bool tail = s->lastRow && pastLastRow(png, *s);
+        if (tail)
             s->tail += n;
         if (s->tail > kMaxTailBytes) {
             s->tailCut = true;
             png_error(png, "more compressed data than the picture holds");
         }
-        // A small read costs a call as well as its bytes.
-        if (!s->meter->spend(n / kFileBytesPerUnit + 1)) {
+        // A small read costs a call as well as its bytes; what the tail brings libpng inflates
+        // to nowhere, up to a thousand bytes for each.
+        if (!s->meter->spend(n / kFileBytesPerUnit + 1 + (tail ? n * kPngTailUnitsPerByte : 0))) {
             s->stopped = true;
             png_error(png, "stopped");
         }
@@ -124,14 +122,19 @@ struct Reader {
     Reader& operator=(const Reader&) = delete;
 };
 
-// Called within the caller's setjmp. Chunks that cannot change what is shown (text, color
-// profiles, gamma, Exif) are passed over unread but for their CRC, so that none costs work.
-void start(Reader& r)
+// Called within the caller's setjmp. Chunks that cannot change what is shown (text, gamma,
+// Exif) are passed over unread but for their CRC, so that none costs work; with profile, the
+// color profile (iCCP) is read too, of at most kMaxProfileBytes.
+void start(Reader& r, bool profile = false)
 {
     png_set_read_fn(r.png, &r.session, onRead);
     // As Qt's reader has it: files whose compressed stream claims too small a window still read.
     png_set_option(r.png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
     png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    if (profile) {
+        png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_AS_DEFAULT, reinterpret_cast<png_const_bytep>("iCCP"), 1);
+        png_set_chunk_malloc_max(r.png, png_alloc_size_t(kMaxProfileBytes));
+    }
     // Indices past the palette are looked up in a full table below; libpng need not count them.
     png_set_check_for_invalid_index(r.png, 0);
     png_read_info(r.png, r.info);
@@ -139,6 +142,7 @@ void start(Reader& r)
 
 struct HeaderRead {
     QSize size;
+    QByteArray profile;
     QString why; // when size is not valid
 };
 
@@ -149,7 +153,13 @@ void readHeaderInto(Reader& r, HeaderRead* out)
                                        : QString::fromLatin1(r.session.message);
         return;
     }
-    start(r);
+    start(r, true);
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep icc = nullptr;
+    png_uint_32 iccLength = 0;
+    if (png_get_iCCP(r.png, r.info, &name, &compression, &icc, &iccLength) && icc)
+        out->profile = QByteArray(reinterpret_cast<const char*>(icc), qsizetype(iccLength));
     png_colorp palette = nullptr;
     int entries = 0;
     if (png_get_color_type(r.png, r.info) == PNG_COLOR_TYPE_PALETTE && !png_get_PLTE(r.png, r.info, &palette, &entries)) {
@@ -167,7 +177,8 @@ struct Layout {
     Rows rows = Rows::Indexed;
     int pixelBytes = 1;
     bool alpha = false;
-    std::array<QRgb, 256> table{}; // for Rows::Indexed, premultiplied; black past the palette
+    bool premultiplied = true;     // with alpha: the colors premultiplied by it
+    std::array<QRgb, 256> table{}; // for Rows::Indexed, as the pixels; black past the palette
 };
 
 // The table of an indexed picture: Qt's reader's colors, with every entry past the palette
@@ -201,15 +212,16 @@ void indexTable(png_structp png, png_infop info, int depth, Layout* l)
             l->alpha = true;
         }
     }
-    if (l->alpha)
+    if (l->alpha && l->premultiplied)
         std::transform(l->table.begin(), l->table.end(), l->table.begin(), [](QRgb c) { return qPremultiply(c); });
 }
 
 // The transformations that give the rows of layout, as Qt's reader sets them up for the same
 // file, so that every sample arrives as there.
-Layout setUp(png_structp png, png_infop info)
+Layout setUp(png_structp png, png_infop info, bool premultiplied)
 {
     Layout l;
+    l.premultiplied = premultiplied;
     const int depth = png_get_bit_depth(png, info);
     const int color = png_get_color_type(png, info);
     const bool trns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
@@ -256,7 +268,7 @@ void showRow(const Layout& l, const uchar* src, QRgb* dst, qint64 width)
         return;
     case Rows::Rgba8: {
         const auto* p = reinterpret_cast<const QRgb*>(src);
-        if (l.alpha)
+        if (l.alpha && l.premultiplied)
             std::transform(p, p + width, dst, [](QRgb c) { return qPremultiply(c); });
         else if (p != dst)
             std::copy_n(p, width, dst);
@@ -265,8 +277,10 @@ void showRow(const Layout& l, const uchar* src, QRgb* dst, qint64 width)
     case Rows::Rgba16: {
         // As Qt converts 16-bit pictures: premultiplied at 16 bits, then rounded.
         const auto* p = reinterpret_cast<const quint16*>(src);
-        for (qint64 x = 0; x < width; ++x, p += 4)
-            dst[x] = QRgba64::fromRgba64(p[0], p[1], p[2], p[3]).premultiplied().toArgb32();
+        for (qint64 x = 0; x < width; ++x, p += 4) {
+            const QRgba64 c = QRgba64::fromRgba64(p[0], p[1], p[2], p[3]);
+            dst[x] = (l.premultiplied ? c.premultiplied() : c).toArgb32();
+        }
         return;
     }
     }
@@ -307,7 +321,7 @@ bool showRows(Decoded* out, WorkMeter& meter, qint64 upTo)
 }
 
 // Kept apart from C++ objects with destructors, which a longjmp must not skip.
-void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
+void decodeInto(Reader& r, QSize atLeast, qint64 budget, Alpha alpha, Decoded* out)
 {
     png_structp png = r.png;
     png_infop info = r.info;
@@ -328,13 +342,14 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
     out->width = png_get_image_width(png, info);
     out->height = png_get_image_height(png, info);
     const qint64 width = out->width, height = out->height;
-    out->layout = setUp(png, info);
+    const qint64 k = BlockRows::factor(QSize(int(width), int(height)), atLeast);
+    // A reduced picture's pixels are means of premultiplied ones, whatever is asked.
+    out->layout = setUp(png, info, alpha == Alpha::Premultiplied || k > 1);
     const Layout& l = out->layout;
     const int passes = png_set_interlace_handling(png);
     out->interlaced = passes > 1;
     out->rowBytes = width * l.pixelBytes;
     const qint64 rowBytes = out->rowBytes;
-    const qint64 k = BlockRows::factor(QSize(int(width), int(height)), atLeast);
     const qint64 outWidth = (width + k - 1) / k, outHeight = (height + k - 1) / k;
     // Interlaced passes need every row kept until the last one.
     out->straight = l.rows == Rows::Rgba8 && k == 1;
@@ -360,9 +375,11 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
         return;
     }
     png_read_update_info(png, info);
+    png_set_compression_buffer_size(png, kPngReadBytes);
     if (qint64(png_get_rowbytes(png, info)) != rowBytes)
         png_error(png, "rows of an unexpected length");
-    out->image = QImage(int(outWidth), int(outHeight), l.alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const QImage::Format withAlpha = l.premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
+    out->image = QImage(int(outWidth), int(outHeight), l.alpha ? withAlpha : QImage::Format_RGB32);
     if (out->image.isNull()) {
         out->failure = Failure{QStringLiteral("not enough memory for %1 x %2").arg(outWidth).arg(outHeight), DecodeStop::NoMemory};
         return;
@@ -393,7 +410,7 @@ void decodeInto(Reader& r, QSize atLeast, qint64 budget, Decoded* out)
 
 bool looksLikePng(const QByteArray& head) { return head.startsWith("\x89PNG\r\n\x1a\n"); }
 
-Result<QSize> readHeader(const PictureFile& file)
+Result<Header> readHeader(const PictureFile& file)
 {
     Reader r(file, std::min(file.size(), kMaxHeaderBytes), nullptr);
     if (!r.png || !r.info)
@@ -402,16 +419,16 @@ Result<QSize> readHeader(const PictureFile& file)
     readHeaderInto(r, &read);
     if (!read.size.isValid())
         return Failure{QStringLiteral("unreadable PNG header (%1)").arg(read.why)};
-    return read.size;
+    return Header{read.size, read.profile};
 }
 
-DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter)
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Alpha alpha)
 {
     Reader r(file, file.size(), &meter);
     if (!r.png || !r.info)
         return Failure::noMemory();
     Decoded out;
-    decodeInto(r, atLeast, budget, &out);
+    decodeInto(r, atLeast, budget, alpha, &out);
     if (out.image.isNull())
         return std::move(out.failure);
     return std::move(out.image);

@@ -10,21 +10,24 @@
 
 namespace fr::png {
 
-// Chunks before the picture data (color profiles, text, Exif) take a few megabytes at most; a
-// file whose data does not start within this many bytes is refused.
-constexpr qint64 kMaxHeaderBytes = qint64(16) << 20;
-
 bool looksLikePng(const QByteArray& head);
 
-// The picture's size from its header, or the failure: a damaged or cut header, one
+struct Header {
+    QSize size;
+    QByteArray profile; // the color profile of its iCCP chunk, or none
+};
+
+// The picture's size and profile from its header, or the failure: a damaged or cut header, one
 // that libpng refuses (a size of none, an unknown depth, color type or interlace method, a
-// palette picture with no palette), or no picture data within kMaxHeaderBytes.
-Result<QSize> readHeader(const PictureFile& file);
+// palette picture with no palette), or no picture data within kMaxHeaderBytes. A profile that
+// libpng refuses (damaged, larger than kMaxProfileBytes, of colors the picture has not) is none.
+Result<Header> readHeader(const PictureFile& file);
 
 // Decodes every kind of PNG (depths 1 to 16, grey, grey with alpha, RGB, RGBA, palette with its
 // transparency, interlaced or not) into Format_RGB32, or into Format_ARGB32_Premultiplied where
 // the file can hold transparency: an alpha channel, a transparent color, or a palette entry
-// that is not opaque. Gamma and color profiles are not applied. An index past the palette
+// that is not opaque. Gamma and color profiles are not applied here (a profile is, where all
+// formats meet). An index past the palette
 // shows opaque black. Sixteen-bit samples are premultiplied at sixteen bits and then rounded
 // to eight. With atLeast valid the picture is reduced as BlockRows::factor says, each pixel
 // the mean of its block. The file is read only to the end of its picture data. A failure when
@@ -32,6 +35,10 @@ Result<QSize> readHeader(const PictureFile& file);
 // budget bytes (refused before anything is decoded), when the memory is not there (NoMemory), or
 // when the meter stops it: every row is counted before it is decoded, and reading a unit for
 // every 64 bytes. libpng's messages never reach the terminal.
-DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter);
+// With Alpha::Straight, a picture with transparency at its own size comes as Format_ARGB32,
+// its colors as the file holds them, for a color profile to convert before they are
+// premultiplied; reduced, it is premultiplied all the same.
+enum class Alpha { Premultiplied, Straight };
+DecodeResult decode(const PictureFile& file, QSize atLeast, qint64 budget, WorkMeter& meter, Alpha alpha = Alpha::Premultiplied);
 
 } // namespace fr::png

@@ -9,6 +9,7 @@
 #include "core/runtimestate.h"
 #include "drawing/canvas.h"
 #include "drawing/fonts.h"
+#include "startup/threadwaits.h"
 
 namespace fr {
 namespace {
@@ -24,6 +25,7 @@ void initRuntime()
     if (!qApp)
         throw std::logic_error("a form needs the application to be running");
     s_state = std::make_unique<RuntimeState>();
+    keepQtFromWaitingForThreads();
     installAccessibility();
     QApplication::setFont(makeFont(Font{}));
     // What handlers drew shows once they are done, not at every point and line; what they

@@ -1,0 +1,49 @@
+#pragma once
+#include <functional>
+#include <memory>
+
+namespace fr {
+
+// Under its taker's lock but for the work, which its one taker runs.
+struct SideTask {
+    std::function<void()> work;
+    enum class State { Waiting, Running, Done } state = State::Waiting;
+};
+
+// What takes work handed aside on a thread: the decode threads' pool on its own threads. A thread
+// with none (the UI thread, a test, the decoder process) does the work in join().
+class SideTaker {
+public:
+    virtual void offer(const std::shared_ptr<SideTask>& side) = 0;
+    // Does the work if no one has taken it yet, or waits for whoever did.
+    virtual void join(SideTask& side) = 0;
+
+protected:
+    SideTaker() = default;
+    ~SideTaker() = default;
+    SideTaker(const SideTaker&) = default;
+    SideTaker& operator=(const SideTaker&) = default;
+};
+
+// The taker of the calling thread's side work from now on; nullptr for none.
+void setThreadSideTaker(SideTaker* taker);
+
+// Part of a running job's work that another decode thread may do meanwhile: the first thread free
+// takes it (one more starts for it, within the limit, when none is free), and join() does it
+// itself when none has taken it by then, or waits for it. Only a job on a decode thread hands
+// work aside; elsewhere (the UI thread, a test, the decoder process) join() does it. The work
+// neither waits for anything nor throws.
+class SideWork {
+public:
+    explicit SideWork(std::function<void()> work);
+    ~SideWork(); // joins
+    SideWork(const SideWork&) = delete;
+    SideWork& operator=(const SideWork&) = delete;
+    void join();
+
+private:
+    std::shared_ptr<SideTask> m_task;
+    SideTaker* m_taker = nullptr;
+};
+
+} // namespace fr
