@@ -25,12 +25,13 @@ using namespace decoderprotocol;
 
 namespace {
 
-// Descriptors: standard input, output and error, the socket, and a request's file and pixels.
+// Descriptors: standard input, output and error, the socket, and a request's file, pixels and
+// color profile.
 constexpr int kDescriptors = 8;
 
 // Qt finds and loads its readers' plug-ins (and they their libraries) by looking through folders
-// and opening files, which the filter forbids: every reader is loaded now, and libtiff's message
-// handlers set. Qt's own messages are dropped unless a reader's are being held.
+// and opening files, which the filter forbids: every reader is loaded now, libtiff's message
+// handlers set, and the time zone read. Qt's own messages are dropped unless a reader's are being held.
 void loadReaders()
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
@@ -40,6 +41,9 @@ void loadReaders()
         QImageReader(&empty, format).canRead();
     }
     const ReaderMessages tiff("tiff");
+    // lcms2 dates the sRGB profile it makes for each conversion, and the C library reads the
+    // time zone's file the first time it breaks a time down: read now.
+    tzset();
 }
 
 void closeInherited()
@@ -93,7 +97,25 @@ bool writePixels(const QImage& image, int pixelsFd)
     return true;
 }
 
-void decode(const Request& request, const std::shared_ptr<const PictureFile>& file, int pixelsFd, Reply& reply)
+// The color profile the program read from the header, as it handed it over.
+bool readProfile(int fd, qint64 size, QByteArray* profile)
+{
+    if (size <= 0 || size > kMaxProfileBytes)
+        return size == 0;
+    profile->resize(qsizetype(size));
+    qint64 at = 0;
+    while (at < size) {
+        const ssize_t n = pread(fd, profile->data() + at, size_t(size - at), off_t(at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+void decode(const Request& request, const std::shared_ptr<const PictureFile>& file, int pixelsFd, int profileFd, Reply& reply)
 {
     const QSize want(request.width, request.height), target(request.targetWidth, request.targetHeight);
     if (want.isEmpty() || qint64(want.width()) * want.height() > kMaxPixels || (!target.isEmpty() && target != want)) {
@@ -106,6 +128,10 @@ void decode(const Request& request, const std::shared_ptr<const PictureFile>& fi
     header.stored = QSize(request.storedWidth, request.storedHeight);
     header.orientation = request.orientation;
     header.fileSize = request.fileSize;
+    if (!readProfile(profileFd, request.profileSize, &header.profile)) {
+        fail(reply, Failure{QStringLiteral("a color profile the decoder could not read")});
+        return;
+    }
     const Result<PictureData> data = PictureHandover::remade(file, header);
     if (!data) {
         fail(reply, data.failure());
@@ -114,7 +140,7 @@ void decode(const Request& request, const std::shared_ptr<const PictureFile>& fi
     WorkMeter meter(nullptr, request.allowed);
     DecodeResult image = [&]() -> DecodeResult {
         try {
-            return target.isEmpty() ? data->decodeFull(&meter) : data->decodeFitting(target, &meter);
+            return target.isEmpty() ? data->decodeFullHere(&meter) : data->decodeFittingHere(target, &meter);
         } catch (const std::bad_alloc&) {
             return Failure::noMemory();
         }
@@ -157,12 +183,12 @@ void runDecoder(const Fault& fault)
         _exit(0);
     for (;;) {
         Request request;
-        int fds[2] = {-1, -1};
+        int fds[kMaxFds] = {-1, -1, -1};
         int fdCount = 0;
-        const qint64 got = receive(kSocketFd, &request, sizeof request, fds, 2, &fdCount);
+        const qint64 got = receive(kSocketFd, &request, sizeof request, fds, kMaxFds, &fdCount);
         if (got == 0)
             _exit(0); // the program has closed its end
-        if (got < 0 || request.magic != kRequestMagic || fdCount != 2) {
+        if (got < 0 || request.magic != kRequestMagic || fdCount != (request.profileSize > 0 ? 3 : 2)) {
             for (int i = 0; i < fdCount; ++i)
                 close(fds[i]);
             _exit(got < 0 && errno != EINTR ? 1 : 2);
@@ -172,13 +198,15 @@ void runDecoder(const Fault& fault)
         reply.sequence = request.sequence;
         try {
             if (!fault || !fault(*file, request, fds[1], reply))
-                decode(request, file, fds[1], reply);
+                decode(request, file, fds[1], fds[2], reply);
         } catch (const std::bad_alloc&) {
             fail(reply, Failure::noMemory());
         } catch (const std::exception& e) {
             fail(reply, Failure{QString::fromUtf8(e.what())});
         }
         close(fds[1]);
+        if (fds[2] >= 0)
+            close(fds[2]);
         reply.cpuNs = cpuNs();
         if (!send(kSocketFd, &reply, sizeof reply))
             _exit(0);

@@ -18,9 +18,13 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o "$lo
 # Reached: a path, the network, another process; after the filter each only as an attempt that
 # the process does not outlive: its next event is its death (by SIGSYS, or by the SIGKILL of a
 # program that gave up on it first).
+# An attempt's line may be cut by another process's and end on a line of its own ("<... openat
+# resumed>"), whose value is then the call's number, left where the filter stopped it: the event
+# after that decides.
 awk '
     { pid = $1 }
     pid in pending {
+        if ($0 ~ /^[0-9]+ +<\.\.\. [a-z0-9_]+ resumed>/) next
         if ($0 ~ /\+\+\+ killed by SIG(SYS|KILL)/) killed++
         else { print "went on after: " pending[pid]; bad++ }
         delete pending[pid]

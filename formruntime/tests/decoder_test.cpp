@@ -405,8 +405,9 @@ void DecoderTest::faults()
     else
         QCOMPARE(got.why(), reason);
     QCOMPARE(got.stop(), inlineShare ? fr::DecodeStop::NotHere : marker == "memory" ? fr::DecodeStop::NoMemory : fr::DecodeStop::None);
-    // Never held past the time of the work it was allowed, a little slack for a busy machine.
-    QVERIFY2(took <= fr::decodeTimeLimitMs(allowed) + 500, qPrintable(QString::number(took)));
+    // Never held past the time of the work it was allowed, on the clock at most twice that, a
+    // little slack for a busy machine.
+    QVERIFY2(took <= 2 * fr::decodeTimeLimitMs(allowed) + 500, qPrintable(QString::number(took)));
 
     // Nothing reached the user's files, the network or a shell.
     QVERIFY(!got.why().contains("user's own words"));

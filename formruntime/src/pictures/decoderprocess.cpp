@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <poll.h>
 #include <spawn.h>
@@ -18,6 +20,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "pictures/picturedata.h"
 #include "pictures/picturehandover.h"
@@ -38,10 +41,12 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-// Twice a unit's price; the sanitizers' builds decode about four times slower.
+// Twice the unit's price; the sanitizers' builds decode about four times slower.
 constexpr qint64 kLimitNsPerUnit = (kSanitized ? 8 : 2) * kNsPerUnit;
-// A decode's own start (the request, the first pages touched) beside its work.
+// A decode's own start (the request, the first pages touched) beside its work; on the UI thread,
+// where the answer is wanted within the share's time, less.
 constexpr qint64 kFixedMs = 100;
+constexpr qint64 kInlineFixedMs = kSanitized ? 40 : 10;
 // How often a decode that waits for its decoder looks at its cancel flag.
 constexpr int kSliceMs = 2;
 // After a process could not be started, the next try waits this long: a process limit seldom
@@ -78,6 +83,30 @@ void unmapPixels(void* info)
     auto* mapping = static_cast<Mapping*>(info);
     munmap(mapping->at, mapping->length);
     delete mapping;
+}
+
+// The bytes in shared memory sealed against every change.
+int sealedBytes(const QByteArray& bytes)
+{
+    const int fd = memfd_create("fr-profile", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    qint64 at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + at, size_t(bytes.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        at += n;
+    }
+    if (at != bytes.size() || fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        const int error = at == bytes.size() ? errno : ENOSPC;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 // Shared memory of exactly length bytes that the decoder can neither grow nor shrink.
@@ -134,7 +163,13 @@ QString decoderExecutable()
     return path;
 }
 
-qint64 decodeTimeLimitMs(qint64 allowed) { return kFixedMs + std::clamp<qint64>(allowed, 0, kDecodeWork) * kLimitNsPerUnit / 1000000; }
+qint64 decodeTimeLimitMs(qint64 allowed)
+{
+    allowed = std::clamp<qint64>(allowed, 0, kDecodeWork);
+    if (allowed < kDecodeWork)
+        return kInlineFixedMs + allowed * kLimitNsPerUnit * 5 / 8 / 1000000;
+    return kFixedMs + allowed * kLimitNsPerUnit / 1000000;
+}
 
 DecoderProcess::DecoderProcess(DecodePlace place, QString executable) : m_place(place), m_executable(std::move(executable)) {}
 
@@ -208,6 +243,25 @@ bool DecoderProcess::start(QString* why)
     return true;
 }
 
+bool DecoderProcess::readyNow(QString* why)
+{
+    *why = QString();
+    if (m_ready)
+        return true;
+    if (!start(why))
+        return false;
+    pollfd socket{m_socket, POLLIN, 0};
+    if (poll(&socket, 1, 0) <= 0)
+        return false;
+    // It has said something, or ended: what it said is taken as a decode would take it.
+    WorkMeter meter;
+    Failure failure;
+    if (ensureReady(Clock::now() + std::chrono::milliseconds(kDecoderStartMs), meter, &failure))
+        return true;
+    *why = failure.why;
+    return false;
+}
+
 bool DecoderProcess::waitReady(int timeoutMs, QString* why)
 {
     WorkMeter meter;
@@ -264,20 +318,37 @@ QString DecoderProcess::ended(Clock::time_point until)
     return describeEnd(status);
 }
 
-int DecoderProcess::waitForPacket(Clock::time_point until, WorkMeter& meter)
+int DecoderProcess::waitForPacket(Clock::time_point until, WorkMeter& meter, qint64 cpuUntilNs)
 {
+    clockid_t cpu{};
+    const bool onCpu = cpuUntilNs > 0 && clock_getcpuclockid(m_pid, &cpu) == 0;
     for (;;) {
         if (meter.cancelled())
             return -1;
         const auto now = Clock::now();
         if (now >= until)
             return 0;
+        if (onCpu) {
+            timespec t{};
+            if (clock_gettime(cpu, &t) == 0 && qint64(t.tv_sec) * 1000000000 + t.tv_nsec >= cpuUntilNs)
+                return 0;
+        }
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
         pollfd socket{m_socket, POLLIN, 0};
-        const int got = poll(&socket, 1, int(meter.flag() ? std::min<qint64>(kSliceMs, left) : std::min<qint64>(left, INT_MAX)));
+        const bool slices = meter.flag() || onCpu;
+        const int got = poll(&socket, 1, int(slices ? std::min<qint64>(kSliceMs, left) : std::min<qint64>(left, INT_MAX)));
         if (got > 0 || (got < 0 && errno != EINTR))
             return 1;
     }
+}
+
+qint64 DecoderProcess::cpuNs() const
+{
+    clockid_t cpu{};
+    timespec t{};
+    if (clock_getcpuclockid(m_pid, &cpu) != 0 || clock_gettime(cpu, &t) != 0)
+        return -1;
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 bool DecoderProcess::ensureReady(Clock::time_point until, WorkMeter& meter, Failure* failure)
@@ -331,6 +402,9 @@ DecodeResult DecoderProcess::decode(const PictureData& data, QSize target, WorkM
         return errno == ENOMEM ? Failure::noMemory() : Failure{errorText(errno)};
 
     const PictureHandover::Header header = PictureHandover::headerOf(data);
+    const Descriptor profile(header.profile.isEmpty() ? -1 : sealedBytes(header.profile));
+    if (!header.profile.isEmpty() && profile.get() < 0)
+        return errno == ENOMEM ? Failure::noMemory() : Failure{errorText(errno)};
     Request request;
     request.sequence = ++m_sequence;
     request.format = header.format;
@@ -346,21 +420,26 @@ DecodeResult DecoderProcess::decode(const PictureData& data, QSize target, WorkM
     request.width = want.width();
     request.height = want.height();
     request.allowed = allowed;
-    const int fds[2] = {PictureHandover::fileOf(data).descriptor(), pixels.get()};
+    request.profileSize = header.profile.size();
+    const int fds[kMaxFds] = {PictureHandover::fileOf(data).descriptor(), pixels.get(), profile.get()};
     // A process that ended after it was last seen never had the request: one more is started.
     for (int attempt = 0;; ++attempt) {
         Failure failure;
         if (!ensureReady(Clock::now() + std::chrono::milliseconds(kDecoderStartMs), meter, &failure))
             return failure;
-        if (send(m_socket, &request, sizeof request, fds, 2))
+        if (send(m_socket, &request, sizeof request, fds, profile.get() < 0 ? 2 : 3))
             break;
         const QString why = ended(Clock::now() + kEndingGrace);
         if (attempt > 0)
             return Failure{stopped(why)};
     }
-    const auto until = Clock::now() + std::chrono::milliseconds(decodeTimeLimitMs(allowed));
-
-    switch (waitForPacket(until, meter)) {
+    // The time limit on the decoder's processor clock, as a meter's here would measure it, so that
+    // a busy machine slows a decode without failing it; on the clock only twice that, for a
+    // decoder that waits instead of working.
+    const qint64 limitMs = decodeTimeLimitMs(allowed);
+    const auto until = Clock::now() + std::chrono::milliseconds(2 * limitMs);
+    const qint64 cpuStart = cpuNs();
+    switch (waitForPacket(until, meter, cpuStart < 0 ? 0 : cpuStart + limitMs * 1000000)) {
     case -1: kill(QString()); return Failure::of(meter);
     case 0:
         kill(QString());
@@ -428,8 +507,72 @@ DecodeResult DecoderProcess::decode(const PictureData& data, QSize target, WorkM
 DecodeResult decodeIn(DecoderProcess& process, const PictureData& data, QSize target, WorkMeter& meter)
 {
     if (process.place() == DecodePlace::InProcess)
-        return target.isValid() ? data.decodeFitting(target, &meter) : data.decodeFull(&meter);
+        return target.isValid() ? data.decodeFittingHere(target, &meter) : data.decodeFullHere(&meter);
     return process.decode(data, target, meter);
+}
+
+namespace {
+
+// The decoder processes no decode uses now, ready or starting, for the next decode on any
+// thread: one is made only where every one is in use, so that there are as many as decodes run
+// at once, and the UI thread finds one a decode beside the window has started.
+class IdleDecoders {
+public:
+    std::unique_ptr<DecoderProcess> take()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_idle.empty()) {
+                // The one most recently used, the likeliest to be ready.
+                std::unique_ptr<DecoderProcess> process = std::move(m_idle.back());
+                m_idle.pop_back();
+                return process;
+            }
+        }
+        return std::make_unique<DecoderProcess>(DecodePlace::Process);
+    }
+    void give(std::unique_ptr<DecoderProcess> process)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_idle.size() < std::size_t(kMaxDecodeThreads) + 1) {
+            m_idle.push_back(std::move(process));
+            return;
+        }
+        lock.unlock(); // ends it
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<DecoderProcess>> m_idle;
+};
+
+IdleDecoders& idleDecoders()
+{
+    static IdleDecoders idle;
+    return idle;
+}
+
+} // namespace
+
+DecodeResult decodeInDecoder(const PictureData& data, QSize target, WorkMeter& meter)
+{
+    if (decodePlace() == DecodePlace::InProcess)
+        return target.isValid() ? data.decodeFittingHere(target, &meter) : data.decodeFullHere(&meter);
+    std::unique_ptr<DecoderProcess> process = idleDecoders().take();
+    if (meter.allowed() < kDecodeWork) {
+        QString why;
+        if (!process->readyNow(&why)) {
+            idleDecoders().give(std::move(process));
+            if (!why.isEmpty())
+                return Failure{why};
+            // Beside the window, where a decode may wait for the process to be ready.
+            meter.allows(meter.allowed() + 1);
+            return Failure::of(meter);
+        }
+    }
+    DecodeResult result = decodeIn(*process, data, target, meter);
+    idleDecoders().give(std::move(process));
+    return result;
 }
 
 } // namespace fr

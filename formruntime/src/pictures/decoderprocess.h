@@ -24,14 +24,17 @@ DecodePlace decodePlace();
 // path, never from the environment or the command line.
 QString decoderExecutable();
 
-// The longest a decode of `allowed` work units may take on the clock, a process's start aside:
-// a decoder still busy then is stopped. At the slowest unit measured (60 ns), twice over.
+// The most processor time a decode of `allowed` work units may take, a process's start aside: a
+// decoder still busy then is stopped, as is one that has not answered in twice that on the
+// clock. At twice a unit's price beside the window; on the UI thread (less than kDecodeWork
+// allowed) at little more than the price, so that the window waits on a decoder about as long
+// as it would on its own decode.
 qint64 decodeTimeLimitMs(qint64 allowed);
 // The longest a decoder process may take from its start to being ready.
 constexpr int kDecoderStartMs = 5000;
 
 // One decoder process: started when the first picture needs it, kept for the next, one for each
-// decode that runs at once. It belongs to the thread that uses it, and ends with the thread that
+// decode that runs at once. One thread uses it at a time; its process ends with the thread that
 // started it. A process that ended between decodes is replaced without cost to the next picture.
 class DecoderProcess {
 public:
@@ -53,17 +56,29 @@ public:
     // Waits until the process is ready, or at most timeoutMs: false, with the reason, when it
     // ended or did not get ready in time (it is then ended).
     bool waitReady(int timeoutMs, QString* why = nullptr);
+    // Whether a process is ready now, without waiting: one is started where none runs. False,
+    // with the reason in *why, when none could be started; false with *why empty while it starts.
+    bool readyNow(QString* why);
     void stop(); // ends the process; the next decode starts another
 
 private:
     friend DecodeResult decodeIn(DecoderProcess& process, const PictureData& data, QSize target, WorkMeter& meter);
+
+    // decodeIn the calling thread's own decoder process, made at its first decode and ending with
+    // the thread, or here where the decode place is InProcess. A decode on the UI thread (less than
+    // kDecodeWork allowed) never waits for a process to start: it stops as NotHere, to go beside the
+    // window, and the process starts for the next one. Where no process can be started, the picture
+    // fails with "no decoder process could be started (…)".
+    DecodeResult decodeInDecoder(const PictureData& data, QSize target, WorkMeter& meter);
     using Clock = std::chrono::steady_clock;
 
     DecodeResult decode(const PictureData& data, QSize target, WorkMeter& meter);
     bool ensureReady(Clock::time_point until, WorkMeter& meter, Failure* failure);
-    // Waits for a packet on the socket until `until`, checking the meter's flag: 1 when one
-    // waits, 0 at `until`, -1 when the meter was cancelled.
-    int waitForPacket(Clock::time_point until, WorkMeter& meter);
+    // Waits for a packet on the socket until `until` (and, where cpuUntilNs is given, until the
+    // process's processor clock reaches it), checking the meter's flag: 1 when one waits, 0 at
+    // either limit, -1 when the meter was cancelled.
+    int waitForPacket(Clock::time_point until, WorkMeter& meter, qint64 cpuUntilNs = 0);
+    qint64 cpuNs() const; // the process's processor time, -1 where it cannot be read
     // The process ended or was ended: reaped, and why, as the warning line says it.
     QString ended(Clock::time_point until);
     QString kill(const QString& why); // ends it for a reason of the program's, which it returns
@@ -90,5 +105,12 @@ private:
 // where a process must start first. Beyond what the UI thread may do (a meter that allows less
 // than kDecodeWork), running out of time is the meter's NotHere, as doing the work would be.
 DecodeResult decodeIn(DecoderProcess& process, const PictureData& data, QSize target, WorkMeter& meter);
+
+// decodeIn a decoder process that no other decode uses now, one made at the first decode and
+// kept for the next, or here where the decode place is InProcess. A decode on the UI thread
+// (less than kDecodeWork allowed) never waits for a process to start: it stops as NotHere, to go
+// beside the window, and the process starts for the next one. Where no process can be started,
+// the picture fails with "no decoder process could be started (…)".
+DecodeResult decodeInDecoder(const PictureData& data, QSize target, WorkMeter& meter);
 
 } // namespace fr

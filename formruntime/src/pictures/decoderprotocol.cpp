@@ -15,12 +15,6 @@ const char* partName(int bit)
     return bit >= 0 && bit < kParts ? names[bit] : "?";
 }
 
-namespace {
-
-constexpr int kMaxFds = 2;
-
-} // namespace
-
 bool send(int socket, const void* message, std::size_t size, const int* fds, int fdCount)
 {
     if (fdCount < 0 || fdCount > kMaxFds)

@@ -48,7 +48,9 @@ struct Ready {
 
 // Decode one picture: the file (the first descriptor) as its header told, into width x height
 // 32-bit pixels of width * 4 bytes a row in the shared memory (the second descriptor), which the
-// program sized for them. A target of 0 x 0 asks for the picture at its own size.
+// program sized for them. A target of 0 x 0 asks for the picture at its own size. The color
+// profile the header carries, when it carries one, comes in sealed memory of its own (a third
+// descriptor) of profileSize bytes.
 struct Request {
     quint32 magic = kRequestMagic;
     quint32 reserved = 0;
@@ -60,6 +62,7 @@ struct Request {
     qint32 targetWidth = 0, targetHeight = 0;
     qint32 width = 0, height = 0; // the pixels expected: the target, or the picture's own size
     qint64 allowed = 0;           // work units
+    qint64 profileSize = 0;       // 0 for none
 };
 
 struct Reply {
@@ -75,7 +78,10 @@ struct Reply {
     char why[1000] = {};
 };
 
-// One message with the descriptors given (at most two); false when the other end is gone or
+// At most so many descriptors travel with a message.
+constexpr int kMaxFds = 3;
+
+// One message with the descriptors given (at most kMaxFds); false when the other end is gone or
 // the message did not go whole.
 bool send(int socket, const void* message, std::size_t size, const int* fds = nullptr, int fdCount = 0);
 // One message of exactly size bytes into message, and up to maxFds descriptors into fds (closed

@@ -20,6 +20,7 @@ public:
         QSize stored;        // as the file stores it
         int orientation = 1; // Exif orientation, 1 to 8
         qint64 fileSize = 0; // as the program opened it
+        QByteArray profile;  // the ICC profile the header read, at most kMaxProfileBytes
     };
 
     static const PictureFile& fileOf(const PictureData& data) { return *data.m_open; }
