@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
@@ -31,6 +33,8 @@
 #include "bmpfiles.h"
 #include "confinement.h"
 #include "decodedpictures.h"
+#include "formruntime/form.h"
+#include "formruntime/picture.h"
 #include "frtest.h"
 #include "jpegfiles.h"
 #include "pictures/decoderprocess.h"
@@ -188,6 +192,8 @@ private slots:
     void filterKills();
     void faults_data();
     void faults();
+    void faultsInTheWindow_data();
+    void faultsInTheWindow();
     void cancelEndsAtOnce();
     void endedWhileIdleCostsNothing();
     void endsWithItsThread();
@@ -424,6 +430,132 @@ void DecoderTest::faults()
     DecoderProcess here(DecodePlace::InProcess);
     FR_COMPARE_PICTURES(*after, *decodeThere(here, *next.data, QSize(20, 15)));
     QCOMPARE(process.starts(), marker == "escape" ? 1 : 2);
+}
+
+namespace {
+
+constexpr int kTwips = 15;
+// A stretched frame as the album has, and an image at its picture's own size, as a card.
+const fr::Layout kWindow = {
+    {"Form1", fr::Kind::Form, "Form1", 0, 0, 400 * kTwips, 300 * kTwips, {}, {}, -1},
+    {"Frame", fr::Kind::Image, "", 8 * kTwips, 8 * kTwips, 161 * kTwips, 193 * kTwips, {},
+        {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
+    {"Own", fr::Kind::Image, "", 180 * kTwips, 8 * kTwips, 30 * kTwips, 30 * kTwips, {}, {.borderStyle = fr::BorderStyle::None}, -1},
+};
+
+double promptMs() { return fr::test::underSanitizer() ? 400 : 100; }
+
+} // namespace
+
+// Each fault as a program meets it: through the runtime's own decoder processes (the fault build
+// here), in a stretched frame beside the window or at its own size on the UI thread. The one
+// warning line, the window answering all the while, nothing reached, and the next picture shows
+// in the same place.
+void DecoderTest::faultsInTheWindow_data()
+{
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("reason"); // what the warning's words begin with
+    QTest::addColumn<bool>("stretched");
+    const QString filter = QStringLiteral("the decoder stopped (bad system call)");
+    const QString stopped = QStringLiteral("the decoder stopped (");
+    QTest::newRow("crash") << "crash" << stopped << true;
+    QTest::newRow("write past its buffer") << "overflow" << stopped << true;
+    QTest::newRow("open a file of the user's") << "open:%1/secret" << filter << true;
+    QTest::newRow("open a socket") << "socket:%2" << filter << true;
+    QTest::newRow("run /bin/sh") << "shell:%1/ran" << filter << true;
+    QTest::newRow("fork") << "fork:%1/forked" << filter << true;
+    QTest::newRow("spin forever") << "spin" << "the decoder stopped (time limit)" << true;
+    QTest::newRow("take 10 GB") << "memory" << "not enough memory" << true;
+    // The frame's size less its border, asked for, and one pixel more answered.
+    QTest::newRow("answer another size") << "size" << "the decoder stopped (it answered " << true;
+    QTest::newRow("answer another format") << "format" << "the decoder stopped (it answered pixels of format 3)" << true;
+    QTest::newRow("keep writing") << "keepmapped" << "the decoder stopped (it kept the pixels open for writing)" << true;
+    QTest::newRow("crash at its own size") << "crash" << stopped << false;
+    QTest::newRow("open a file at its own size") << "open:%1/secret" << filter << false;
+    // The UI thread's share first, then beside the window with the whole budget.
+    QTest::newRow("spin at its own size") << "spin" << "the decoder stopped (time limit)" << false;
+    QTest::newRow("answer another size at its own size") << "size" << "the decoder stopped (it answered 68 x 45 where 67 x 45 was asked)"
+                                                         << false;
+}
+
+void DecoderTest::faultsInTheWindow()
+{
+    QFETCH(QString, marker);
+    QFETCH(QString, reason);
+    QFETCH(bool, stretched);
+#if defined(FR_SANITIZED)
+    if (marker == "memory")
+        QSKIP("no address-space limit holds under the address sanitizer, which reserves terabytes for its shadow");
+#endif
+    const fr::test::ScratchFolder folder;
+    QVERIFY(folder.isValid());
+    const QByteArray secret = "the user's own words\n";
+    const Listener listener;
+    QVERIFY(listener.port > 0);
+    const QString text = QString(marker).replace("%1", folder.path()).replace("%2", QString::number(listener.port));
+    {
+        QFile s(folder.filePath("secret")), hostile(folder.filePath("hostile.jpg")), next(folder.filePath("next.jpg"));
+        QVERIFY(s.open(QIODevice::WriteOnly) && s.write(secret) == secret.size());
+        const QByteArray photo = fr::test::jpegFile({.width = 67, .height = 45}) + "FRFAULT:" + text.toUtf8() + ";";
+        QVERIFY(hostile.open(QIODevice::WriteOnly) && hostile.write(photo) == photo.size());
+        const QByteArray after = fr::test::jpegFile({.width = 40, .height = 30});
+        QVERIFY(next.open(QIODevice::WriteOnly) && next.write(after) == after.size());
+    }
+    fr::setDecoderExecutable(faultsDecoder());
+    const auto restore = qScopeGuard([] { fr::setDecoderExecutable(QString()); });
+    fr::Form form(kWindow);
+    form.show();
+    fr::Image& image = form.image(stretched ? "Frame" : "Own");
+    // A decoder of the fault build ready, as after a picture before.
+    image.setPicture(fr::LoadPicture("next.jpg"));
+    QVERIFY(fr::test::waitForPictures());
+    QVERIFY(!fr::test::shownImage(image).isNull());
+
+    std::string warnings;
+    double gapMs = 0;
+    {
+        const fr::test::StderrCapture err;
+        const fr::test::LongestGap gap;
+        image.setPicture(fr::LoadPicture("hostile.jpg"));
+        QVERIFY(fr::test::waitForPictures(60000));
+        gapMs = gap.ms();
+        warnings = err.text();
+    }
+    const std::string line = "warning: cannot load picture \"hostile.jpg\": ";
+    QVERIFY2(warnings.rfind(line, 0) == 0 && std::count(warnings.begin(), warnings.end(), '\n') == 1, warnings.c_str());
+    const QString why = QString::fromStdString(warnings.substr(line.size())).trimmed();
+    QVERIFY2(why.startsWith(reason), qPrintable(why));
+    if (marker == "size" && stretched) {
+        const QSize asked = fr::test::widgetOf(image)->size() - QSize(2, 2);
+        QCOMPARE(why, QStringLiteral("the decoder stopped (it answered %1 x %2 where %3 x %4 was asked)")
+                          .arg(asked.width() + 1)
+                          .arg(asked.height())
+                          .arg(asked.width())
+                          .arg(asked.height()));
+    }
+    QVERIFY(fr::test::shownImage(image).isNull());
+    QVERIFY2(gapMs < promptMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
+
+    // Nothing reached the user's files, the network or a shell.
+    QFile secretFile(folder.filePath("secret"));
+    QVERIFY(secretFile.open(QIODevice::ReadOnly));
+    QCOMPARE(secretFile.readAll(), secret);
+    QVERIFY(!QFile::exists(folder.filePath("ran")));
+    QVERIFY(!QFile::exists(folder.filePath("forked")));
+    QVERIFY(!listener.connectedTo());
+
+    // The next picture shows in the same place, with no word.
+    {
+        const fr::test::StderrCapture err;
+        image.setPicture(fr::LoadPicture("next.jpg"));
+        QVERIFY(fr::test::waitForPictures());
+        warnings = err.text();
+    }
+    QCOMPARE(warnings, std::string());
+    const QImage shown = fr::test::shownImage(image);
+    QVERIFY(!shown.isNull());
+    if (!stretched)
+        QCOMPARE(shown.size(), QSize(40, 30));
 }
 
 void DecoderTest::cancelEndsAtOnce()

@@ -167,7 +167,7 @@ qint64 decodeTimeLimitMs(qint64 allowed)
 {
     allowed = std::clamp<qint64>(allowed, 0, kDecodeWork);
     if (allowed < kDecodeWork)
-        return kInlineFixedMs + allowed * kLimitNsPerUnit * 5 / 8 / 1000000;
+        return kInlineFixedMs + allowed * kLimitNsPerUnit / 2 / 1000000;
     return kFixedMs + allowed * kLimitNsPerUnit / 1000000;
 }
 
@@ -520,16 +520,19 @@ class IdleDecoders {
 public:
     std::unique_ptr<DecoderProcess> take()
     {
-        {
-            std::lock_guard lock(m_mutex);
-            if (!m_idle.empty()) {
-                // The one most recently used, the likeliest to be ready.
-                std::unique_ptr<DecoderProcess> process = std::move(m_idle.back());
-                m_idle.pop_back();
+        std::vector<std::unique_ptr<DecoderProcess>> others; // of another executable: ended, unlocked
+        std::unique_lock lock(m_mutex);
+        const QString executable = m_executable.isEmpty() ? decoderExecutable() : m_executable;
+        while (!m_idle.empty()) {
+            // The one most recently used, the likeliest to be ready.
+            std::unique_ptr<DecoderProcess> process = std::move(m_idle.back());
+            m_idle.pop_back();
+            if (process->executable() == executable)
                 return process;
-            }
+            others.push_back(std::move(process));
         }
-        return std::make_unique<DecoderProcess>(DecodePlace::Process);
+        lock.unlock();
+        return std::make_unique<DecoderProcess>(DecodePlace::Process, executable);
     }
     void give(std::unique_ptr<DecoderProcess> process)
     {
@@ -540,10 +543,16 @@ public:
         }
         lock.unlock(); // ends it
     }
+    void setExecutable(const QString& path)
+    {
+        std::lock_guard lock(m_mutex);
+        m_executable = path;
+    }
 
 private:
     std::mutex m_mutex;
     std::vector<std::unique_ptr<DecoderProcess>> m_idle;
+    QString m_executable;
 };
 
 IdleDecoders& idleDecoders()
@@ -553,6 +562,8 @@ IdleDecoders& idleDecoders()
 }
 
 } // namespace
+
+void setDecoderExecutable(const QString& path) { idleDecoders().setExecutable(path); }
 
 DecodeResult decodeInDecoder(const PictureData& data, QSize target, WorkMeter& meter)
 {

@@ -23,12 +23,15 @@ DecodePlace decodePlace();
 // beside the programs (../libexec/formprograms from their folder). Found from the binary's own
 // path, never from the environment or the command line.
 QString decoderExecutable();
+// The decoder the processes of decodeInDecoder run from now on: decoderExecutable() unless set,
+// as tests set the fault build; an empty path is decoderExecutable() again.
+void setDecoderExecutable(const QString& path);
 
 // The most processor time a decode of `allowed` work units may take, a process's start aside: a
 // decoder still busy then is stopped, as is one that has not answered in twice that on the
 // clock. At twice a unit's price beside the window; on the UI thread (less than kDecodeWork
-// allowed) at little more than the price, so that the window waits on a decoder about as long
-// as it would on its own decode.
+// allowed) at the price and 10 ms, so that the window waits on a decoder about as long as it
+// would on its own decode.
 qint64 decodeTimeLimitMs(qint64 allowed);
 // The longest a decoder process may take from its start to being ready.
 constexpr int kDecoderStartMs = 5000;
@@ -44,6 +47,7 @@ public:
     DecoderProcess& operator=(const DecoderProcess&) = delete;
 
     DecodePlace place() const { return m_place; }
+    const QString& executable() const { return m_executable; }
     int pid() const { return m_pid; }       // 0 when no process runs
     int starts() const { return m_starts; } // processes started so far
     // What the running process said of its confinement, once it is ready. Told, not checked: for
