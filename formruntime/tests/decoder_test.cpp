@@ -48,6 +48,17 @@ using fr::WorkMeter;
 
 namespace {
 
+constexpr int kTwips = 15;
+// A stretched frame as the album has, and an image at its picture's own size, as a card.
+const fr::Layout kWindow = {
+    {"Form1", fr::Kind::Form, "Form1", 0, 0, 400 * kTwips, 300 * kTwips, {}, {}, -1},
+    {"Frame", fr::Kind::Image, "", 8 * kTwips, 8 * kTwips, 161 * kTwips, 193 * kTwips, {},
+        {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
+    {"Own", fr::Kind::Image, "", 180 * kTwips, 8 * kTwips, 30 * kTwips, 30 * kTwips, {}, {.borderStyle = fr::BorderStyle::None}, -1},
+};
+
+double promptMs() { return fr::test::underSanitizer() ? 400 : 100; }
+
 QString faultsDecoder() { return QCoreApplication::applicationDirPath() + QStringLiteral("/" FR_DECODER_NAME "-faults"); }
 
 // A file in its own folder, and the picture the runtime reads from it.
@@ -184,6 +195,7 @@ class DecoderTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void startedByTheFirstPicture(); // first: no decode before it in this process
     void foundBesideTheBinary();
     void decodesAsInProcess();
     void confined();
@@ -199,6 +211,50 @@ private slots:
     void endsWithItsThread();
     void noDecoderCanStart();
 };
+
+namespace {
+
+// This process's children that run a decoder.
+int decoderChildren()
+{
+    int count = 0;
+    const QString name = QStringLiteral(FR_DECODER_NAME).left(15); // as the kernel keeps a command's name
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().split(' ')) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed())));
+            if (!pid.trimmed().isEmpty() && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name.toLatin1())
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+// A window with frames starts no decoder: the first picture does, and a decode beside the
+// window then keeps it for the next, which starts none.
+void DecoderTest::startedByTheFirstPicture()
+{
+    const fr::test::ScratchFolder folder;
+    QFile f(folder.filePath("photo.jpg"));
+    const QByteArray bytes = fr::test::jpegFile({.width = 400, .height = 300});
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+    f.close();
+    fr::Form form(kWindow);
+    form.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(decoderChildren(), 0);
+    form.image("Frame").setPicture(fr::LoadPicture("photo.jpg"));
+    QVERIFY(fr::test::waitForPictures());
+    QVERIFY(!fr::test::shownImage(form.image("Frame")).isNull());
+    QCOMPARE(decoderChildren(), 1);
+    form.image("Frame").setPicture(fr::LoadPicture("photo.jpg"));
+    QVERIFY(fr::test::waitForPictures());
+    QCOMPARE(decoderChildren(), 1);
+}
 
 void DecoderTest::foundBesideTheBinary()
 {
@@ -431,21 +487,6 @@ void DecoderTest::faults()
     FR_COMPARE_PICTURES(*after, *decodeThere(here, *next.data, QSize(20, 15)));
     QCOMPARE(process.starts(), marker == "escape" ? 1 : 2);
 }
-
-namespace {
-
-constexpr int kTwips = 15;
-// A stretched frame as the album has, and an image at its picture's own size, as a card.
-const fr::Layout kWindow = {
-    {"Form1", fr::Kind::Form, "Form1", 0, 0, 400 * kTwips, 300 * kTwips, {}, {}, -1},
-    {"Frame", fr::Kind::Image, "", 8 * kTwips, 8 * kTwips, 161 * kTwips, 193 * kTwips, {},
-        {.borderStyle = fr::BorderStyle::FixedSingle, .stretch = true}, -1},
-    {"Own", fr::Kind::Image, "", 180 * kTwips, 8 * kTwips, 30 * kTwips, 30 * kTwips, {}, {.borderStyle = fr::BorderStyle::None}, -1},
-};
-
-double promptMs() { return fr::test::underSanitizer() ? 400 : 100; }
-
-} // namespace
 
 // Each fault as a program meets it: through the runtime's own decoder processes (the fault build
 // here), in a stretched frame beside the window or at its own size on the UI thread. The one
