@@ -15,31 +15,4 @@ ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o "$lo
     echo "the decoder test failed under strace"
     exit 1
 }
-# Reached: a path, the network, another process; after the filter each only as an attempt that
-# the process does not outlive: its next event is its death (by SIGSYS, or by the SIGKILL of a
-# program that gave up on it first).
-# An attempt's line may be cut by another process's and end on a line of its own ("<... openat
-# resumed>"), whose value is then the call's number, left where the filter stopped it: the event
-# after that decides.
-awk '
-    { pid = $1 }
-    pid in pending {
-        if ($0 ~ /^[0-9]+ +<\.\.\. [a-z0-9_]+ resumed>/) next
-        if ($0 ~ /\+\+\+ killed by SIG(SYS|KILL)/) killed++
-        else { print "went on after: " pending[pid]; bad++ }
-        delete pending[pid]
-        next
-    }
-    /seccomp\(SECCOMP_SET_MODE_FILTER/ { confined[pid] = 1; processes++; next }
-    !(pid in confined) { next }
-    /^[0-9]+ +(open|openat|openat2|creat|stat|lstat|newfstatat|statx|access|faccessat2?|readlink|execve|execveat|socket|connect|bind|clone3?|fork|vfork|ptrace|mount|unshare|kill|prlimit64|setrlimit)\(/ {
-        attempts++
-        pending[pid] = $0
-    }
-    /pread64\(/ { reads++ }
-    END {
-        for (pid in pending) { print "not ended after: " pending[pid]; bad++ }
-        printf "%d confined decoder processes, %d reads of pictures, %d forbidden calls attempted, each ending its process: %d\n", processes, reads, attempts, killed
-        if (processes == 0 || reads == 0 || attempts == 0) bad++
-        exit bad > 0
-    }' "$log"
+awk -v want_attempts=1 -f "$(dirname "$0")/confinedcalls.awk" "$log"
