@@ -271,13 +271,16 @@ int plan(const QStringList& arguments)
         int row;
     };
     std::vector<Run> plan = {{"choice", "choice", dir.path(), kPhotoRow}, {"here", "here", dir.path(), kPhotoRow},
-        {"first", "first", dir.path(), kPhotoRow}, {"first-here", "first-here", dir.path(), kPhotoRow}};
+        {"first", "first", dir.path(), kPhotoRow}, {"first-here", "first-here", dir.path(), kPhotoRow},
+        {"p-here", "here", at.filePath(kProgressive), kPhotoRow}};
     const bool albumOnly = arguments.contains(QStringLiteral("album"));
     if (!albumOnly) {
         plan.insert(plan.end(),
             {{"serial", "serial", dir.path(), kPhotoRow}, {"full", "full", dir.path(), kPhotoRow},
                 {"eighth", "eighth", dir.path(), kPhotoRow}, {"answer", "answer", dir.path(), kLargeRow}});
     }
+    if (albumOnly)
+        plan.push_back({"p-choice0", "choice", at.filePath(kProgressive), kPhotoRow});
     for (int row : {kPhotoRow, kLargeRow, kHugeRow}) {
         if (albumOnly)
             break;
@@ -321,6 +324,10 @@ int plan(const QStringList& arguments)
     const double processRatio = m("choice") / m("here");
     std::printf("\n  choice / (h)   = %5.2f x   target <= 1.1   %s\n", processRatio, processRatio <= 1.1 ? "met" : "MISSED");
     std::printf("  first choice, decoder processes / in this process = %5.2f x\n", m("first") / m("first-here"));
+    // Progressive copies: in this process the scans an eighth does not use are checked on another
+    // decode thread; a decoder process, which starts no thread, does both parts itself.
+    std::printf("  progressive copies, decoder processes / in this process = %.2f ms / %.2f ms = %5.2f x\n", m("p-choice0"), m("p-here"),
+        m("p-choice0") / m("p-here"));
     if (albumOnly)
         return 0;
     const std::array<std::string, 5> names = {"choice", "serial", "full", "eighth", "answer"};

@@ -90,12 +90,32 @@ qint64 bytesRead()
     return -1;
 }
 
-double cpuMs() // of the whole process, every thread
+// Of the whole process, every thread, and of its decoder processes, those that run (as the
+// system counts them for each) and those that ended.
+double cpuMs()
 {
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
+    const double tickMs = 1e3 / double(sysconf(_SC_CLK_TCK));
+    double running = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().split(' ')) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.trimmed())));
+            if (pid.trimmed().isEmpty() || !stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // After the command's name, which may hold spaces: utime and stime are fields 14 and 15.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 12)
+                running += double(fields[11].toLongLong() + fields[12].toLongLong()) * tickMs;
+        }
+    }
     auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return ms(use.ru_utime) + ms(use.ru_stime);
+    rusage self{}, ended{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &ended);
+    return ms(self.ru_utime) + ms(self.ru_stime) + ms(ended.ru_utime) + ms(ended.ru_stime) + running;
 }
 
 // The longest the window may go without answering (the UI thread decodes little at a time), and
