@@ -434,10 +434,11 @@ DecodeResult DecoderProcess::decode(const PictureData& data, QSize target, WorkM
             return Failure{stopped(why)};
     }
     // The time limit on the decoder's processor clock, as a meter's here would measure it, so that
-    // a busy machine slows a decode without failing it; on the clock only twice that, for a
-    // decoder that waits instead of working.
+    // a busy machine slows a decode without failing it; on the clock twice that, for a decoder
+    // that waits instead of working. The UI thread waits no longer on the clock than on the
+    // processor's: on a busy machine the picture goes beside the window, as one of more work.
     const qint64 limitMs = decodeTimeLimitMs(allowed);
-    const auto until = Clock::now() + std::chrono::milliseconds(2 * limitMs);
+    const auto until = Clock::now() + std::chrono::milliseconds((allowed < kDecodeWork ? 1 : 2) * limitMs);
     const qint64 cpuStart = cpuNs();
     switch (waitForPacket(until, meter, cpuStart < 0 ? 0 : cpuStart + limitMs * 1000000)) {
     case -1: kill(QString()); return Failure::of(meter);

@@ -29,7 +29,7 @@ void setDecoderExecutable(const QString& path);
 
 // The most processor time a decode of `allowed` work units may take, a process's start aside: a
 // decoder still busy then is stopped, as is one that has not answered in twice that on the
-// clock. At twice a unit's price beside the window; on the UI thread (less than kDecodeWork
+// clock (on the UI thread, in that on the clock). At twice a unit's price beside the window; on the UI thread (less than kDecodeWork
 // allowed) at the price and 10 ms, so that the window waits on a decoder about as long as it
 // would on its own decode.
 qint64 decodeTimeLimitMs(qint64 allowed);
