@@ -10,7 +10,6 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
@@ -562,9 +561,15 @@ void DecoderTest::faultsInTheWindow()
         gapMs = gap.ms();
         warnings = err.text();
     }
-    const std::string line = "warning: cannot load picture \"hostile.jpg\": ";
-    QVERIFY2(warnings.rfind(line, 0) == 0 && std::count(warnings.begin(), warnings.end(), '\n') == 1, warnings.c_str());
-    const QString why = QString::fromStdString(warnings.substr(line.size())).trimmed();
+    // The program's one line; the sanitizers' builds let a decoder's own reports through beside it.
+    QStringList ours, others;
+    for (const QString& l : QString::fromStdString(warnings).split('\n', Qt::SkipEmptyParts))
+        (l.startsWith("warning: ") ? ours : others) << l;
+    if (!fr::test::underSanitizer())
+        QVERIFY2(others.isEmpty(), warnings.c_str());
+    const QString line = QStringLiteral("warning: cannot load picture \"hostile.jpg\": ");
+    QVERIFY2(ours.size() == 1 && ours[0].startsWith(line), warnings.c_str());
+    const QString why = ours[0].mid(line.size());
     QVERIFY2(why.startsWith(reason), qPrintable(why));
     if (marker == "size" && stretched) {
         const QSize asked = fr::test::widgetOf(image)->size() - QSize(2, 2);
