@@ -192,7 +192,7 @@ bool installSyscallFilter()
     return syscall(__NR_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &fprog) == 0;
 }
 
-Ready confine(const Limits& limits)
+Ready confine(const Limits& limits, const std::function<void()>& beforeFilter)
 {
     Ready ready;
     // Read while /proc is still there to read.
@@ -236,6 +236,8 @@ Ready confine(const Limits& limits)
         errno = kAddressSanitizer ? ENOTSUP : EINVAL;
         part(kAddressSpaceLimit, false);
     }
+    if (beforeFilter)
+        beforeFilter();
     errno = 0;
     part(kNoNewPrivileges, prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0);
     errno = 0;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <malloc.h>
 #include <new>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -18,6 +19,7 @@
 #include "pictures/budget.h"
 #include "pictures/picturehandover.h"
 #include "pictures/readermessages.h"
+#include "sidethread.h"
 
 namespace fr::decoder {
 
@@ -178,7 +180,13 @@ void runDecoder(const Fault& fault)
     limits.addressSpace = 2 * kDecodeBudgetBytes + (qint64(64) << 20);
     limits.cpuSeconds = kDecoderCpuSeconds;
     limits.descriptors = kDescriptors;
-    const Ready ready = confine(limits);
+    // One malloc arena for both threads: the side thread's own would reserve 64 MiB more of the
+    // address space, which the limit counts.
+    mallopt(M_ARENA_MAX, 1);
+    // Never ended: the process ends with _exit.
+    SideThread* side = nullptr;
+    const Ready ready = confine(limits, [&side] { side = SideThread::start(); });
+    setThreadSideTaker(side);
     if (!send(kSocketFd, &ready, sizeof ready))
         _exit(0);
     for (;;) {

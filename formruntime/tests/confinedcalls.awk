@@ -8,6 +8,15 @@
 #   awk -v want_attempts=1 -f confinedcalls.awk LOG   (want_attempts: a run with faults, which
 #   must show attempts; 0 for a run that must show none)
 { pid = $1 }
+# A thread a process starts before its filter (the side thread) is held by the filter too, and
+# judged with it: its calls count as the process's.
+/clone3?\(.*CLONE_THREAD/ { threadStart[pid] = 1 }
+pid in threadStart && /= [0-9]+$/ && !/unfinished/ {
+    match($0, /= [0-9]+$/)
+    leader[substr($0, RSTART + 2)] = pid in leader ? leader[pid] : pid
+    delete threadStart[pid]
+}
+{ group = pid in leader ? leader[pid] : pid }
 pid in pending {
     if ($0 ~ /^[0-9]+ +<\.\.\. [a-z0-9_]+ resumed>/) next
     if ($0 ~ /\+\+\+ killed by SIG(SYS|KILL)/) killed++
@@ -15,16 +24,17 @@ pid in pending {
     delete pending[pid]
     next
 }
-/seccomp\(SECCOMP_SET_MODE_FILTER/ { confined[pid] = 1; processes++; next }
-!(pid in confined) { next }
+/seccomp\(SECCOMP_SET_MODE_FILTER/ { confined[group] = 1; processes++; next }
+!(group in confined) { next }
 /^[0-9]+ +(open|openat|openat2|creat|stat|lstat|newfstatat|statx|access|faccessat2?|readlink|execve|execveat|socket|connect|bind|clone3?|fork|vfork|ptrace|mount|unshare|kill|prlimit64|setrlimit)\(/ {
     attempts++
     pending[pid] = $0
 }
 /pread64\(/ { reads++ }
+/rt_sigprocmask|futex/ && pid != group { sideCalls++ }
 END {
     for (pid in pending) { print "not ended after: " pending[pid]; bad++ }
-    printf "%d confined decoder processes, %d reads of pictures, %d forbidden calls attempted, each ending its process: %d\n", processes, reads, attempts, killed
+    printf "%d confined decoder processes, %d reads of pictures, %d calls of their side threads, %d forbidden calls attempted, each ending its process: %d\n", processes, reads, sideCalls, attempts, killed
     if (processes == 0 || reads == 0 || (want_attempts ? attempts == 0 : attempts > 0)) bad++
     exit bad > 0
 }

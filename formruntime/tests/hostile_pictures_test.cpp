@@ -880,7 +880,7 @@ void HostilePicturesTest::threeDecodesUnderACapThatFitsOne()
             gapMs = gap.ms();
             warnings = err.text();
         }
-        QCOMPARE(warnings, std::string());
+        QVERIFY2(warnings.empty(), warnings.c_str());
         for (int i = 0; i < 3; ++i)
             QVERIFY(!frame(form, i).picture().isNone());
         // In this process at least one failed beside another and was run again alone.

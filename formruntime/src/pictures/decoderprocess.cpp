@@ -422,38 +422,47 @@ DecodeResult DecoderProcess::decode(const PictureData& data, QSize target, WorkM
     request.allowed = allowed;
     request.profileSize = header.profile.size();
     const int fds[kMaxFds] = {PictureHandover::fileOf(data).descriptor(), pixels.get(), profile.get()};
-    // A process that ended after it was last seen never had the request: one more is started.
-    for (int attempt = 0;; ++attempt) {
-        Failure failure;
-        if (!ensureReady(Clock::now() + std::chrono::milliseconds(kDecoderStartMs), meter, &failure))
-            return failure;
-        if (send(m_socket, &request, sizeof request, fds, profile.get() < 0 ? 2 : 3))
-            break;
-        const QString why = ended(Clock::now() + kEndingGrace);
-        if (attempt > 0)
-            return Failure{stopped(why)};
-    }
     // The time limit on the decoder's processor clock, as a meter's here would measure it, so that
     // a busy machine slows a decode without failing it; on the clock twice that, for a decoder
     // that waits instead of working. The UI thread waits no longer on the clock than on the
     // processor's: on a busy machine the picture goes beside the window, as one of more work.
     const qint64 limitMs = decodeTimeLimitMs(allowed);
-    const auto until = Clock::now() + std::chrono::milliseconds((allowed < kDecodeWork ? 1 : 2) * limitMs);
-    const qint64 cpuStart = cpuNs();
-    switch (waitForPacket(until, meter, cpuStart < 0 ? 0 : cpuStart + limitMs * 1000000)) {
-    case -1: kill(QString()); return Failure::of(meter);
-    case 0:
-        kill(QString());
-        if (meter.allowed() < kDecodeWork) {
-            // Beyond the time of the work allowed here: as if it had done more work than that.
-            meter.spend(allowed + 1);
-            return Failure::of(meter);
-        }
-        return Failure{stopped(QStringLiteral("time limit"))};
-    default: break;
-    }
     Reply reply;
-    const qint64 got = receive(m_socket, &reply, sizeof reply);
+    qint64 got = 0;
+    // A process that ended after it was last seen never had the request: one more is started.
+    // So too for one that was ending as it was sent (its other thread not yet gone): the request
+    // comes back unread, as a reset.
+    for (int attempt = 0;; ++attempt) {
+        Failure failure;
+        if (!ensureReady(Clock::now() + std::chrono::milliseconds(kDecoderStartMs), meter, &failure))
+            return failure;
+        if (!send(m_socket, &request, sizeof request, fds, profile.get() < 0 ? 2 : 3)) {
+            const QString why = ended(Clock::now() + kEndingGrace);
+            if (attempt > 0)
+                return Failure{stopped(why)};
+            continue;
+        }
+        const auto until = Clock::now() + std::chrono::milliseconds((allowed < kDecodeWork ? 1 : 2) * limitMs);
+        const qint64 cpuStart = cpuNs();
+        switch (waitForPacket(until, meter, cpuStart < 0 ? 0 : cpuStart + limitMs * 1000000)) {
+        case -1: kill(QString()); return Failure::of(meter);
+        case 0:
+            kill(QString());
+            if (meter.allowed() < kDecodeWork) {
+                // Beyond the time of the work allowed here: as if it had done more work than that.
+                meter.spend(allowed + 1);
+                return Failure::of(meter);
+            }
+            return Failure{stopped(QStringLiteral("time limit"))};
+        default: break;
+        }
+        got = receive(m_socket, &reply, sizeof reply);
+        if (got < 0 && errno == ECONNRESET && attempt == 0) {
+            ended(Clock::now() + kEndingGrace);
+            continue;
+        }
+        break;
+    }
     if (got == 0)
         return Failure{stopped(ended(Clock::now() + kEndingGrace))};
     if (got < 0 || reply.magic != kReplyMagic || reply.sequence != request.sequence)
