@@ -3,7 +3,9 @@
 // the longest the window went without answering an event meanwhile (a timer due every
 // millisecond; the write itself counts as a gap). Stretched into a 161 x 193 frame and at its
 // own size, each with the decode threads there are and with none (a process limit that lets no
-// thread start; needs root, to take an identity of its own). Each run is a fresh process.
+// thread start; needs root, to take an identity of its own). Each run is a fresh process, which
+// decodes in itself, not in decoder processes: the decoders' work is what this measures, on this
+// process's clock, and a limit that lets no thread start lets no decoder process start either.
 //   bench_hostile [FILE...]   (default: the hostile-picture test's files, and files of fill)
 
 #include <QDir>
@@ -22,6 +24,7 @@
 #include <frtest.h>
 
 #include "benchsupport.h"
+#include "pictures/decoderprocess.h"
 
 namespace {
 
@@ -54,6 +57,7 @@ bool takeAwayThreads()
 int runOne(const std::string& variant, const QString& file)
 {
     const bool stretched = variant.rfind("stretched", 0) == 0;
+    fr::setDecodePlace(fr::DecodePlace::InProcess);
     if (variant.find("nothread") != std::string::npos && !takeAwayThreads())
         return 77;
     fr::Form form(kLayout);

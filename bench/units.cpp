@@ -128,7 +128,7 @@ void measure(const Case& c, const QTemporaryDir& dir, int runs)
         for (int i = 0; i < runs; ++i) {
             fr::WorkMeter meter;
             const double before = threadMs();
-            const fr::DecodeResult image = stretched ? data->decodeFitting(QSize(161, 193), &meter) : data->decodeFull(&meter);
+            const fr::DecodeResult image = stretched ? data->decodeFittingHere(QSize(161, 193), &meter) : data->decodeFullHere(&meter);
             best = std::min(best, threadMs() - before);
             units = meter.spent();
             why = image.why();

@@ -1,5 +1,6 @@
 // One theme choice of the nature album, from the choice to the third frame painted, with three
 // 4000 x 3000 photographs, against
+//   (h) the same choice with the pictures decoded in this process, not in decoder processes,
 //   (s) the same choice with one decode thread, the pictures decoded one after another,
 //   (a) the same three decoded at full size and then smooth-scaled to their frames, and
 //   (b) the JPEG library's own 1/8-scale decode of the same files on one core, the serial floor;
@@ -9,9 +10,11 @@
 // and on one; and the same for 12-megapixel photographs of detailed color (Gaussian noise on
 // every channel, as ImageMagick's `+noise Gaussian` adds it, 4:2:0, libjpeg's standard
 // progression), whose color terms an eighth must decode.
+// The first choice after the window shows (no picture before it, so the decoder processes start
+// in it) is measured too, through decoder processes and in this process.
 // Each run is a fresh process, so plug-ins, caches and the allocator start alike and the peak
 // memory of one variant never hides in another's.
-//   bench_wildlife [RUNS]
+//   bench_wildlife [RUNS] [album]   (album: the choices alone, decoder processes against none)
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -38,6 +41,7 @@
 #include "benchsupport.h"
 #include "form1.h"
 #include "photos.h"
+#include "pictures/decoderprocess.h"
 
 namespace {
 
@@ -81,14 +85,17 @@ private:
     QSet<QObject*> m_frames, m_painted;
 };
 
-// The form, shown, its code and its first paints warmed up on small pictures.
-Form1& warmForm()
+// The form, shown, its code and its first paints warmed up on small pictures (unless cold: shown
+// and painted, with no picture before).
+Form1& warmForm(bool cold = false)
 {
-    static Form1* form = [] {
+    static Form1* form = [cold] {
         auto* made = new Form1;
         made->show();
-        made->listBox("List1").setListIndex(kWarmRow);
-        fr::test::waitForPictures();
+        if (!cold) {
+            made->listBox("List1").setListIndex(kWarmRow);
+            fr::test::waitForPictures();
+        }
         QCoreApplication::processEvents();
         return made;
     }();
@@ -149,10 +156,15 @@ int runOne(const std::string& variant, const QString& folder, int row)
 {
     QDir::setCurrent(folder);
     const QString warm = photo(kWarmRow, 1);
-    if (variant == "choice" || variant == "serial" || variant == "answer") {
+    const bool here = variant == "here" || variant == "first-here";
+    if (here)
+        fr::setDecodePlace(fr::DecodePlace::InProcess);
+    if (variant == "choice" || variant == "serial" || variant == "answer" || variant == "here") {
         if (variant == "serial")
             fr::test::setDecodeThreads(1);
         warmForm();
+    } else if (variant == "first" || variant == "first-here") {
+        warmForm(true);
     } else if (variant == "full") {
         fullThenScaledOne(warm, kFrames[0]);
     } else if (variant == "eighth") {
@@ -165,7 +177,7 @@ int runOne(const std::string& variant, const QString& folder, int row)
     QElapsedTimer timer;
     timer.start();
     double ms = 0;
-    if (variant == "choice" || variant == "serial") {
+    if (variant == "choice" || variant == "serial" || variant == "here" || variant == "first" || variant == "first-here") {
         ms = choose(row);
     } else if (variant == "answer") {
         // The longest the window went without answering an event.
@@ -258,9 +270,20 @@ int plan(const QStringList& arguments)
         QString folder;
         int row;
     };
-    std::vector<Run> plan = {{"choice", "choice", dir.path(), kPhotoRow}, {"serial", "serial", dir.path(), kPhotoRow},
-        {"full", "full", dir.path(), kPhotoRow}, {"eighth", "eighth", dir.path(), kPhotoRow}, {"answer", "answer", dir.path(), kLargeRow}};
+    std::vector<Run> plan = {{"choice", "choice", dir.path(), kPhotoRow}, {"here", "here", dir.path(), kPhotoRow},
+        {"first", "first", dir.path(), kPhotoRow}, {"first-here", "first-here", dir.path(), kPhotoRow},
+        {"p-here", "here", at.filePath(kProgressive), kPhotoRow}};
+    const bool albumOnly = arguments.contains(QStringLiteral("album"));
+    if (!albumOnly) {
+        plan.insert(plan.end(),
+            {{"serial", "serial", dir.path(), kPhotoRow}, {"full", "full", dir.path(), kPhotoRow},
+                {"eighth", "eighth", dir.path(), kPhotoRow}, {"answer", "answer", dir.path(), kLargeRow}});
+    }
+    if (albumOnly)
+        plan.push_back({"p-choice0", "choice", at.filePath(kProgressive), kPhotoRow});
     for (int row : {kPhotoRow, kLargeRow, kHugeRow}) {
+        if (albumOnly)
+            break;
         for (const char* variant : {"choice", "serial"}) {
             for (bool progressive : {false, true}) {
                 plan.push_back({std::string(progressive ? "p-" : "b-") + variant + std::to_string(row), variant,
@@ -270,6 +293,8 @@ int plan(const QStringList& arguments)
     }
     for (const char* variant : {"choice", "serial"}) {
         for (bool progressive : {false, true}) {
+            if (albumOnly)
+                break;
             plan.push_back({std::string(progressive ? "p-" : "b-") + variant + "-detailed", variant,
                 at.filePath(progressive ? kDetailed + '/' + kProgressive : kDetailed), kPhotoRow});
         }
@@ -289,15 +314,29 @@ int plan(const QStringList& arguments)
         }
     }
 
-    const std::array<std::string, 5> names = {"choice", "serial", "full", "eighth", "answer"};
     const int cores = QThread::idealThreadCount(), threads = fr::test::decodeThreads();
     std::printf("\n%d cores, %d decode threads; median of %d runs   time (ms)   peak growth (KiB)\n", cores, threads, runs);
+    auto m = [&](const std::string& name) { return bench::median(ms[name]); };
+    const std::map<std::string, const char*> albumLabels = {{"choice", "theme choice, 4000 x 3000"},
+        {"here", "(h) the same, in this process"}, {"first", "first choice after the start"}, {"first-here", "the same, in this process"}};
+    for (const char* name : {"choice", "here", "first", "first-here"})
+        std::printf("  %-34s %10.2f %14.0f\n", albumLabels.at(name), m(name), bench::median(kib[name]));
+    const double processRatio = m("choice") / m("here");
+    std::printf("\n  choice / (h)   = %5.2f x   target <= 1.1   %s\n", processRatio, processRatio <= 1.1 ? "met" : "MISSED");
+    std::printf("  first choice, decoder processes / in this process = %5.2f x\n", m("first") / m("first-here"));
+    // Progressive copies: in this process the scans an eighth does not use are checked on another
+    // decode thread; a decoder process, which starts no thread, does both parts itself.
+    std::printf("  progressive copies, decoder processes / in this process = %.2f ms / %.2f ms = %5.2f x\n", m("p-choice0"), m("p-here"),
+        m("p-choice0") / m("p-here"));
+    if (albumOnly)
+        return 0;
+    const std::array<std::string, 5> names = {"choice", "serial", "full", "eighth", "answer"};
     const std::map<std::string, const char*> labels = {{"choice", "theme choice, 4000 x 3000"},
         {"serial", "(s) the same, one decode thread"}, {"full", "(a) full decode + scale"}, {"eighth", "(b) libjpeg 1/8, one core"},
         {"answer", "theme choice, 8000 x 6000"}};
+    std::printf("\n");
     for (const std::string& name : names)
         std::printf("  %-34s %10.2f %14.0f\n", labels.at(name), bench::median(ms[name]), bench::median(kib[name]));
-    auto m = [&](const std::string& name) { return bench::median(ms[name]); };
     auto mib = [&](const std::string& name) { return bench::median(kib[name]) / 1024; };
     const double floorRatio = m("choice") / m("eighth");
     const double floorTarget = cores >= 3 ? 0.5 : 1.1;

@@ -23,6 +23,7 @@
 #include "formruntime/form.h"
 #include "formruntime/picture.h"
 #include "frtest.h"
+#include "pictures/decoderprocess.h"
 
 namespace {
 
@@ -113,6 +114,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char* argv[] = {name, nullptr};
     new QApplication(argc, argv); // lives until the process ends, as the form does
     fr::test::startRuntime();
+    // The decoders in this process, where the sanitizers see them.
+    fr::setDecodePlace(fr::DecodePlace::InProcess);
     g_harness = new Harness;
     if (!g_harness->scratch.isValid())
         std::abort();

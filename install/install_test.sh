@@ -24,6 +24,8 @@ for mask in "${masks[@]}"; do
     prefix=$TESTER_STAGE/prefix-$mask
     check_modes "$prefix"
     [ -f "$prefix/share/doc/formprograms/copyright" ] || fail "no copyright file"
+    # The decoder process, where the programs find it from their folder.
+    [ -x "$prefix/libexec/formprograms/formprograms-decoder" ] || fail "no decoder at $prefix/libexec/formprograms"
     for program in "$@"; do
         zcat "$prefix/share/man/man1/$program.1.gz" | grep -q "^\.TH $program 1" || fail "no manual page for $program"
         diff -r "$TESTER_STAGE/build/run/$program" "$prefix/share/formprograms/$program" ||

@@ -52,10 +52,10 @@ for p in qt6-wayland qt6-image-formats-plugins; do
 done
 
 dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '^\./usr/' | grep -q . && fail "files outside /usr"
-# Every entry of both archives root's, with Debian's mode: folders and the programs 0755, all
-# else 0644.
+# Every entry of both archives root's, with Debian's mode: folders, the programs and the decoder
+# 0755, all else 0644.
 modes() { tar -tv --numeric-owner | awk '{
-        want = $1 ~ /^d/ || $6 ~ /^\.\/usr\/bin\/./ ? "rwxr-xr-x" : "rw-r--r--"
+        want = $1 ~ /^d/ || $6 ~ /^\.\/usr\/(bin|libexec\/formprograms)\/./ ? "rwxr-xr-x" : "rw-r--r--"
         if (substr($1, 2) != want || $2 != "0/0") print $1, $2, $6 }'; }
 wrong=$(dpkg-deb --fsys-tarfile "$deb" | modes; dpkg-deb --ctrl-tarfile "$deb" | modes)
 [ -z "$wrong" ] || fail "entries of the package with another mode or owner: $(head -n 5 <<<"$wrong")"
@@ -71,6 +71,8 @@ for program in "$@"; do
         fail "the packed folder of $program differs from its run folder"
 done
 [ -f "$root/usr/share/doc/formprograms/copyright" ] || fail "no copyright file"
+# The decoder process, where the programs find it from /usr/bin.
+[ -x "$root/usr/libexec/formprograms/formprograms-decoder" ] || fail "the package lacks /usr/libexec/formprograms/formprograms-decoder"
 
 # One version: the package's, its changelog's and its manual pages'.
 version=$(dpkg-deb -f "$deb" Version)

@@ -122,10 +122,11 @@ as_tester() {
 }
 
 # check_modes ROOT: every folder under ROOT and every file has the mode Debian expects: 0755,
-# and 0644 but for the programs in bin/ (0755).
+# and 0644 but for the programs in bin/ and the decoder in libexec/ (0755).
 check_modes() {
     local wrong
-    wrong=$(cd "$1" && find . -mindepth 1 \( -type d ! -perm 0755 -o -type f -path './bin/*' ! -perm 0755 \
-        -o -type f ! -path './bin/*' ! -perm 0644 -o ! -type d ! -type f \) -printf '%m %p\n')
+    wrong=$(cd "$1" && find . -mindepth 1 \( -type d ! -perm 0755 \
+        -o -type f \( -path './bin/*' -o -path './libexec/*' \) ! -perm 0755 \
+        -o -type f ! -path './bin/*' ! -path './libexec/*' ! -perm 0644 -o ! -type d ! -type f \) -printf '%m %p\n')
     [ -z "$wrong" ] || fail "modes under $1 that should be 0755 (folders, programs) or 0644: $(head -n 5 <<<"$wrong")"
 }

@@ -186,8 +186,11 @@ while [ $# -ge 3 ]; do
         changes_on_click "$click" "$changes" "$what"
         answered_promptly "$what"
         ends_on_close "$what"
-        # Qt's line for each thread it could not start, and nothing else.
-        if grep -v '^QThread::start: Thread creation error' "$XS_LOG" | grep -q .; then
+        # Qt's line for each thread it could not start, a picture's for each decoder process that
+        # could not start (the limit counts processes too), and nothing else.
+        if grep -v -e '^QThread::start: Thread creation error' \
+            -e '^warning: cannot load picture ".*": no decoder process could be started (Resource temporarily unavailable)$' \
+            "$XS_LOG" | grep -q .; then
             fail "$what wrote: $(head -n 5 "$XS_LOG")"
         fi
         passed=$((passed + 1))

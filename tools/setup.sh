@@ -35,7 +35,7 @@ FR_PACKAGE_PACKAGES=(dpkg-dev)
 # clang-format and clang-tidy for the style (the release's own versions, through Debian's
 # unversioned names: 14 on Debian 12, 19 on 13, which lay out and judge our code alike).
 FR_TEST_PACKAGES=(
-    desktop-file-utils weston lintian
+    desktop-file-utils weston lintian strace
     clang libclang-rt-dev llvm clang-format clang-tidy
     # the theme tests: Qt's GTK theme and GTK's extra themes, GNOME's settings written as dconf keeps them
     qt6-gtk-platformtheme gnome-themes-extra dconf-cli

@@ -26,6 +26,7 @@
 #include "giffiles.h"
 #include "jpegfiles.h"
 #include "pictures/decodepool.h"
+#include "pictures/decoderprocess.h"
 #include "pngfiles.h"
 #include "tifffiles.h"
 
@@ -89,12 +90,32 @@ qint64 bytesRead()
     return -1;
 }
 
-double cpuMs() // of the whole process, every thread
+// Of the whole process, every thread, and of its decoder processes, those that run (as the
+// system counts them for each) and those that ended.
+double cpuMs()
 {
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
+    const double tickMs = 1e3 / double(sysconf(_SC_CLK_TCK));
+    double running = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(QStringLiteral("/proc/self/task/%1/children").arg(task));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().split(' ')) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.trimmed())));
+            if (pid.trimmed().isEmpty() || !stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // After the command's name, which may hold spaces: utime and stime are fields 14 and 15.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 12)
+                running += double(fields[11].toLongLong() + fields[12].toLongLong()) * tickMs;
+        }
+    }
     auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    return ms(use.ru_utime) + ms(use.ru_stime);
+    rusage self{}, ended{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &ended);
+    return ms(self.ru_utime) + ms(self.ru_stime) + ms(ended.ru_utime) + ms(ended.ru_stime) + running;
 }
 
 // The longest the window may go without answering (the UI thread decodes little at a time), and
@@ -812,25 +833,32 @@ void HostilePicturesTest::cappedAddressSpace()
 // address-space cap that holds one such decode and not two: each that failed for memory runs
 // again once the others have ended, and all three show, the window answering throughout. They
 // are 1200 x 40000, so that an eighth of their width no longer covers the frame and libjpeg
-// needs its whole coefficient buffer (a 4:3 photograph shown at an eighth needs none).
+// needs its whole coefficient buffer (a 4:3 photograph shown at an eighth needs none). Decoded
+// in this process, whose cap they share; through decoder processes, each under its own limit,
+// the program's cap holds none of them and none runs again.
 void HostilePicturesTest::threeDecodesUnderACapThatFitsOne_data()
 {
+    QTest::addColumn<bool>("inProcess");
     QTest::addColumn<bool>("threadsFirst");
     QTest::addColumn<qint64>("headroom");
     // A program that has shown pictures before the cap: its decode threads are there.
-    QTest::newRow("threads started before the cap") << true << 220 * kMiB;
+    QTest::newRow("threads started before the cap") << true << true << 220 * kMiB;
     // A program started under the cap: its decode threads start with the decodes, and the cap
     // holds their stacks and all else a thread costs besides one decode.
-    QTest::newRow("threads started under the cap") << false << 250 * kMiB;
+    QTest::newRow("threads started under the cap") << true << false << 250 * kMiB;
+    // A cap that holds the threads' stacks and not one of the decodes.
+    QTest::newRow("through decoder processes") << false << false << 100 * kMiB;
 }
 
 void HostilePicturesTest::threeDecodesUnderACapThatFitsOne()
 {
     if (fr::test::underSanitizer())
         QSKIP("the sanitizers' shadow memory cannot live under a capped address space");
+    QFETCH(bool, inProcess);
     QFETCH(bool, threadsFirst);
     QFETCH(qint64, headroom);
     if (qEnvironmentVariableIsSet("FR_CAPPED_CHILD")) {
+        fr::setDecodePlace(inProcess ? fr::DecodePlace::InProcess : fr::DecodePlace::Process);
         // The three at once, as on any machine of three cores or more.
         fr::setDecodeThreadLimit(3);
         fr::Form form(kAlbum);
@@ -854,11 +882,14 @@ void HostilePicturesTest::threeDecodesUnderACapThatFitsOne()
             gapMs = gap.ms();
             warnings = err.text();
         }
-        QCOMPARE(warnings, std::string());
+        QVERIFY2(warnings.empty(), warnings.c_str());
         for (int i = 0; i < 3; ++i)
             QVERIFY(!frame(form, i).picture().isNone());
-        // At least one failed beside another and was run again alone.
-        QVERIFY(fr::decodePoolStats().ranAgain - againBefore >= 1);
+        // In this process at least one failed beside another and was run again alone.
+        if (inProcess)
+            QVERIFY(fr::decodePoolStats().ranAgain - againBefore >= 1);
+        else
+            QCOMPARE(fr::decodePoolStats().ranAgain - againBefore, 0);
         QVERIFY2(gapMs < promptMs(), qPrintable(QStringLiteral("the window went %1 ms without answering").arg(gapMs)));
         return;
     }

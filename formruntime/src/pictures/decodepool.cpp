@@ -1,4 +1,5 @@
 #include "pictures/decodepool.h"
+#include "pictures/decodepoolcore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,27 +33,7 @@ namespace fr {
 [[maybe_unused]] const int kOneMallocArena = mallopt(M_ARENA_MAX, 1);
 #endif
 
-// Fields other than the flag and the job belong to the UI thread, those marked so to the pool's
-// mutex.
-struct DecodeTask {
-    CancelFlag cancelled{false};
-    DecodeJob job; // run by one thread at a time, dropped after its last run
-    DecodeCallback done;
-    QPointer<QObject> context;
-    bool over = false;       // the callback ran, or the task was dropped
-    bool othersRan = false;  // (mutex) another job ran during its run
-    qint64 waitingSince = 0; // (mutex) on the pool's clock, since it waits for a thread
-};
-
-// Under the pool's mutex but for the work, which its one taker runs.
-struct SideTask {
-    std::function<void()> work;
-    enum class State { Waiting, Running, Done } state = State::Waiting;
-};
-
 namespace {
-
-thread_local bool t_onDecodeThread = false;
 
 const QEvent::Type kResultsWaiting = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kRunHere = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -80,129 +61,16 @@ void endTask(DecodeTask& task)
     task.over = true;
 }
 
-using TaskQueue = std::deque<std::shared_ptr<DecodeTask>>;
-
-class Pool {
-public:
-    Pool() { m_clock.start(); }
-    ~Pool() { stopThreads(); }
-
-    std::shared_ptr<DecodeTask> submit(QObject* context, DecodeJob job, DecodeCallback done, DecodeWhere where);
-    void shutdown();
-    bool event(QEvent* e); // on the UI thread; false for an event of another kind
-    int inFlight()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_inFlight;
-    }
-    DecodePoolStats stats()
-    {
-        std::lock_guard lock(m_mutex);
-        DecodePoolStats s = m_stats;
-        s.threads = int(m_threads.size());
-        s.sideThreads = int(m_sideThreads.size());
-        return s;
-    }
-    int limit()
-    {
-        std::lock_guard lock(m_mutex);
-        return int(maxThreads());
-    }
-    void setLimit(int threads)
-    {
-        std::lock_guard lock(m_mutex);
-        m_limit = std::max(0, threads);
-        m_nextGrow = 0;
-    }
-    qint64 inlineLeft() const { return std::max<qint64>(0, kInlineWork - m_inlineSpent); }
-    void spendInline(qint64 units);
-    bool offer(const std::shared_ptr<SideTask>& side); // true when a side thread is to take it
-    void join(SideTask& side);
-
-private:
-    struct Delivery {
-        std::shared_ptr<DecodeTask> task;
-        DecodeResult result;
-    };
-
-    void work(std::size_t index);
-    void sideWork();                                        // a thread of side work's own
-    bool grow();                                            // under m_mutex; false when no thread was started
-    bool growSide();                                        // under m_mutex; the same, for side work
-    std::shared_ptr<DecodeTask> next(bool* alone);          // under m_mutex; the task a worker runs next
-    std::shared_ptr<DecodeTask> takeLive(TaskQueue& queue); // under m_mutex
-    // Runs task with the lock released, and settles its result; under m_mutex before and after.
-    // Returns the work the job took, as counted or as measured, whichever is more.
-    qint64 run(std::unique_lock<std::mutex>& lock, std::shared_ptr<DecodeTask> task, qint64 allowed, bool alone,
-        std::shared_ptr<DecodeTask>* slot);
-    void hand(std::shared_ptr<DecodeTask> task, DecodeResult result); // under m_mutex
-    void deliver();
-    void runHere();
-    void waitForThread(); // a timer's tick, while jobs wait for a thread
-    void post(QEvent::Type type) { QCoreApplication::postEvent(m_receiver, new QEvent(type)); }
-    void ensureReceiver();
-    std::vector<std::shared_ptr<DecodeTask>> stopThreads();
-    std::size_t maxThreads() const
-    {
-        if (m_limit > 0)
-            return std::size_t(m_limit);
-        return std::clamp(QThread::idealThreadCount(), 1, kMaxDecodeThreads);
-    }
-    // Side work takes little memory, so it has threads of its own beside the decode threads, as
-    // many as make one a core with them (or the limit set, for both together).
-    std::size_t maxAllThreads() const
-    {
-        if (m_limit > 0)
-            return std::size_t(m_limit);
-        return std::size_t(std::max(QThread::idealThreadCount(), 1));
-    }
-    void runSide(std::unique_lock<std::mutex>& lock); // the first side work waiting, under m_mutex
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    QElapsedTimer m_clock;
-    std::vector<std::thread> m_threads;
-    std::vector<std::thread> m_sideThreads;
-    std::vector<std::shared_ptr<DecodeTask>> m_running; // by worker
-    TaskQueue m_queue;                                  // in the order submitted
-    TaskQueue m_forThread;                              // too much work for the UI thread
-    TaskQueue m_alone;                                  // failed for memory beside other jobs: each runs again with none beside
-    std::deque<Delivery> m_results;
-    std::deque<std::shared_ptr<SideTask>> m_side; // waiting, in the order offered
-    std::condition_variable m_sideDone;
-    std::condition_variable m_sideWake;
-    std::size_t m_idle = 0;
-    std::size_t m_sideIdle = 0;
-    int m_active = 0;            // jobs running now, anywhere
-    bool m_aloneRunning = false; // and that one runs alone
-    bool m_stopping = false;
-    qint64 m_nextGrow = 0; // on m_clock: no thread is tried before, after one could not start
-    int m_limit = 0;
-    int m_inFlight = 0;
-    DecodePoolStats m_stats;
-
-    // Results reach the UI thread through m_results, and a bare event only wakes it up: no data
-    // of ours travels inside Qt's event queue.
-    QObject* m_receiver = nullptr;
-    bool m_wakePosted = false;
-    // UI thread only.
-    QPointer<QObject> m_receiverAlive;
-    bool m_runHerePosted = false;
-    int m_waitTimer = 0;
-    qint64 m_inlineSpent = 0;
-    bool m_refillPosted = false;
-};
-
 } // namespace
 
 // The runtime's state owns the pool (runtimestate.h), by this name.
-class DecodePool : public Pool {};
+class DecodePool final : public PoolCore {};
 
 namespace {
 
 void deleteDecodePool(DecodePool* pool) { delete pool; }
 
-Pool& pool()
+PoolCore& pool()
 {
     auto& owned = runtimeState().decodePool;
     if (!owned)
@@ -217,7 +85,9 @@ public:
     bool event(QEvent* e) override { return pool().event(e) || QObject::event(e); }
 };
 
-void Pool::ensureReceiver()
+} // namespace
+
+void PoolCore::ensureReceiver()
 {
     if (!m_receiverAlive) {
         m_receiverAlive = new Receiver(QCoreApplication::instance());
@@ -228,7 +98,7 @@ void Pool::ensureReceiver()
     m_receiver = m_receiverAlive.data();
 }
 
-std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, DecodeCallback done, DecodeWhere where)
+std::shared_ptr<DecodeTask> PoolCore::submit(QObject* context, DecodeJob job, DecodeCallback done, DecodeWhere where)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() != app->thread())
@@ -266,171 +136,7 @@ std::shared_ptr<DecodeTask> Pool::submit(QObject* context, DecodeJob job, Decode
     return task;
 }
 
-bool Pool::grow()
-{
-    // Side threads never keep a decode thread from starting, but under a limit set.
-    const bool limited = m_limit > 0 && m_threads.size() + m_sideThreads.size() >= std::size_t(m_limit);
-    if (m_stopping || m_threads.size() >= maxThreads() || limited || m_clock.elapsed() < m_nextGrow)
-        return false;
-    try {
-        m_threads.reserve(maxThreads());
-        m_running.reserve(maxThreads());
-        m_running.emplace_back();
-        try {
-            m_threads.emplace_back(&Pool::work, this, m_threads.size());
-        } catch (...) {
-            m_running.pop_back();
-            throw;
-        }
-    } catch (const std::exception&) {
-        // std::system_error when the system gives no more threads (a capped address space or
-        // process count), bad_alloc when not even the thread's state fits. Tried again later.
-        m_nextGrow = m_clock.elapsed() + kGrowRetryMs;
-        return false;
-    }
-    m_nextGrow = 0;
-    return true;
-}
-
-bool Pool::growSide()
-{
-    if (m_stopping || m_threads.size() + m_sideThreads.size() >= maxAllThreads() || m_clock.elapsed() < m_nextGrow)
-        return false;
-    try {
-        m_sideThreads.reserve(maxAllThreads());
-        m_sideThreads.emplace_back(&Pool::sideWork, this);
-    } catch (const std::exception&) {
-        // As in grow(): the work is done by its job's join meanwhile.
-        m_nextGrow = m_clock.elapsed() + kGrowRetryMs;
-        return false;
-    }
-    m_nextGrow = 0;
-    return true;
-}
-
-std::shared_ptr<DecodeTask> Pool::takeLive(TaskQueue& queue)
-{
-    while (!queue.empty()) {
-        std::shared_ptr<DecodeTask> task = std::move(queue.front());
-        queue.pop_front();
-        if (!task->cancelled)
-            return task;
-        ++m_stats.skipped;
-        ++m_stats.finished;
-        --m_inFlight;
-        task->job = nullptr;
-    }
-    return nullptr;
-}
-
-std::shared_ptr<DecodeTask> Pool::next(bool* alone)
-{
-    *alone = false;
-    if (m_aloneRunning)
-        return nullptr;
-    // A job to run alone waits for the others to end, and nothing new starts meanwhile.
-    if (std::shared_ptr<DecodeTask> task = m_active == 0 ? takeLive(m_alone) : nullptr) {
-        *alone = true;
-        return task;
-    }
-    if (!m_alone.empty())
-        return nullptr;
-    if (std::shared_ptr<DecodeTask> task = takeLive(m_forThread))
-        return task;
-    return takeLive(m_queue);
-}
-
-void Pool::work(std::size_t index)
-{
-    pthread_setname_np(pthread_self(), "fr-decode");
-    t_onDecodeThread = true;
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        bool alone = false;
-        std::shared_ptr<DecodeTask> task;
-        // Jobs first, then work a running job handed aside, which that job does itself when no
-        // thread is free for it.
-        while (!m_stopping && !(task = next(&alone)) && m_side.empty()) {
-            ++m_idle;
-            m_wake.wait(lock);
-            --m_idle;
-        }
-        if (m_stopping)
-            return;
-        if (!task) {
-            runSide(lock);
-            continue;
-        }
-        run(lock, std::move(task), kDecodeWork, alone, &m_running[index]);
-    }
-}
-
-void Pool::sideWork()
-{
-    pthread_setname_np(pthread_self(), "fr-side");
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        while (!m_stopping && m_side.empty()) {
-            ++m_sideIdle;
-            m_sideWake.wait(lock);
-            --m_sideIdle;
-        }
-        if (m_stopping)
-            return;
-        runSide(lock);
-    }
-}
-
-void Pool::runSide(std::unique_lock<std::mutex>& lock)
-{
-    std::shared_ptr<SideTask> side = std::move(m_side.front());
-    m_side.pop_front();
-    side->state = SideTask::State::Running;
-    lock.unlock();
-    side->work();
-    lock.lock();
-    side->state = SideTask::State::Done;
-    m_sideDone.notify_all();
-}
-
-bool Pool::offer(const std::shared_ptr<SideTask>& side)
-{
-    std::unique_lock lock(m_mutex);
-    if (m_stopping)
-        return false; // its job's join does it
-    m_side.push_back(side);
-    // A thread for each piece waiting: the idle side threads (those woken but not yet awake
-    // count), and one more where they do not suffice, which finds the piece as it starts. Side
-    // threads take pieces in order and nothing else, so each piece offered so has one coming;
-    // an idle decode thread may take one too, unless a job comes first.
-    const bool coming = m_sideIdle >= m_side.size() || growSide();
-    const bool sideIdle = m_sideIdle > 0;
-    lock.unlock();
-    if (sideIdle)
-        m_sideWake.notify_one();
-    else
-        m_wake.notify_one();
-    return coming;
-}
-
-void Pool::join(SideTask& side)
-{
-    std::unique_lock lock(m_mutex);
-    if (side.state == SideTask::State::Waiting) {
-        const auto at = std::find_if(m_side.begin(), m_side.end(), [&](const auto& s) { return s.get() == &side; });
-        if (at != m_side.end())
-            m_side.erase(at);
-        side.state = SideTask::State::Running;
-        lock.unlock();
-        side.work();
-        lock.lock();
-        side.state = SideTask::State::Done;
-        return;
-    }
-    m_sideDone.wait(lock, [&] { return side.state == SideTask::State::Done; });
-}
-
-qint64 Pool::run(
+qint64 PoolCore::run(
     std::unique_lock<std::mutex>& lock, std::shared_ptr<DecodeTask> task, qint64 allowed, bool alone, std::shared_ptr<DecodeTask>* slot)
 {
     for (const auto& other : m_running)
@@ -474,7 +180,7 @@ qint64 Pool::run(
     return meter.taken();
 }
 
-void Pool::hand(std::shared_ptr<DecodeTask> task, DecodeResult result)
+void PoolCore::hand(std::shared_ptr<DecodeTask> task, DecodeResult result)
 {
     ++m_stats.finished;
     if (task->cancelled || m_stopping) {
@@ -488,7 +194,7 @@ void Pool::hand(std::shared_ptr<DecodeTask> task, DecodeResult result)
     }
 }
 
-bool Pool::event(QEvent* e)
+bool PoolCore::event(QEvent* e)
 {
     QEvent::Type type;
     {
@@ -513,7 +219,7 @@ bool Pool::event(QEvent* e)
     return true;
 }
 
-void Pool::deliver()
+void PoolCore::deliver()
 {
     std::unique_lock lock(m_mutex);
     // One result at a time, so that a callback that cancels or shuts down sees the rest.
@@ -539,7 +245,7 @@ void Pool::deliver()
     }
 }
 
-void Pool::runHere()
+void PoolCore::runHere()
 {
     if (inlineLeft() < kInlineWork) {
         // What a handler decoded here comes back after this turn: the job waits for it.
@@ -570,7 +276,7 @@ void Pool::runHere()
         m_waitTimer = m_receiverAlive->startTimer(int(kGrowRetryMs));
 }
 
-void Pool::waitForThread()
+void PoolCore::waitForThread()
 {
     std::unique_lock lock(m_mutex);
     // A job cancelled while it waits is over at once, not when the wait would have ended.
@@ -603,7 +309,7 @@ void Pool::waitForThread()
     }
 }
 
-void Pool::spendInline(qint64 units)
+void PoolCore::spendInline(qint64 units)
 {
     m_inlineSpent += units;
     if (!m_refillPosted) {
@@ -613,44 +319,7 @@ void Pool::spendInline(qint64 units)
     }
 }
 
-std::vector<std::shared_ptr<DecodeTask>> Pool::stopThreads()
-{
-    std::vector<std::thread> threads;
-    std::vector<std::shared_ptr<DecodeTask>> tasks;
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-        for (auto& t : m_running)
-            if (t) {
-                t->cancelled = true;
-                tasks.push_back(t);
-            }
-        threads.swap(m_threads);
-        for (std::thread& t : m_sideThreads)
-            threads.push_back(std::move(t));
-        m_sideThreads.clear();
-    }
-    m_wake.notify_all();
-    m_sideWake.notify_all();
-    for (std::thread& t : threads)
-        t.join();
-    std::lock_guard lock(m_mutex);
-    for (TaskQueue* queue : {&m_queue, &m_forThread, &m_alone}) {
-        for (auto& t : *queue) {
-            t->job = nullptr;
-            tasks.push_back(std::move(t));
-        }
-        queue->clear();
-    }
-    m_running.clear();
-    m_active = 0;
-    m_aloneRunning = false;
-    m_stopping = false;
-    m_nextGrow = 0;
-    return tasks;
-}
-
-void Pool::shutdown()
+void PoolCore::shutdown()
 {
     std::vector<std::shared_ptr<DecodeTask>> tasks = stopThreads();
     std::deque<Delivery> results;
@@ -668,29 +337,6 @@ void Pool::shutdown()
         endTask(*t);
     for (auto& r : results)
         endTask(*r.task);
-}
-
-} // namespace
-
-SideWork::SideWork(std::function<void()> work) : m_task(std::make_shared<SideTask>())
-{
-    m_task->work = std::move(work);
-    if (t_onDecodeThread) {
-        m_offered = true;
-        m_coming = pool().offer(m_task);
-    }
-}
-
-SideWork::~SideWork() { join(); }
-
-void SideWork::join()
-{
-    if (m_offered) {
-        pool().join(*m_task);
-    } else if (m_task->state == SideTask::State::Waiting) {
-        m_task->state = SideTask::State::Done;
-        m_task->work();
-    }
 }
 
 void DecodeTicket::cancel()

@@ -7,6 +7,7 @@
 
 #include "pictures/budget.h"
 #include "pictures/pictureresult.h"
+#include "pictures/sidework.h"
 
 namespace fr {
 
@@ -49,31 +50,6 @@ private:
 // result is dropped. The callback never runs inside this call, nor does the job. A job OnAThread
 // waits for a thread as one that stopped for the UI thread's share does.
 [[nodiscard]] DecodeTicket submitDecode(QObject* context, DecodeJob job, DecodeCallback done, DecodeWhere where = DecodeWhere::Anywhere);
-
-struct SideTask;
-
-// Part of a running job's work that another thread may do meanwhile: the first thread free takes
-// it, a thread of side work's own starting for it when none is free (side work takes little
-// memory, so these are not the decode threads: with them, up to one a core), and join() does it
-// itself when none has taken it by then, or waits for it. Only a job on a decode thread hands
-// work aside; elsewhere (the UI thread, a test) join() does it. The work neither throws nor waits
-// for anything but what its job does beside it.
-class SideWork {
-public:
-    explicit SideWork(std::function<void()> work);
-    ~SideWork(); // joins
-    SideWork(const SideWork&) = delete;
-    SideWork& operator=(const SideWork&) = delete;
-    void join();
-    // A thread of side work's own was free for it, or started for it, as it was handed aside:
-    // one takes it soon. Otherwise only a decode thread that becomes free might.
-    bool threadComing() const { return m_coming; }
-
-private:
-    std::shared_ptr<SideTask> m_task;
-    bool m_offered = false;
-    bool m_coming = false;
-};
 
 // Cancels every job, waits for the running ones to give up (one check of their flag), ends the
 // worker threads and drops every result not yet delivered. Called when the program ends, before

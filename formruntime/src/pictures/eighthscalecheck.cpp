@@ -2,8 +2,8 @@
 #include <chrono>
 #include <new>
 
-#include "pictures/decodepool.h"
 #include "pictures/eighthscalestate.h"
+#include "pictures/sidework.h"
 
 // The scans whose terms an eighth does not use, decoded apart all the same, for the damage
 // libjpeg would find in them: on the decode's thread, and luma's refinements in a ring of

@@ -25,11 +25,11 @@
 #endif
 
 #include "pictures/baselinescan.h"
-#include "pictures/decodepool.h"
 #include "pictures/progressivefile.h"
 #include "pictures/readingstops.h"
 #include "pictures/rowplane.h"
 #include "pictures/scandecoder.h"
+#include "pictures/sidework.h"
 
 // The source itself: it reads the file's markers (progressivefile.h) and gives libjpeg the
 // header of a baseline file (baselinescan.h); as libjpeg asks for its MCUs, it decodes the scans

@@ -9,11 +9,11 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
-#include "pictures/decodepool.h"
 #include "pictures/eighthscalesource.h"
 #include "pictures/filestream.h"
 #include "pictures/jpegheaderwalk.h"
 #include "pictures/scanplan.h"
+#include "pictures/sidework.h"
 
 namespace fr::jpeg {
 namespace {

@@ -11,6 +11,7 @@
 #include "pictures/blockrows.h"
 #include "pictures/bmpcodec.h"
 #include "pictures/colorprofile.h"
+#include "pictures/decoderprocess.h"
 #include "pictures/jpegcodec.h"
 #include "pictures/palettes.h"
 #include "pictures/pixels.h"
@@ -344,9 +345,16 @@ struct MeterOrOwn {
 
 } // namespace
 
-DecodeResult PictureData::decodeFull(WorkMeter* meter) const { return decode(QSize(), MeterOrOwn(meter).meter); }
+DecodeResult PictureData::decodeFull(WorkMeter* meter) const { return decodeInDecoder(*this, QSize(), MeterOrOwn(meter).meter); }
 
 DecodeResult PictureData::decodeFitting(QSize target, WorkMeter* meter) const
+{
+    return decodeInDecoder(*this, target, MeterOrOwn(meter).meter);
+}
+
+DecodeResult PictureData::decodeFullHere(WorkMeter* meter) const { return decode(QSize(), MeterOrOwn(meter).meter); }
+
+DecodeResult PictureData::decodeFittingHere(QSize target, WorkMeter* meter) const
 {
     QRectF area;
     DecodeResult image = decode(target, MeterOrOwn(meter).meter, &area);

@@ -34,12 +34,17 @@ public:
     // A failure when the data is damaged, cannot be held within the decode budget or the memory
     // at hand (NoMemory), or the meter stopped it (cancelled, or more work than it allows: its
     // stop, as the failure's). Without a meter, the whole work budget with no flag. Safe on any
-    // thread.
+    // thread. Decoded in the calling thread's decoder process (decoderprocess.h), or here where
+    // the decode place is this process.
     DecodeResult decodeFull(WorkMeter* meter = nullptr) const;
     DecodeResult decodeFitting(QSize target, WorkMeter* meter = nullptr) const; // upright, exactly target
+    // The same, always in this process: what a decoder process does.
+    DecodeResult decodeFullHere(WorkMeter* meter = nullptr) const;
+    DecodeResult decodeFittingHere(QSize target, WorkMeter* meter = nullptr) const;
 
 private:
     friend struct test::PictureDataProbe; // which tests the decoders' own scaling through decode
+    friend class PictureHandover;         // the open file and its header, for the decoder process
     enum class Format { Bmp, Jpeg, Png, Qt };
     // What the file's first bytes and its header tell.
     struct Stored {

@@ -54,6 +54,11 @@ Result<std::shared_ptr<const PictureFile>> PictureFile::open(const QString& path
     return std::shared_ptr<const PictureFile>(new PictureFile(fd, qint64(opened.st_size)));
 }
 
+std::shared_ptr<const PictureFile> PictureFile::adopt(int fd, qint64 size)
+{
+    return std::shared_ptr<const PictureFile>(new PictureFile(fd, size));
+}
+
 PictureFile::~PictureFile() { ::close(m_fd); }
 
 qint64 PictureFile::read(qint64 offset, void* buffer, qint64 n) const

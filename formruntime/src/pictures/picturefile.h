@@ -14,11 +14,15 @@ class PictureFile {
 public:
     // A failure when the path names no regular file that can be read; never null.
     static Result<std::shared_ptr<const PictureFile>> open(const QString& path);
+    // A file the program opened, handed to the decoder process, which opens nothing itself: fd
+    // is taken over, size is the program's.
+    static std::shared_ptr<const PictureFile> adopt(int fd, qint64 size);
     ~PictureFile();
     PictureFile(const PictureFile&) = delete;
     PictureFile& operator=(const PictureFile&) = delete;
 
-    qint64 size() const { return m_size; } // as it was when opened
+    qint64 size() const { return m_size; }  // as it was when opened
+    int descriptor() const { return m_fd; } // for handing the file to the decoder process
 
     // Up to n bytes from offset into buffer: fewer at the end of the file, -1 on a read error.
     qint64 read(qint64 offset, void* buffer, qint64 n) const;
