@@ -324,9 +324,11 @@ void DecoderTest::confined()
     for (const auto& [part, ns] : {std::pair{kNetworkNamespace, "net"}, std::pair{kMountNamespace, "mnt"}}) {
         const QString theirs = QFile::symLinkTarget(QStringLiteral("/proc/%1/ns/%2").arg(process.pid()).arg(ns));
         const QString ours = QFile::symLinkTarget(QStringLiteral("/proc/self/ns/%1").arg(ns));
-        // Readable where the process is ours to look into: as root.
-        if (!theirs.isEmpty())
-            QCOMPARE(theirs != ours, bool(told.applied & part));
+        // Readable where the process is ours to look into: as root. A namespace said to be taken
+        // is one of its own; one refused may still be new, as a mount namespace whose empty root
+        // could not be made (in a chroot, as root), but is not said to be taken.
+        if (!theirs.isEmpty() && (told.applied & part))
+            QVERIFY2(theirs != ours, ns);
     }
     const QDir root(QStringLiteral("/proc/%1/root").arg(process.pid()));
     if ((told.applied & kMountNamespace) && root.isReadable())
