@@ -228,7 +228,7 @@ echo "icon share: $(xs_icon_share "$background")"
 # What the package put on the machine: folders and programs 0755, all else 0644.
 wrong=0
 while IFS= read -r path; do
-    case $path in /usr/bin/?*) want=755 ;; *) if [ -d "$path" ]; then want=755; else want=644; fi ;; esac
+    case $path in /usr/bin/?* | /usr/libexec/formprograms/?*) want=755 ;; *) if [ -d "$path" ]; then want=755; else want=644; fi ;; esac
     mode=$(stat -c %a "$path")
     [ "$mode" = "$want" ] || { echo "mode $mode, not $want: $path"; wrong=1; }
 done < <(dpkg -L formprograms)
