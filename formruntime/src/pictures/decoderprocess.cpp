@@ -487,12 +487,11 @@ DecodeResult DecoderProcess::decode(const PictureData& data, QSize target, WorkM
         const QString why = readableReason(reply);
         return Failure{why.isEmpty() ? QStringLiteral("cannot be decoded") : why, stop == DecodeStop::NoMemory ? stop : DecodeStop::None};
     }
-    if (reply.width != want.width() || reply.height != want.height())
-        return Failure{stopped(kill(QStringLiteral("it answered %1 x %2 where %3 x %4 was asked")
-                                        .arg(reply.width)
-                                        .arg(reply.height)
-                                        .arg(want.width())
-                                        .arg(want.height())))};
+    if (reply.width != want.width() || reply.height != want.height()) {
+        const QString answered = QStringLiteral("it answered %1 x %2").arg(reply.width).arg(reply.height);
+        const QString asked = QStringLiteral("%1 x %2 was asked").arg(want.width()).arg(want.height());
+        return Failure{stopped(kill(answered + QStringLiteral(" where ") + asked))};
+    }
     const auto format = QImage::Format(reply.format);
     if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied)
         return Failure{stopped(kill(QStringLiteral("it answered pixels of format %1").arg(reply.format)))};
