@@ -56,18 +56,7 @@ bool SideThread::offer(const std::shared_ptr<SideTask>& side)
 void SideThread::join(SideTask& side)
 {
     std::unique_lock lock(m_mutex);
-    if (side.state == SideTask::State::Waiting) {
-        const auto at = std::find_if(m_waiting.begin(), m_waiting.end(), [&](const auto& s) { return s.get() == &side; });
-        if (at != m_waiting.end())
-            m_waiting.erase(at);
-        side.state = SideTask::State::Running;
-        lock.unlock();
-        side.work();
-        lock.lock();
-        side.state = SideTask::State::Done;
-        return;
-    }
-    m_done.wait(lock, [&] { return side.state == SideTask::State::Done; });
+    joinSide(side, m_waiting, lock, m_done);
 }
 
 void* SideThread::run(void* self)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "drawing/colors.h"
+#include "textcontrast.h"
 
 namespace fr::test {
 namespace {
@@ -14,15 +15,7 @@ QRgb mostCommon(const std::vector<QRgb>& pixels)
     QHash<QRgb, int> counts;
     for (QRgb p : pixels)
         ++counts[p];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.begin(); it != counts.end(); ++it) {
-        if (it.value() > most || (it.value() == most && it.key() < best)) {
-            best = it.key();
-            most = it.value();
-        }
-    }
-    return best;
+    return fr::test::mostCommon(counts);
 }
 
 // The pixels of the rectangle's edge inset by n, within the image.

@@ -18,6 +18,8 @@ QImage grabbed(QWidget* window, const QRect& area)
     return window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+} // namespace
+
 QRgb mostCommon(const QHash<QRgb, int>& counts)
 {
     QRgb best = 0;
@@ -30,8 +32,6 @@ QRgb mostCommon(const QHash<QRgb, int>& counts)
     }
     return best;
 }
-
-} // namespace
 
 double TextOnGround::contrast() const { return pixels ? contrastRatio(text, ground) : 1; }
 

@@ -2,6 +2,7 @@
 // How readable a text is, measured from a window's pixels, and the desktop palettes tests set.
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QPalette>
 #include <QRect>
@@ -14,6 +15,9 @@
 #include "formruntime/surface.h"
 
 namespace fr::test {
+
+// The color counted most, the lowest of those counted as often.
+QRgb mostCommon(const QHash<QRgb, int>& counts);
 
 // A text and the ground behind it, as the window shows them: the pixels the text changes are its
 // own, and the ground is the color most of them show without the text.

@@ -158,18 +158,7 @@ bool PoolCore::offer(const std::shared_ptr<SideTask>& side)
 void PoolCore::join(SideTask& side)
 {
     std::unique_lock lock(m_mutex);
-    if (side.state == SideTask::State::Waiting) {
-        const auto at = std::find_if(m_side.begin(), m_side.end(), [&](const auto& s) { return s.get() == &side; });
-        if (at != m_side.end())
-            m_side.erase(at);
-        side.state = SideTask::State::Running;
-        lock.unlock();
-        side.work();
-        lock.lock();
-        side.state = SideTask::State::Done;
-        return;
-    }
-    m_sideDone.wait(lock, [&] { return side.state == SideTask::State::Done; });
+    joinSide(side, m_side, lock, m_sideDone);
 }
 
 std::vector<std::shared_ptr<DecodeTask>> PoolCore::stopThreads()

@@ -1,6 +1,9 @@
 #pragma once
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace fr {
 
@@ -25,6 +28,11 @@ protected:
     SideTaker(const SideTaker&) = default;
     SideTaker& operator=(const SideTaker&) = default;
 };
+
+// A taker's join, under its lock: the piece done here if no thread has taken it yet (and taken
+// out of those waiting), else waited for until done tells it is.
+void joinSide(
+    SideTask& side, std::deque<std::shared_ptr<SideTask>>& waiting, std::unique_lock<std::mutex>& lock, std::condition_variable& done);
 
 // The taker of the calling thread's side work from now on; nullptr for none.
 void setThreadSideTaker(SideTaker* taker);
